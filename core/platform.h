@@ -1,0 +1,12 @@
+// What the platform-independent library needs from the platform layer under it.
+#pragma once
+#include <cstdint>
+
+// The processor's interrupt flag: the periodic routine never runs between these two calls.
+// Calls nest.
+void ZSS_DisableInterrupts();
+void ZSS_EnableInterrupts();
+
+// Host address of `size` bytes at `offset` within the segment that `selector` names, or null
+// when the range lies outside it. Selector 0 is not a segment: callers use host addresses then.
+uint8_t* ZSS_SelectorAddress(uint16_t selector, uint32_t offset, uint32_t size);

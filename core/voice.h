@@ -1,0 +1,61 @@
+// The voice record shared by the voice layer and the devices, and the voice layer's operations.
+#pragma once
+#include <cstdint>
+#include "module/module.h"
+
+constexpr uint32_t ZSS_MAX_VOICES = 32;
+
+constexpr uint32_t ZSS_VF_ACTIVE = 1;
+constexpr uint32_t ZSS_VF_STOP = 2;
+constexpr uint32_t ZSS_VF_START = 4;
+constexpr uint32_t ZSS_VF_VOLUME = 8;
+constexpr uint32_t ZSS_VF_FREQUENCY = 16;
+constexpr uint32_t ZSS_VF_PANNING = 32;
+constexpr uint32_t ZSS_VF_RELEASED = 64;
+
+struct ZSS_Voice {
+    uint32_t Flags;
+    uint32_t Frequency;
+    uint32_t Period;
+    ZSS_Sample* Sample;
+    ZSS_Instrument* Instrument;
+    uint32_t StartOffset;  // sample points
+    uint8_t Volume;
+    uint8_t FinalVolume;
+    uint8_t Mute;
+    uint8_t Panning;
+    uint8_t FinalPanning;
+    uint16_t FadeoutVolume;
+    uint8_t EnvelopeVolume;
+    uint8_t VolumeEnvelopePoint;
+    uint16_t VolumeEnvelopeTick;
+    uint8_t EnvelopePanning;
+    uint8_t PanningEnvelopePoint;
+    uint16_t PanningEnvelopeTick;
+    uint8_t AutoVibratoPosition;
+    uint8_t AutoVibratoSweepCount;
+    int16_t AutoVibratoOffset;
+};
+
+// Voice layer globals
+extern uint8_t ZSS_GlobalVolume;
+extern const uint32_t ZSS_FrequencyTable[768];
+
+// Voice layer operations. Voice numbers 0..31; larger numbers do nothing.
+uint32_t ZSS_GetVoicePeriod(uint32_t voice);
+void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period);
+uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note);
+uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note);
+uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period);
+uint32_t ZSS_GetGlobalVolume();
+bool ZSS_SetGlobalVolume(uint32_t volume);
+bool ZSS_SetVoiceVolume(uint32_t voice, uint8_t volume);
+uint32_t ZSS_GetVoiceVolume(uint32_t voice);
+void ZSS_SetVoicePanning(uint32_t voice, uint8_t panning);
+uint32_t ZSS_GetVoicePanning(uint32_t voice);
+void ZSS_ResetVoiceEnvelopes(uint32_t voice);
+bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
+void ZSS_KeyOffVoice(uint32_t voice);
+void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
+void ZSS_UpdateEnvelopes();
+void ZSS_UpdateVoices();

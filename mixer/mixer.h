@@ -1,0 +1,40 @@
+// Software mixer for the mixed-mode devices.
+#pragma once
+#include <cstdint>
+#include "core/voice.h"
+#include "module/module.h"
+
+struct ZSS_MixVoice {
+    ZSS_Sample* PlaySample;
+    uint32_t Position;
+    uint32_t PlayFrequency;
+    uint32_t StepWhole;
+    uint32_t StepFraction;
+    uint32_t PositionFraction;
+    uint16_t MixPanning;
+    uint16_t MixVolume;
+    uint16_t VolumeFirst;
+    uint16_t VolumeSecond;
+    uint32_t EndByte;
+};
+
+struct ZSS_MixerStateRecord {
+    uint32_t MixRate;
+    uint32_t BlockFrames;
+    int32_t* MixBuffer;
+    uintptr_t OutputAddress;  // offset within OutputSelector's segment, or a host address when 0
+    uint16_t OutputSelector;
+    uint16_t OutputFormat;
+    ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
+};
+
+extern bool ZSS_MixerReady;
+extern ZSS_MixerStateRecord* ZSS_MixerState;
+
+bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
+                   uint16_t format);
+bool ZSS_MixerDone();
+bool ZSS_MixLoadSample(ZSS_Sample* sample);
+bool ZSS_MixFreeSample(ZSS_Sample* sample);
+void ZSS_MixUpdateVoices();
+void ZSS_MixConvert();

@@ -1,0 +1,32 @@
+// Loader list, module loading and freeing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "module/module.h"
+
+struct ZSS_Loader {
+    const uint8_t* Source;
+    ZSS_Module* Module;
+    void (*Begin)();
+    void (*End)();
+    bool (*Identify)();
+    bool (*LoadHeader)();
+    bool (*LoadPatterns)();
+    bool (*LoadInstruments)();
+    // Size of the image at Source: every loader reads within it.
+    std::size_t SourceSize;
+};
+
+constexpr uint32_t ZSS_LOADER_CAPACITY = 1;
+
+extern uint32_t ZSS_LoaderCount;
+extern ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1];  // positions 1..ZSS_LoaderCount
+extern bool ZSS_LoadersReady;
+
+bool ZSS_RegisterLoaders();
+void ZSS_RegisterXmLoader();
+extern ZSS_Loader ZSS_XmLoader;
+
+bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);
+bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module);
+bool ZSS_FreeModule(ZSS_Module*& module);

@@ -1,0 +1,23 @@
+// Console services: line output in code page 437, and the keyboard.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Line output to standard output. Texts are code page 437 bytes; they are written as UTF-8.
+void ZSS_Write(std::string_view text);
+void ZSS_WriteLine(std::string_view text = {});
+void ZSS_WriteChar(uint8_t character);
+void ZSS_WriteNumber(int64_t value);
+void ZSS_Flush();
+
+// Tests: while a capture string is set, output is appended to it (as UTF-8) instead.
+void ZSS_ConsoleCapture(std::string* sink);
+
+// UTF-8 encoding of one code page 437 character.
+std::string_view ZSS_Cp437ToUtf8(uint8_t character);
+std::string ZSS_Cp437StringToUtf8(std::string_view text);
+
+// Keyboard. A cursor key reads as 0 followed by its scan code (72 up, 75 left, 77 right, 80 down).
+bool ZSS_KeyPressed();
+uint8_t ZSS_ReadKey();

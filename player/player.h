@@ -1,0 +1,112 @@
+// Player engine: state, control, timing, rows and the effect tables.
+#pragma once
+#include <cstdint>
+#include "module/module.h"
+
+struct ZSS_PlayerChannel {
+    uint8_t Note;
+    uint8_t Instrument;
+    int16_t Volume;
+    uint8_t Panning;
+    uint8_t Effect;
+    uint8_t VolumeCommand;
+    uint16_t Period;
+    uint8_t RowNote;
+    uint8_t RowInstrument;
+    uint8_t PortaUpSpeed;
+    uint8_t PortaDownSpeed;
+    uint8_t TonePortaSpeed;
+    uint16_t TonePortaTarget;
+    uint8_t VibratoSpeed;
+    uint8_t VibratoDepth;
+    uint8_t VibratoPosition;
+    uint8_t VibratoControl;
+    uint32_t SampleOffset;
+    int8_t VolumeSlide;
+    int8_t GlobalVolumeSlide;
+    uint8_t VolumeColumnSlide;
+    uint16_t PanningSlide;
+    uint8_t EventTick;
+};
+
+struct ZSS_PlayerState {
+    uint32_t TickPeriod;
+    uint32_t TickAccumulator;
+    uint8_t Bpm;
+    uint8_t Speed;
+    uint8_t Tick;
+    uint8_t RowTick;
+    uint16_t Order;
+    uint16_t Pattern;
+    uint16_t Row;
+    uint16_t PatternRows;
+    uint16_t CurrentChannel;
+    uint16_t CellNote;
+    uint16_t CellInstrument;
+    uint16_t CellVolume;
+    uint16_t CellVolumeCommand;
+    uint16_t CellVolumeParam;
+    uint16_t CellEffect;
+    uint16_t CellEffectParam;
+    ZSS_Pattern* PatternRecord;
+    uint8_t PatternDelay;
+    int16_t JumpOrder;
+    int16_t BreakRow;
+    ZSS_PlayerChannel Channels[32];
+};
+
+// One decoded cell of the row buffer.
+struct ZSS_Cell {
+    uint8_t Note;
+    uint8_t Instrument;
+    uint8_t Volume;
+    uint8_t Effect;  // effect index, see the decoder
+    uint8_t Param;
+};
+
+constexpr uint32_t ZSS_ROWBUFFER_ROWS = 256;
+constexpr uint32_t ZSS_ROWBUFFER_CHANNELS = 32;
+using ZSS_RowBufferRow = ZSS_Cell[ZSS_ROWBUFFER_CHANNELS];
+
+constexpr uint32_t ZSS_CLOCK_RATE = 1193180;
+constexpr uint8_t ZSS_NO_EFFECT = 255;
+constexpr uint8_t ZSS_NO_VOLUME_COMMAND = 255;
+constexpr uint32_t ZSS_EFFECT_COUNT = 52;
+constexpr uint32_t ZSS_VOLUME_COMMAND_COUNT = 11;
+
+// Player globals
+extern bool PlayerRunning;
+extern ZSS_PlayerState* PlayerState;
+extern ZSS_Module* PlayerModule;
+extern ZSS_RowBufferRow* RowBuffer;  // ZSS_ROWBUFFER_ROWS rows
+extern uint8_t PlayerGlobalVolume;
+extern uint32_t TickStep;
+
+// Handler tables
+struct ZSS_CommandHandlers {
+    void (*FirstTick)(uint16_t param);
+    void (*OtherTicks)();
+};
+extern const ZSS_CommandHandlers ZSS_EffectTable[ZSS_EFFECT_COUNT];
+extern const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT];
+extern const uint8_t VibratoTable[128];
+
+// Control
+bool ZSS_InitModulePlay(ZSS_Module* module);
+bool ZSS_StartModulePlay();
+bool ZSS_StopModulePlay();
+bool ZSS_DoneModulePlay();
+uint16_t ZSS_GetOrderPosition();
+void ZSS_SetOrderPosition(uint16_t position);
+void ZSS_PlayerTimerTick();
+
+// Internal
+void ZSS_PlayerTick();
+void ZSS_SetBpm(uint16_t bpm);
+void ZSS_ChangeOrder();
+void ZSS_ApplyBreakRow();
+void ZSS_DecodePattern();
+void ZSS_ProcessRow();
+void ZSS_ProcessEffectTicks();
+void ZSS_TriggerNote();
+void ZSS_StartChannelNote();
