@@ -10,3 +10,10 @@ void ZSS_EnableInterrupts();
 // Host address of `size` bytes at `offset` within the segment that `selector` names, or null
 // when the range lies outside it. Selector 0 is not a segment: callers use host addresses then.
 uint8_t* ZSS_SelectorAddress(uint16_t selector, uint32_t offset, uint32_t size);
+
+// Bring up and take down the platform under a program (the emulated machine and its cards).
+void ZSS_PlatformStartup();
+void ZSS_PlatformShutdown();
+
+// The pause of the programs' key-wait loops: none on DOS, a 32 ms sleep on OS/2.
+void ZSS_KeyWaitPause();

@@ -91,6 +91,10 @@ extern const ZSS_CommandHandlers ZSS_EffectTable[ZSS_EFFECT_COUNT];
 extern const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT];
 extern const uint8_t VibratoTable[128];
 
+// Tools that follow the song tick by tick (tracing, song-end detection) set this; it is called
+// after every player tick, once the envelopes have moved. Null while nobody listens.
+extern void (*ZSS_PlayerTickObserver)();
+
 // Control
 bool ZSS_InitModulePlay(ZSS_Module* module);
 bool ZSS_StartModulePlay();
