@@ -1,0 +1,151 @@
+// Builds extended module (.XM) file images in memory from a plain description, for fixtures,
+// the demo song and damaged-file tests.
+//
+// Every field has a sensible default, so a fixture names only what it cares about. The raw
+// header fields that a damaged file gets wrong (sizes and counts) can be overridden; XmLayout
+// reports where each structure landed so that tests can cut or patch the image at its edges.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct XmCell {
+    uint8_t Note = 0;  // 0 none, 1..96 C-0..B-7, 97 key off
+    uint8_t Instrument = 0;
+    uint8_t Volume = 0;  // volume column byte
+    uint8_t Effect = 0;
+    uint8_t Parameter = 0;
+};
+
+constexpr uint8_t XM_KEY_OFF = 97;
+
+struct XmPattern {
+    uint16_t Rows = 64;
+    uint16_t Channels = 0;      // width of Cells; missing cells of the module's channels are empty
+    std::vector<XmCell> Cells;  // row after row, channel 0 first
+    bool Unpacked = false;      // write every cell as five plain bytes instead of mask-packed
+    // Damage and special forms
+    std::optional<uint32_t> HeaderLength;     // default 9; the header is padded or cut to it
+    std::optional<uint16_t> PackedSizeField;  // default: the real size of the data written
+    std::optional<std::vector<uint8_t>> RawData;  // written instead of the cells
+    bool StoreEmptyAsSizeZero = false;            // write no data and packed size 0
+
+    XmCell& At(unsigned row, unsigned channel) { return Cells[row * Channels + channel]; }
+};
+
+// A pattern of the given size with all cells empty.
+XmPattern XmEmptyPattern(uint16_t rows, uint16_t channels);
+
+struct XmEnvelopePoint {
+    uint16_t Tick = 0;
+    uint16_t Value = 0;
+};
+
+struct XmEnvelope {
+    std::vector<XmEnvelopePoint> Points;  // up to 12 are written
+    uint8_t SustainPoint = 0;
+    uint8_t LoopStartPoint = 0;
+    uint8_t LoopEndPoint = 0;
+    uint8_t Flags = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
+    std::optional<uint8_t> PointCountField;  // default: number of points (at most 12)
+};
+
+enum class XmLoop : uint8_t { None = 0, Forward = 1, PingPong = 2 };
+
+struct XmSample {
+    std::string Name;  // up to 22 bytes
+    bool Sixteen = false;
+    std::vector<int32_t> Values;  // plain sample points (int8 or int16 range); delta-coded on writing
+    XmLoop Loop = XmLoop::None;
+    uint32_t LoopStart = 0;   // in bytes, as stored in the file
+    uint32_t LoopLength = 0;  // in bytes
+    uint8_t Volume = 64;
+    int8_t Finetune = 0;
+    uint8_t Panning = 128;
+    int8_t RelativeNote = 0;
+    // Damage and special forms
+    std::optional<uint32_t> LengthField;  // default: the bytes of data written
+    std::optional<uint8_t> TypeField;     // default: loop type | 0x10 for 16-bit
+    std::optional<std::vector<uint8_t>> RawData;  // stored bytes written as given (no delta coding)
+};
+
+struct XmInstrument {
+    std::string Name;  // up to 22 bytes
+    uint8_t KeyMap[96] = {};
+    XmEnvelope VolumeEnvelope;
+    XmEnvelope PanningEnvelope;
+    uint8_t VibratoType = 0;
+    uint8_t VibratoSweep = 0;
+    uint8_t VibratoDepth = 0;
+    uint8_t VibratoRate = 0;
+    uint16_t Fadeout = 0;
+    std::vector<XmSample> Samples;
+    // Damage and special forms
+    std::optional<uint32_t> HeaderSize;        // default 263; the header is padded or cut to it
+    std::optional<uint16_t> SampleCountField;  // default: number of samples
+    std::optional<uint32_t> SampleHeaderSize;  // default 40 (only the field; headers stay 40 bytes)
+};
+
+struct XmSong {
+    std::string Name;  // up to 20 bytes
+    std::string Tracker = "ZSS XM writer";
+    uint16_t Version = 0x0104;
+    uint16_t Channels = 4;
+    uint16_t Flags = 1;  // linear frequency table
+    uint16_t Tempo = 6;  // whole word: loaders use the low byte
+    uint16_t Bpm = 125;
+    uint16_t RestartPosition = 0;
+    std::vector<uint8_t> Orders;  // padded with zeros to 256
+    std::vector<XmPattern> Patterns;
+    std::vector<XmInstrument> Instruments;
+    // Damage and special forms
+    std::string IdText = "Extended Module: ";  // written as given (17 bytes expected)
+    std::optional<uint32_t> HeaderSize;        // field at offset 60; default 276
+    std::optional<uint16_t> SongLengthField;   // default: number of orders
+    std::optional<uint16_t> PatternCountField;
+    std::optional<uint16_t> InstrumentCountField;
+};
+
+// Where each structure starts in the image (offsets in bytes).
+struct XmLayout {
+    std::size_t Patterns = 0;  // first pattern header (60 + header size)
+    std::vector<std::size_t> PatternHeaders;
+    std::vector<std::size_t> InstrumentHeaders;
+    std::vector<std::vector<std::size_t>> SampleHeaders;  // per instrument
+    std::vector<std::vector<std::size_t>> SampleData;     // per instrument
+    std::size_t End = 0;
+};
+
+// Fixed offsets in the file header, for tests that patch bytes.
+constexpr std::size_t XM_OFS_NAME = 17;
+constexpr std::size_t XM_OFS_HEADER_SIZE = 60;
+constexpr std::size_t XM_OFS_SONG_LENGTH = 64;
+constexpr std::size_t XM_OFS_RESTART = 66;
+constexpr std::size_t XM_OFS_CHANNELS = 68;
+constexpr std::size_t XM_OFS_PATTERNS = 70;
+constexpr std::size_t XM_OFS_INSTRUMENTS = 72;
+constexpr std::size_t XM_OFS_FLAGS = 74;
+constexpr std::size_t XM_OFS_TEMPO = 76;
+constexpr std::size_t XM_OFS_BPM = 78;
+constexpr std::size_t XM_OFS_ORDERS = 80;
+// Offsets within an instrument header and a sample header.
+constexpr std::size_t XM_INS_SAMPLE_COUNT = 27;
+constexpr std::size_t XM_INS_SAMPLE_HEADER_SIZE = 29;
+constexpr std::size_t XM_INS_VOLUME_POINT_COUNT = 225;
+constexpr std::size_t XM_INS_PANNING_POINT_COUNT = 226;
+constexpr std::size_t XM_SMP_LENGTH = 0;
+constexpr std::size_t XM_SMP_LOOP_START = 4;
+constexpr std::size_t XM_SMP_LOOP_LENGTH = 8;
+constexpr std::size_t XM_SMP_TYPE = 14;
+
+// The file image of the song.
+std::vector<uint8_t> XmWrite(const XmSong& song, XmLayout* layout = nullptr);
+
+// Mask-packs rows x channels cells (row after row), as stored in a pattern.
+std::vector<uint8_t> XmPackCells(const std::vector<XmCell>& cells, unsigned rows, unsigned channels);
+
+// Patch helpers for damaged-file tests (little-endian, growing the image if needed).
+void XmPut16(std::vector<uint8_t>& image, std::size_t offset, uint16_t value);
+void XmPut32(std::vector<uint8_t>& image, std::size_t offset, uint32_t value);
