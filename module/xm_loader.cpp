@@ -1,0 +1,302 @@
+// The FastTracker 2 extended module (.XM) loader.
+//
+// Damaged files are refused when a structure the module is built from (header, order table,
+// pattern headers, instrument and sample headers) is cut short or a count exceeds the tables.
+// Sample data cut short by the end of the file is kept as far as it goes. Loops and envelopes
+// are normalised here so that the player and the devices can trust them.
+#include <cstdlib>
+#include <cstring>
+
+#include "module/byte_reader.h"
+#include "module/loader.h"
+#include "platform/console/console.h"
+
+ZSS_Loader ZSS_XmLoader;
+
+// Where the next step continues in the image (the end of the last pattern, for the instruments).
+static std::size_t XmReadPosition;
+
+static constexpr char kXmIdText[] = "Extended Module: ";
+static constexpr std::size_t kXmIdLength = 17;
+static constexpr std::size_t kXmHeaderEnd = 80 + 256;  // fixed fields and the order table
+static constexpr std::size_t kPatternHeaderFields = 9;
+static constexpr std::size_t kInstrumentFields = 241;  // up to and including the fade-out
+static constexpr std::size_t kSampleHeaderSize = 40;
+// A file with more patterns leaves no room for the extra empty one.
+static constexpr uint16_t kMaxFilePatterns = ZSS_MAX_PATTERNS - 2;
+static constexpr uint16_t kMaxRows = 256;
+// Beyond what any tracker writes; keeps each empty pattern within 256 x 128 bytes.
+static constexpr uint16_t kMaxChannels = 128;
+
+static ByteReader XmImage() {
+    return ByteReader(ZSS_XmLoader.Source, ZSS_XmLoader.SourceSize);
+}
+
+static void XmNothing() {}
+
+static bool XmIdentify() {
+    ByteReader r = XmImage();
+    return r.Has(kXmIdLength) && std::memcmp(r.Data, kXmIdText, kXmIdLength) == 0;
+}
+
+static bool XmLoadHeader() {
+    ByteReader r = XmImage();
+    if (!r.Has(kXmHeaderEnd)) return false;
+    ZSS_Module* m = ZSS_XmLoader.Module;
+
+    char name[20];
+    r.Seek(17);
+    r.Read(name, sizeof name);
+    m->Name.Assign(name, sizeof name);
+    m->Format = 3;
+
+    r.Seek(64);
+    uint16_t songLength = r.U16();
+    uint16_t restart = r.U16();
+    uint16_t channels = r.U16();
+    uint16_t patterns = r.U16();
+    uint16_t instruments = r.U16();
+    uint16_t flags = r.U16();
+    uint16_t tempo = r.U16();
+    uint16_t bpm = r.U16();
+    r.Read(m->Orders, sizeof m->Orders);
+    if (patterns > kMaxFilePatterns || instruments > ZSS_MAX_INSTRUMENTS || songLength > ZSS_MAX_ORDERS ||
+        channels == 0 || channels > kMaxChannels)
+        return false;
+
+    m->Flags = flags;
+    m->ChannelCount = channels;
+    m->PatternCount = patterns == 0 ? 1 : patterns;
+    m->InstrumentCount = instruments;
+    m->DefaultTempo = static_cast<uint8_t>(tempo);
+    m->DefaultBpm = static_cast<uint8_t>(bpm);
+    m->SongLength = songLength;
+    m->RestartPosition = restart;
+    return !r.Failed;
+}
+
+// rows x channels empty cells, one 0x80 mask byte each.
+static bool XmFillEmpty(ZSS_Pattern* pattern, uint16_t rows, uint16_t channels) {
+    pattern->RowCount = rows;
+    pattern->DataSize = static_cast<uint32_t>(rows) * channels;
+    if (pattern->DataSize == 0) return true;
+    pattern->Data = static_cast<uint8_t*>(std::malloc(pattern->DataSize));
+    if (!pattern->Data) return false;
+    std::memset(pattern->Data, 0x80, pattern->DataSize);
+    return true;
+}
+
+static bool XmLoadPatterns() {
+    ByteReader r = XmImage();
+    ZSS_Module* m = ZSS_XmLoader.Module;
+    uint16_t channels = m->ChannelCount;
+    r.Seek(70);
+    uint16_t filePatterns = r.U16();
+    r.Seek(60);
+    std::size_t p = 60 + static_cast<std::size_t>(r.U32());
+
+    if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
+    for (uint16_t i = 0; i < filePatterns; ++i) {
+        ZSS_Pattern* pattern = m->Patterns[i];
+        std::size_t h = p;
+        r.Seek(h);
+        if (!r.Has(kPatternHeaderFields)) return false;
+        std::size_t headerLength = r.U32();
+        r.Skip(1);  // packing type
+        uint16_t rows = r.U16();
+        uint16_t packedSize = r.U16();
+        if (rows > kMaxRows) return false;
+        if (packedSize == 0) {
+            if (!XmFillEmpty(pattern, rows, channels)) return false;
+            p = h + headerLength;
+            continue;
+        }
+        // Data cut short by the end of the file is kept as far as it goes; the decoder treats
+        // missing cells as empty.
+        r.Seek(h + headerLength);
+        ByteReader data = r.Sub(packedSize);
+        pattern->RowCount = rows;
+        pattern->DataSize = static_cast<uint32_t>(data.Size);
+        if (data.Size) {
+            pattern->Data = static_cast<uint8_t*>(std::malloc(data.Size));
+            if (!pattern->Data) return false;
+            std::memcpy(pattern->Data, data.Data, data.Size);
+        }
+        p = h + headerLength + packedSize;
+    }
+
+    if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
+    for (uint16_t i = 0; i < m->SongLength; ++i)
+        if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
+    XmReadPosition = p;
+    return true;
+}
+
+static void XmReadPoints(ByteReader& r, ZSS_Envelope& e) {
+    for (ZSS_EnvelopePoint& point : e.Points) {
+        point.Tick = r.U16();
+        point.Value = r.U16();
+    }
+}
+
+// Keeps the envelope walk inside its points and away from a zero-length segment.
+static void XmNormaliseEnvelope(ZSS_Envelope& e) {
+    if (e.PointCount > ZSS_MAX_ENVELOPE_POINTS) e.PointCount = ZSS_MAX_ENVELOPE_POINTS;
+    if (e.PointCount == 0) e.Flags &= static_cast<uint8_t>(~ZSS_ENV_ON);
+    if (e.LoopStartPoint >= e.PointCount || e.LoopEndPoint >= e.PointCount)
+        e.Flags &= static_cast<uint8_t>(~ZSS_ENV_LOOP);
+    for (uint8_t i = 1; i < e.PointCount; ++i)
+        if (e.Points[i].Tick == e.Points[i - 1].Tick) e.Points[i].Tick = static_cast<uint16_t>(e.Points[i].Tick + 1);
+}
+
+static void XmFillInstrument(ByteReader& h, ZSS_Instrument* ins) {
+    h.Seek(4);
+    h.Read(ins->Name, 22);
+    std::memset(ins->Name + 22, 0, sizeof ins->Name - 22);
+    h.Seek(27);
+    ins->SampleCount = h.U16();
+    h.Seek(33);
+    h.Read(ins->KeyMap, sizeof ins->KeyMap);
+    XmReadPoints(h, ins->VolumeEnvelope);
+    XmReadPoints(h, ins->PanningEnvelope);
+    ins->VolumeEnvelope.PointCount = h.U8();
+    ins->PanningEnvelope.PointCount = h.U8();
+    ins->VolumeEnvelope.SustainPoint = h.U8();
+    ins->VolumeEnvelope.LoopStartPoint = h.U8();
+    ins->VolumeEnvelope.LoopEndPoint = h.U8();
+    ins->PanningEnvelope.SustainPoint = h.U8();
+    ins->PanningEnvelope.LoopStartPoint = h.U8();
+    ins->PanningEnvelope.LoopEndPoint = h.U8();
+    ins->VolumeEnvelope.Flags = h.U8();
+    ins->PanningEnvelope.Flags = h.U8();
+    ins->AutoVibratoType = h.U8();
+    ins->AutoVibratoSweep = h.U8();
+    ins->AutoVibratoDepth = h.U8();
+    ins->AutoVibratoRate = h.U8();
+    ins->Fadeout = h.U16();
+    XmNormaliseEnvelope(ins->VolumeEnvelope);
+    XmNormaliseEnvelope(ins->PanningEnvelope);
+}
+
+// The loop stays within the data (whole words for 16-bit samples); a loop left with no length
+// is no loop.
+static void XmClampLoop(ZSS_Sample* s) {
+    if (s->LoopEnd > s->Length) s->LoopEnd = s->Length;
+    if (s->Flags & ZSS_SMP_16BIT) {
+        s->LoopStart &= ~1u;
+        s->LoopEnd &= ~1u;
+    }
+    if (s->LoopEnd <= s->LoopStart) {
+        s->LoopStart = 0;
+        s->LoopEnd = 0;
+        s->Flags &= static_cast<uint8_t>(~(ZSS_SMP_LOOP | ZSS_SMP_PINGPONG));
+    }
+}
+
+static void XmReadSampleHeader(ByteReader& r, ZSS_Sample* s) {
+    s->Length = r.U32();
+    uint32_t loopStart = r.U32();
+    uint32_t loopLength = r.U32();
+    s->DefaultVolume = r.U8();
+    s->Finetune = static_cast<int8_t>(r.U8());
+    uint8_t type = r.U8();
+    s->DefaultPanning = r.U8();
+    s->RelativeNote = static_cast<int8_t>(r.U8());
+    r.Skip(1);
+    r.Read(s->Name, sizeof s->Name);
+    s->DeviceData = 0;
+    s->Data = nullptr;
+
+    uint64_t loopEnd = static_cast<uint64_t>(loopStart) + loopLength;
+    s->LoopStart = loopLength > 0 ? loopStart : 0;
+    s->LoopEnd = loopLength > 0 ? static_cast<uint32_t>(loopEnd < s->Length ? loopEnd : s->Length) : 0;
+    s->Flags = (type & 0x10) ? ZSS_SMP_16BIT : 0;
+    if (s->LoopEnd > s->LoopStart) {
+        if (type & 0x01) s->Flags |= ZSS_SMP_LOOP;
+        if (type & 0x02) s->Flags |= ZSS_SMP_LOOP | ZSS_SMP_PINGPONG;
+    }
+    XmClampLoop(s);
+}
+
+static void XmUndoDelta(ZSS_Sample* s) {
+    if (s->Flags & ZSS_SMP_16BIT) {
+        uint16_t previous = 0;
+        for (uint32_t i = 0; i + 1 < s->Length; i += 2) {
+            uint16_t stored = static_cast<uint16_t>(s->Data[i] | (s->Data[i + 1] << 8));
+            previous = static_cast<uint16_t>(previous + stored);
+            s->Data[i] = static_cast<uint8_t>(previous);
+            s->Data[i + 1] = static_cast<uint8_t>(previous >> 8);
+        }
+    } else {
+        uint8_t previous = 0;
+        for (uint32_t i = 0; i < s->Length; ++i) {
+            previous = static_cast<uint8_t>(previous + s->Data[i]);
+            s->Data[i] = previous;
+        }
+    }
+}
+
+// Data cut short by the end of the file is kept as far as it goes: the sample ends there (whole
+// words for 16-bit) and its loop is clamped, so memory never exceeds what the file holds.
+static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s) {
+    uint32_t stated = s->Length;
+    if (stated == 0) return true;
+    r.Seek(XmReadPosition);
+    std::size_t present = stated < r.Left() ? stated : r.Left();
+    if (present < stated) {
+        if (s->Flags & ZSS_SMP_16BIT) present &= ~static_cast<std::size_t>(1);
+        s->Length = static_cast<uint32_t>(present);
+        XmClampLoop(s);
+    }
+    XmReadPosition += stated;
+    if (s->Length == 0) return true;
+    s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
+    if (!s->Data) return false;
+    std::memcpy(s->Data, r.Data + r.Position, s->Length);
+    XmUndoDelta(s);
+    return true;
+}
+
+static bool XmLoadInstruments() {
+    ByteReader r = XmImage();
+    ZSS_Module* m = ZSS_XmLoader.Module;
+    for (uint16_t i = 0; i < m->InstrumentCount; ++i) {
+        ZSS_Instrument* ins = m->Instruments[i];
+        std::size_t h = XmReadPosition;
+        r.Seek(h);
+        if (!r.Has(4)) return false;
+        std::size_t headerSize = r.U32();
+        // Fields beyond the size the instrument states read as zero, not from the structure
+        // that follows (instruments without samples are often stored with 29 bytes).
+        r.Seek(h);
+        ByteReader header = r.Sub(headerSize);
+        if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields)) return false;
+        XmFillInstrument(header, ins);
+        if (ins->SampleCount > ZSS_MAX_SAMPLES) return false;
+        XmReadPosition = h + headerSize;
+
+        for (uint16_t s = 0; s < ins->SampleCount; ++s) {
+            r.Seek(XmReadPosition);
+            if (!r.Has(kSampleHeaderSize)) return false;
+            ZSS_Sample* sample = static_cast<ZSS_Sample*>(std::calloc(1, sizeof(ZSS_Sample)));
+            if (!sample) return false;
+            ins->Samples[s] = sample;
+            XmReadSampleHeader(r, sample);
+            XmReadPosition += kSampleHeaderSize;
+        }
+        for (uint16_t s = 0; s < ins->SampleCount; ++s)
+            if (!XmLoadSampleData(r, ins->Samples[s])) return false;
+    }
+    return true;
+}
+
+void ZSS_RegisterXmLoader() {
+    ZSS_XmLoader = ZSS_Loader{};
+    ZSS_XmLoader.Begin = XmNothing;
+    ZSS_XmLoader.End = XmNothing;
+    ZSS_XmLoader.Identify = XmIdentify;
+    ZSS_XmLoader.LoadHeader = XmLoadHeader;
+    ZSS_XmLoader.LoadPatterns = XmLoadPatterns;
+    ZSS_XmLoader.LoadInstruments = XmLoadInstruments;
+    ZSS_WriteLine("LDR_INIT: FastTracker 2 .XM loader 1.1.11");
+}
