@@ -1,0 +1,79 @@
+// The colour text screen of the full player: an 80x50 cell buffer with an output window, a
+// cursor and the write rules the player draws with, shown on the terminal while 50 rows are set.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+constexpr int ZSS_SCREEN_COLUMNS = 80;
+constexpr int ZSS_SCREEN_ROWS = 50;
+
+// Text modes: colour 80x25, and the same with the 8x8 font, which gives 50 rows.
+constexpr uint16_t ZSS_TEXT_C80 = 3;
+constexpr uint16_t ZSS_TEXT_FONT8X8 = 256;
+
+struct ZSS_ScreenCell {
+    uint8_t Character;  // code page 437
+    uint8_t Attribute;  // background * 16 + text colour
+};
+
+struct ZSS_ScreenState {
+    ZSS_ScreenCell Cells[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS];
+    uint8_t Rows;       // 25 or 50
+    uint8_t Attribute;  // colours of the next text
+    // Window and cursor in 0-based screen coordinates; the window's edges are inclusive.
+    uint8_t WindowLeft;
+    uint8_t WindowTop;
+    uint8_t WindowRight;
+    uint8_t WindowBottom;
+    uint8_t CursorColumn;
+    uint8_t CursorRow;
+    bool CursorHidden;
+    uint32_t Changes;  // counts every change, so the display knows when to look
+};
+
+// The screen's state. The program's thread changes it through the operations below; the
+// display thread reads it under ZSS_ScreenLock.
+extern ZSS_ScreenState ZSS_Screen;
+std::mutex& ZSS_ScreenLock();
+
+// Sets the mode (ZSS_TEXT_C80, optionally + ZSS_TEXT_FONT8X8): whole-screen window, light grey on
+// black, cleared, cursor shown at the top left. 50 rows bring the terminal display up; 25 rows
+// give the terminal back, and later text goes to line output.
+void ZSS_TextMode(uint16_t mode);
+void ZSS_TextColour(uint8_t colour);      // 0..15
+void ZSS_TextBackground(uint8_t colour);  // 0..7
+// 1-based screen columns and rows; an impossible window is ignored. The cursor goes to its top left.
+void ZSS_Window(int left, int top, int right, int bottom);
+// 1-based, within the window; a place outside it is ignored.
+void ZSS_GotoXY(int column, int row);
+int ZSS_WhereX();
+int ZSS_WhereY();
+void ZSS_ClearScreen();  // the window, in the current colours
+void ZSS_ClearToEndOfLine();
+void ZSS_HideCursor();
+void ZSS_ShowCursor();
+
+// Writes at the cursor in the current colours. A carriage return goes to the window's first
+// column, a line feed one row down; writing into the window's last column moves the cursor to the
+// first column of the next row; moving past the window's bottom scrolls it up one row.
+void ZSS_ScreenWrite(std::string_view text);
+void ZSS_ScreenWriteChar(uint8_t character);
+// The text, then a line end (carriage return and line feed).
+void ZSS_ScreenWriteLine(std::string_view text = {});
+// Every byte as its glyph, line ends included: for names taken from files, which must not move
+// the cursor about.
+void ZSS_ScreenWriteRaw(std::string_view bytes);
+
+// The terminal display (screen_terminal.cpp). It runs only when standard output is a terminal;
+// otherwise the buffer is all there is. Stopping gives the terminal back as it was.
+void ZSS_TerminalDisplayStart();
+void ZSS_TerminalDisplayStop();
+bool ZSS_TerminalDisplayRunning();
+
+// What differs between the builds' full-screen set-up (platform/dos, platform/os2).
+// DOS: the 8x8-font mode, the video BIOS's 50-line set-up, hidden cursor. OS/2: 50 console rows.
+void ZSS_EnterFiftyLineMode();
+// The quiet mode's pause per key poll. DOS: gives the time slice to the host (multiplex 1680h).
+// OS/2: a 32 ms sleep.
+void ZSS_ReleaseTimeSlice();
