@@ -1,0 +1,4 @@
+// The credits text written after the full screen.
+#pragma once
+
+void ShowCredits();

@@ -1,0 +1,264 @@
+#include "programs/ztrplay/status_screen.h"
+
+#include <atomic>
+#include <string_view>
+
+#include "core/device.h"
+#include "core/system.h"
+#include "core/voice.h"
+#include "platform/console/screen.h"
+#include "player/player.h"
+#include "programs/ztrplay/program_state.h"
+
+static constexpr char Square = '\xFE';
+
+static const char* const NoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                          "F#", "G-", "G#", "A-", "A#", "B-"};
+static const char HexDigits[] = "0123456789ABCDEF";
+
+static const char* const EffectNames[18] = {
+    "appreg", "porta\x18", "porta\x19", "porta\x0E", "vibrat", "p\x0E+vls", "vibvls", "tremol", "setpan",
+    "offset", "volsld",    "posjmp",    "setvol",    "patbrk", "?-?" "?-?",    "setspd", "globvl", "gvolsl"};
+static const char* const ExtendedEffectNames[15] = {
+    "filter", "fport\x18", "fport\x19", "glissc", "vibrct", "finetn", "stloop",  "tremct",
+    "?-?" "?-?", "retrig",    "fvols\x18", "fvols\x19", "notcut", "delay\x0E", "pdelay"};
+static const char* const VolumeCommandNames[10] = {
+    "vlsld\x19", "vlsld\x18", "fnsld\x19", "fnsld\x18", "vibspd",
+    "vibrat",    "setpan",    "pnsld\x1B", "pnsld\x1A", "porta\x0E"};
+static const uint8_t VolumeBarColours[16] = {10, 10, 10, 10, 10, 10, 10, 10,
+                                             10, 10, 10, 14, 14, 14, 12, 12};
+
+// The periodic routine writes these fields on another thread while the screen reads them.
+template <typename T>
+static T Load(const T& field) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+
+static std::string RightAligned(unsigned value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
+
+static void WriteSquares(int count) {
+    for (int i = 0; i < count; ++i) ZSS_ScreenWriteChar(static_cast<uint8_t>(Square));
+}
+
+static const ZSS_Voice* VoiceOf(uint16_t channel) {
+    if (ZSS_VoiceTable == nullptr || channel >= ZSS_MAX_VOICES) return nullptr;
+    return &ZSS_VoiceTable[channel];
+}
+
+static const ZSS_PlayerChannel* ChannelOf(uint16_t channel) {
+    if (PlayerState == nullptr || channel >= 32) return nullptr;
+    return &PlayerState->Channels[channel];
+}
+
+static bool VoiceActive(uint16_t channel) {
+    const ZSS_Voice* voice = VoiceOf(channel);
+    return voice != nullptr && (Load(voice->Flags) & ZSS_VF_ACTIVE) != 0;
+}
+
+std::string HexByte(uint16_t value) {
+    return {HexDigits[(value / 16) % 16], HexDigits[value % 16]};
+}
+
+static std::string OutputBar() {
+    std::string bar = std::string(" ") + Square + " Output: ";
+    const ZSS_Device* device = ZSS_DeviceList[0];
+    if (device == nullptr) return bar + "none";
+    bar += device->Name.View();
+    bar += " (" + std::to_string(device->Frequency) + "hz, ";
+    bar += (device->Caps & ZSS_CAP_16BIT) ? "16bit" : "8bit";
+    bar += ", ";
+    bar += (device->Caps & ZSS_CAP_STEREO) ? "stereo" : "mono";
+    bar += ", ";
+    bar += (device->Caps & ZSS_CAP_MIXED) ? "using the mixer" : "using wavetable";
+    bar += ")";
+    return bar;
+}
+
+void DrawFrame() {
+    ZSS_Window(1, 1, ZSS_SCREEN_COLUMNS, ZSS_SCREEN_ROWS);
+    ZSS_TextColour(7);
+    ZSS_TextBackground(0);
+    ZSS_ClearScreen();
+    ZSS_TextColour(15);
+    ZSS_TextBackground(1);
+    ZSS_ClearToEndOfLine();
+    ZSS_ScreenWrite(std::string(" ") + Square + " Zentari's Module Player version " + ProgramVersion +
+                    " for " + ZSS_PlatformName + AuthorCredit);
+    ZSS_GotoXY(1, ZSS_SCREEN_ROWS);
+    ZSS_ClearToEndOfLine();
+    // Writing the screen's last cell would scroll the whole frame up, so a long device name
+    // stops one short of it.
+    std::string bar = OutputBar();
+    if (bar.size() > ZSS_SCREEN_COLUMNS - 1) bar.resize(ZSS_SCREEN_COLUMNS - 1);
+    ZSS_ScreenWriteRaw(bar);
+    ZSS_Window(1, 2, ZSS_SCREEN_COLUMNS, ZSS_SCREEN_ROWS - 1);
+    ZSS_TextColour(7);
+    ZSS_TextBackground(0);
+    ZSS_ScreenWriteLine();
+}
+
+void DrawGlobalSection() {
+    ZSS_GotoXY(1, 2);
+    ZSS_ScreenWriteLine("--[Global]" + std::string(70, '-'));
+    ZSS_ScreenWrite("MUSIC : Filename-[");
+    ZSS_ScreenWriteRaw(ModuleFileName.View());
+    ZSS_ScreenWrite(std::string("] ") + Square + " Title-[");
+    char title[20] = {};
+    if (LoadedModule != nullptr)
+        for (int i = 0; i < 20 && i < LoadedModule->Name.Length; ++i) title[i] = LoadedModule->Name.Chars[i];
+    ZSS_ScreenWriteRaw(std::string_view(title, sizeof(title)));
+    ZSS_ScreenWriteLine("]");
+    ZSS_GotoXY(1, 10);
+    ZSS_ScreenWriteLine("--[Channels]" + std::string(68, '-'));
+    ZSS_ScreenWriteLine(" Ch  Not    FX     VlFX         Volume          Panning      Instrument Name");
+    ZSS_GotoXY(1, 6);
+}
+
+void DrawStatusLine() {
+    unsigned speed = 0, bpm = 0;
+    uint16_t order = 0, pattern = 0, row = 0, rows = 0;
+    if (PlayerState != nullptr) {
+        speed = Load(PlayerState->Speed);
+        bpm = Load(PlayerState->Bpm);
+        order = Load(PlayerState->Order);
+        pattern = Load(PlayerState->Pattern);
+        row = Load(PlayerState->Row);
+        rows = Load(PlayerState->PatternRows);
+    }
+    uint16_t songLength = LoadedModule != nullptr ? LoadedModule->SongLength : 0;
+    uint16_t patternCount = LoadedModule != nullptr ? LoadedModule->PatternCount : 0;
+    std::string line = "STATUS: Speed/BPM-[" + RightAligned(speed, 3) + "/" + RightAligned(bpm, 3);
+    line += std::string("] ") + Square + " Order-[" + HexByte(order) + "/" +
+            HexByte(static_cast<uint16_t>(songLength - 1));
+    line += std::string("] ") + Square + " Pattern-[" + HexByte(pattern) + "/" +
+            HexByte(static_cast<uint16_t>(patternCount - 1));
+    line += std::string("] ") + Square + " Row-[" + HexByte(row) + "/" + HexByte(rows);
+    line += "]\r\n";
+    ZSS_ScreenWriteLine(line);
+}
+
+void DrawVolumeLine() {
+    uint8_t player = Load(PlayerGlobalVolume);
+    uint8_t system = Load(ZSS_GlobalVolume);
+    ZSS_TextColour(7);
+    ZSS_ScreenWrite("VOLUME: Player-[" + HexByte(player) + "] " + Square + " System-[" + HexByte(system) +
+                    "][");
+    // Above 128 cannot come from the keys; the bar keeps its width regardless.
+    int n = (system > 128 ? 128 : system) / 8;
+    WriteSquares(n + 1);
+    if (system < 128) {
+        ZSS_TextColour(8);
+        WriteSquares(16 - n);
+    }
+    ZSS_TextColour(7);
+    ZSS_ScreenWriteLine("] (+/- to change)");
+}
+
+static std::string NoteText(uint8_t note) {
+    // Note 0 comes before a channel's first note; nothing above key-off is ever stored.
+    if (note == 0 || note > 97) return "---";
+    return NoteNames[(note - 1) % 12] + std::to_string((note - 1) / 12);
+}
+
+void DrawChannelList() {
+    unsigned count = LoadedModule != nullptr ? LoadedModule->ChannelCount : 0;
+    if (count > ZSS_MAX_VOICES) count = ZSS_MAX_VOICES;
+    for (uint16_t ch = 0; ch < count; ++ch) {
+        ZSS_GotoXY(1, 13 + ch);
+        const ZSS_PlayerChannel* channel = ChannelOf(ch);
+        std::string number = RightAligned(ch, 2);
+        if (VoiceActive(ch)) {
+            ZSS_TextColour(7);
+            ZSS_ScreenWrite("[" + number + "][");
+            ZSS_TextColour(15);
+            ZSS_ScreenWrite(NoteText(channel != nullptr ? Load(channel->Note) : 0));
+            ZSS_TextColour(7);
+            ZSS_ScreenWrite("]");
+            DrawEffectColumns(ch);
+            DrawVolumeColumn(ch);
+            DrawPanningColumn(ch);
+            DrawInstrumentColumn(ch);
+        } else {
+            ZSS_TextColour(8);
+            ZSS_ScreenWrite("[" + number + "][---]");
+            DrawEffectColumns(ch);
+            ZSS_ScreenWrite("[--][");
+            WriteSquares(16);
+            ZSS_ScreenWrite("][-------][" + std::string(22, ' ') + "]");
+        }
+        ZSS_ScreenWriteLine();
+    }
+    ZSS_TextColour(7);
+}
+
+void DrawEffectColumns(uint16_t channel) {
+    const ZSS_PlayerChannel* state = ChannelOf(channel);
+    uint8_t e = state != nullptr ? Load(state->Effect) : ZSS_NO_EFFECT;
+    uint8_t c = state != nullptr ? Load(state->VolumeCommand) : ZSS_NO_VOLUME_COMMAND;
+    bool active = VoiceActive(channel);
+    if (active) ZSS_TextColour(7);
+    ZSS_ScreenWrite("[");
+    if (active && e < 255) ZSS_TextColour(15);
+    if (e <= 17)
+        ZSS_ScreenWriteRaw(EffectNames[e]);
+    else if (e >= 36 && e <= 50)
+        ZSS_ScreenWriteRaw(ExtendedEffectNames[e - 36]);
+    else
+        ZSS_ScreenWrite("------");
+    if (active) ZSS_TextColour(7);
+    ZSS_ScreenWrite("][");
+    if (c >= 1 && c <= 10) {
+        if (active) ZSS_TextColour(15);
+        ZSS_ScreenWriteRaw(VolumeCommandNames[c - 1]);
+    } else {
+        ZSS_ScreenWrite("------");
+    }
+    if (active) ZSS_TextColour(7);
+    ZSS_ScreenWrite("]");
+}
+
+void DrawVolumeColumn(uint16_t channel) {
+    const ZSS_Voice* voice = VoiceOf(channel);
+    uint8_t v = voice != nullptr ? Load(voice->FinalVolume) : 0;
+    ZSS_TextColour(7);
+    ZSS_ScreenWrite("[" + HexByte(v) + "][");
+    for (int i = 0; i < 16; ++i) {
+        ZSS_TextColour(v != 0 && i <= v / 4 ? VolumeBarColours[i] : 8);
+        WriteSquares(1);
+    }
+    ZSS_TextColour(7);
+    ZSS_ScreenWrite("]");
+}
+
+void DrawPanningColumn(uint16_t channel) {
+    const ZSS_Voice* voice = VoiceOf(channel);
+    uint8_t p = voice != nullptr ? Load(voice->FinalPanning) : 128;
+    int k = p / 32;
+    if (k == 0) k = 1;
+    k = k - 1;
+    ZSS_TextColour(7);
+    int first = ZSS_WhereX() + 1;  // column of the first dash
+    ZSS_ScreenWrite("[-------]");
+    ZSS_GotoXY(first + k, ZSS_WhereY());
+    ZSS_TextColour(3);
+    WriteSquares(1);
+    ZSS_TextColour(7);
+}
+
+void DrawInstrumentColumn(uint16_t channel) {
+    const ZSS_Voice* voice = VoiceOf(channel);
+    const ZSS_Instrument* instrument = voice != nullptr ? Load(voice->Instrument) : nullptr;
+    ZSS_GotoXY(57, ZSS_WhereY());
+    ZSS_TextColour(7);
+    ZSS_ScreenWrite("[");
+    ZSS_TextColour(15);
+    if (instrument != nullptr)
+        ZSS_ScreenWriteRaw(std::string_view(instrument->Name, 22));
+    else
+        ZSS_ScreenWrite(std::string(22, ' '));
+    ZSS_TextColour(7);
+    ZSS_ScreenWrite("]");
+}

@@ -1,0 +1,159 @@
+// ztrplay: the full-screen module player.
+#include <atomic>
+#include <string>
+
+#include "core/device.h"
+#include "core/platform.h"
+#include "core/system.h"
+#include "core/voice.h"
+#include "module/loader.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
+#include "player/player.h"
+#include "programs/ztrplay/credits.h"
+#include "programs/ztrplay/program_state.h"
+#include "programs/ztrplay/status_screen.h"
+
+static constexpr uint8_t KeyEsc = 27;
+static constexpr uint8_t ScanUp = 72;
+static constexpr uint8_t ScanLeft = 75;
+static constexpr uint8_t ScanRight = 77;
+static constexpr uint8_t ScanDown = 80;
+
+static void NoModuleName() {
+    ZSS_WriteLine("ZTR_PLAY: WARNING! No Internal Default Module Name Specified!");
+    ZSS_WriteLine("ZTR_PLAY: ERROR! NO MODULE NAME SPECIFIED!");
+}
+
+static void DiscardKeys() {
+    while (ZSS_KeyPressed()) ZSS_ReadKey();
+}
+
+// The periodic routine reads the global volume on another thread; keep the byte whole.
+static void StepGlobalVolume(int step) {
+    std::atomic_ref<uint8_t> volume(ZSS_GlobalVolume);
+    int value = volume.load(std::memory_order_relaxed);
+    if ((step > 0 && value < 128) || (step < 0 && value > 0))
+        volume.store(static_cast<uint8_t>(value + step), std::memory_order_relaxed);
+}
+
+static uint16_t CurrentOrder() {
+    return std::atomic_ref<uint16_t>(PlayerState->Order).load(std::memory_order_relaxed);
+}
+
+static void PreviousOrder() {
+    if (ZSS_GetOrderPosition() > 0) ZSS_SetOrderPosition(static_cast<uint16_t>(CurrentOrder() - 1));
+}
+
+static void NextOrder() {
+    if (static_cast<int>(ZSS_GetOrderPosition()) < static_cast<int>(LoadedModule->SongLength) - 1)
+        ZSS_SetOrderPosition(static_cast<uint16_t>(CurrentOrder() + 1));
+}
+
+static void MultitaskMode() {
+    DiscardKeys();
+    ZSS_TextColour(1);
+    ZSS_TextBackground(0);
+    ZSS_Window(1, 1, ZSS_SCREEN_COLUMNS, ZSS_SCREEN_ROWS);
+    ZSS_ClearScreen();
+    ZSS_GotoXY(3, 3);
+    ZSS_ScreenWriteLine(std::string(" \xFE ZTRPLAY ") + ProgramVersion +
+                        " MULTITASK MODE. PRESS ESC TO RETURN NORMAL MODE.");
+    uint8_t key;
+    do {
+        ZSS_ReleaseTimeSlice();
+        key = ZSS_ReadKey();
+    } while (key != KeyEsc);
+    DiscardKeys();
+    DrawFrame();
+    DrawGlobalSection();
+}
+
+static void HandleKey(uint8_t key) {
+    switch (key) {
+        case KeyEsc: QuitRequested = true; break;
+        case '+': StepGlobalVolume(2); break;
+        case '-': StepGlobalVolume(-2); break;
+        case 'M':
+        case 'm': MultitaskMode(); break;
+        case 0: {
+            uint8_t scan = ZSS_ReadKey();
+            if (scan == ScanUp || scan == ScanLeft)
+                PreviousOrder();
+            else if (scan == ScanRight || scan == ScanDown)
+                NextOrder();
+            break;
+        }
+        default: break;
+    }
+}
+
+// Returns the exit code.
+static int StartUp(int argc, char** argv) {
+    ZSS_WriteLine();
+    ZSS_WriteLine(std::string("ZTR_PLAY: Zentari's Module Player version ") + ProgramVersion + " for " +
+                  ZSS_PlatformName);
+    ZSS_WriteLine();
+    if (argc < 2) {
+        ZSS_WriteLine("ZTR_PLAY: WARNING! No Module Name Specified In Command Line!");
+        NoModuleName();
+        return 1;
+    }
+    ModuleFileName.Assign(argv[1]);
+    ZSS_WriteLine(std::string("ZTR_PLAY: Using Specified Filename: ") + std::string(ModuleFileName.View()));
+    ZSS_WriteLine();
+    ZSS_InitSystem();
+    ZSS_WriteLine();
+    if (!ZSS_LoadModule(ModuleFileName, LoadedModule)) {
+        ZSS_WriteLine("ZTR_PLAY: ERROR! FAILED TO LOAD MODULE!");
+        return 1;
+    }
+    ZSS_WriteLine("ZTR_PLAY: Module Successfully Loaded.");
+    ZSS_WriteLine("ZTR_PLAY: Selecting Sound Device Automatically...");
+    // Without a working device there would be no voice table to play on or to show.
+    if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) {
+        ZSS_WriteLine("ZTR_PLAY: ERROR! FAILED TO INITIALIZE SOUND DEVICE!");
+        ZSS_FreeModule(LoadedModule);
+        return 1;
+    }
+    return 0;
+}
+
+static int MainLoop() {
+    if (!ZSS_InitModulePlay(LoadedModule)) {
+        ZSS_WriteLine("ZTR_PLAY: ERROR WHILE LOADING SAMPLES!");
+        ZSS_FreeModule(LoadedModule);
+        ZSS_DoneDevice();
+        return 0;
+    }
+    ZSS_StartModulePlay();
+    ZSS_EnterFiftyLineMode();
+    DrawFrame();
+    DrawGlobalSection();
+    QuitRequested = false;
+    while (!QuitRequested) {
+        DrawStatusLine();
+        DrawVolumeLine();
+        ZSS_GotoXY(1, 13);
+        DrawChannelList();
+        ZSS_GotoXY(1, 6);
+        if (ZSS_KeyPressed()) HandleKey(ZSS_ReadKey());
+        ZSS_KeyWaitPause();
+    }
+    ZSS_GotoXY(1, 45);
+    ZSS_ScreenWriteLine();
+    ShowCredits();
+    ZSS_StopModulePlay();
+    ZSS_DoneModulePlay();
+    ZSS_FreeModule(LoadedModule);
+    ZSS_DoneDevice();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    ZSS_PlatformStartup();
+    int code = StartUp(argc, argv);
+    if (code == 0 && LoadedModule != nullptr) code = MainLoop();
+    ZSS_PlatformShutdown();
+    return code;
+}
