@@ -1,0 +1,103 @@
+// Portamento, tone portamento and vibrato.
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+constexpr uint8_t kVibrato = 4;
+constexpr uint8_t kVibratoVolumeSlide = 6;
+constexpr uint8_t kVibratoKeepsPosition = 4;
+
+static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
+}
+
+void ZSS_PortaUpFirst(uint16_t param) {
+    if (param != 0) ZSS_CurrentChannelRecord().PortaUpSpeed = static_cast<uint8_t>(param);
+}
+
+// Slides stop at the ends of the period range rather than wrapping round to the other end.
+void ZSS_PortaUpTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint32_t step = 4u * ch.PortaUpSpeed;
+    ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
+    SetVoiceToPeriod(ch);
+}
+
+void ZSS_PortaDownFirst(uint16_t param) {
+    if (param != 0) ZSS_CurrentChannelRecord().PortaDownSpeed = static_cast<uint8_t>(param);
+}
+
+void ZSS_PortaDownTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint32_t period = ch.Period + 4u * ch.PortaDownSpeed;
+    ch.Period = period > 0xFFFF ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(period);
+    SetVoiceToPeriod(ch);
+}
+
+void ZSS_TonePortaFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param);
+    if (PlayerState->CellNote != 0)
+        ch.TonePortaTarget = static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, PlayerState->CellNote));
+}
+
+void ZSS_TonePortaTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint32_t step = 4u * ch.TonePortaSpeed;
+    uint16_t target = ch.TonePortaTarget;
+    if (target == 0 || target == ch.Period) return;
+    if (ch.Period < target) {
+        uint32_t period = ch.Period + step;
+        ch.Period = period > target ? target : static_cast<uint16_t>(period);
+    } else if (ch.Period <= step) {
+        ch.Period = target;
+    } else {
+        uint32_t period = ch.Period - step;
+        ch.Period = period < target ? target : static_cast<uint16_t>(period);
+    }
+    SetVoiceToPeriod(ch);
+}
+
+// Moves the voice around the base period; the first half of the wave raises the pitch.
+static void VibratoStep() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint32_t d = (VibratoTable[ch.VibratoPosition & 127] * static_cast<uint32_t>(ch.VibratoDepth)) / 128;
+    uint32_t period = ch.VibratoPosition >= 128 ? ch.Period + d : ch.Period - d;
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period));
+    ch.VibratoPosition = static_cast<uint8_t>(ch.VibratoPosition + 4 * ch.VibratoSpeed);
+}
+
+static void VibratoStart(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint8_t x = static_cast<uint8_t>((param >> 4) & 0x0F);
+    uint8_t y = static_cast<uint8_t>(param & 0x0F);
+    if (x > 0) ch.VibratoSpeed = x;
+    if (y > 0) ch.VibratoDepth = y;
+    // Effect still holds the previous row's: a vibrato carried on from 4 or 6 keeps its wave.
+    if (ch.Effect != kVibrato && ch.Effect != kVibratoVolumeSlide && ch.VibratoControl < kVibratoKeepsPosition)
+        ch.VibratoPosition = 0;
+    VibratoStep();
+}
+
+void ZSS_VibratoFirst(uint16_t param) { VibratoStart(param); }
+void ZSS_VibratoTicks() { VibratoStep(); }
+
+void ZSS_TonePortaVolumeSlideFirst(uint16_t param) {
+    ZSS_TonePortaFirst(0);
+    ZSS_VolumeSlideSetting(param);
+}
+
+void ZSS_TonePortaVolumeSlideTicks() {
+    ZSS_TonePortaTicks();
+    ZSS_VolumeSlideStep();
+}
+
+void ZSS_VibratoVolumeSlideFirst(uint16_t param) {
+    VibratoStart(0);
+    ZSS_VolumeSlideSetting(param);
+}
+
+void ZSS_VibratoVolumeSlideTicks() {
+    VibratoStep();
+    ZSS_VolumeSlideStep();
+}

@@ -1,0 +1,72 @@
+// Volume slides, set volume, global volume, fine volume slides and note cut.
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+constexpr int16_t kMaxVolume = 64;
+
+static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
+}
+
+// Both nibbles set is no slide at all; a zero parameter keeps the last one.
+static void SlideSetting(uint16_t param, int8_t& slide) {
+    uint8_t x = static_cast<uint8_t>((param >> 4) & 0x0F);
+    uint8_t y = static_cast<uint8_t>(param & 0x0F);
+    if (x != 0 && y != 0) return;
+    if (x > 0) slide = static_cast<int8_t>(x);
+    if (y > 0) slide = static_cast<int8_t>(-y);
+}
+
+static int32_t Limit(int32_t value, int32_t high) {
+    return value < 0 ? 0 : (value > high ? high : value);
+}
+
+void ZSS_VolumeSlideSetting(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().VolumeSlide); }
+
+void ZSS_VolumeSlideStep() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.Volume = static_cast<int16_t>(Limit(ch.Volume + ch.VolumeSlide, kMaxVolume));
+    SetVoiceToVolume(ch);
+}
+
+void ZSS_VolumeSlideFirst(uint16_t param) { ZSS_VolumeSlideSetting(param); }
+
+// Values above 64 stay in Volume; the voice layer limits what plays, a later slide limits Volume.
+void ZSS_SetVolumeFirst(uint16_t param) {
+    ZSS_CurrentChannelRecord().Volume = static_cast<int16_t>(param);
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(param));
+}
+
+void ZSS_GlobalVolumeFirst(uint16_t param) {
+    PlayerGlobalVolume = static_cast<uint8_t>(param > 64 ? 64 : param);
+}
+
+void ZSS_GlobalVolumeSlideFirst(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().GlobalVolumeSlide); }
+
+void ZSS_GlobalVolumeSlideTicks() {
+    int32_t volume = PlayerGlobalVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide;
+    PlayerGlobalVolume = static_cast<uint8_t>(Limit(volume, 64));
+}
+
+void ZSS_FineVolumeUpFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    int32_t volume = ch.Volume + static_cast<int32_t>(param);
+    ch.Volume = static_cast<int16_t>(volume > kMaxVolume ? kMaxVolume : volume);
+    SetVoiceToVolume(ch);
+}
+
+void ZSS_FineVolumeDownFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.Volume = static_cast<int16_t>(static_cast<int32_t>(param) > ch.Volume ? 0 : ch.Volume - param);
+    SetVoiceToVolume(ch);
+}
+
+void ZSS_NoteCutFirst(uint16_t param) { ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param); }
+
+void ZSS_NoteCutTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ch.EventTick != PlayerState->RowTick) return;
+    ch.Volume = 0;
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
+}

@@ -1,0 +1,116 @@
+// Preparing a module for playing, starting and stopping output, and the order position.
+#include <cstdlib>
+
+#include "core/device.h"
+#include "core/platform.h"
+#include "platform/console/console.h"
+#include "player/player_internal.h"
+
+constexpr uint8_t kProgressMark = 254;
+constexpr uint16_t kFallbackBpm = 125;
+
+// Walks every non-empty sample of the module through `hand`, one progress mark each.
+static void HandSamples(bool (*hand)(ZSS_Sample*)) {
+    ZSS_Module* m = PlayerModule;
+    uint32_t count = 0;
+    ZSS_Write("ZSS_PLAY: ");
+    uint16_t instruments = m->InstrumentCount > ZSS_MAX_INSTRUMENTS ? static_cast<uint16_t>(ZSS_MAX_INSTRUMENTS)
+                                                                   : m->InstrumentCount;
+    for (uint16_t i = 0; i < instruments; ++i) {
+        ZSS_Instrument* instrument = m->Instruments[i];
+        if (instrument == nullptr) continue;
+        uint16_t samples = instrument->SampleCount > ZSS_MAX_SAMPLES ? static_cast<uint16_t>(ZSS_MAX_SAMPLES)
+                                                                     : instrument->SampleCount;
+        for (uint16_t s = 0; s < samples; ++s) {
+            ZSS_Sample* sample = instrument->Samples[s];
+            if (sample == nullptr || sample->Length == 0) continue;
+            if (hand(sample))
+                ZSS_WriteChar(kProgressMark);
+            else
+                ZSS_Write("!");
+            ZSS_Flush();
+            ++count;
+        }
+    }
+    ZSS_Write(" [");
+    ZSS_WriteNumber(count);
+    ZSS_WriteLine("] - DONE");
+}
+
+static void ReleasePlayer() {
+    std::free(RowBuffer);
+    std::free(PlayerState);
+    RowBuffer = nullptr;
+    PlayerState = nullptr;
+    PlayerModule = nullptr;
+}
+
+bool ZSS_InitModulePlay(ZSS_Module* module) {
+    // Nothing was prepared for this module, so saying yes would mislead the caller.
+    if (PlayerRunning) return false;
+    if (!ZSS_IsModule(module)) return false;
+    // A second preparation without ZSS_DoneModulePlay replaces the first one's memory.
+    ReleasePlayer();
+    PlayerState = static_cast<ZSS_PlayerState*>(std::calloc(1, sizeof(ZSS_PlayerState)));
+    PlayerModule = module;
+    ZSS_WriteLine("ZSS_PLAY: Initializing module player...");
+
+    ZSS_SetBpm(module->DefaultBpm);
+    // The periodic routine never leaves its loop with a period of 0.
+    if (PlayerState->TickPeriod == 0) ZSS_SetBpm(kFallbackBpm);
+    PlayerState->Speed = module->DefaultTempo;
+    PlayerState->Tick = static_cast<uint8_t>(PlayerState->Speed - 1);
+
+    if (module->ChannelCount > ZSS_ROWBUFFER_CHANNELS) {
+        ReleasePlayer();
+        return false;
+    }
+    ZSS_SetActiveVoices(module->ChannelCount);
+
+    ZSS_WriteLine("ZSS_PLAY: Loading samples to the player device...");
+    HandSamples(ZSS_LoadSample);
+
+    RowBuffer = static_cast<ZSS_RowBufferRow*>(std::malloc(sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS));
+    return true;
+}
+
+bool ZSS_StartModulePlay() {
+    if (PlayerRunning) return false;
+    if (PlayerState == nullptr || !ZSS_IsModule(PlayerModule)) return false;
+    PlayerGlobalVolume = 64;
+    PlayerRunning = ZSS_StartOutput(ZSS_PlayerTimerTick);
+    if (PlayerRunning) PlayerModule->UseFlags |= ZSS_MOD_PLAYING;
+    return PlayerRunning;
+}
+
+bool ZSS_StopModulePlay() {
+    if (!PlayerRunning) return false;
+    bool stopped = ZSS_StopOutput();
+    PlayerRunning = false;
+    PlayerModule->UseFlags &= static_cast<uint16_t>(~ZSS_MOD_PLAYING);
+    return stopped;
+}
+
+bool ZSS_DoneModulePlay() {
+    if (PlayerRunning) return false;
+    if (PlayerState == nullptr || PlayerModule == nullptr) return false;
+    ZSS_WriteLine("ZSS_PLAY: Clearing samples from the player device...");
+    HandSamples(ZSS_FreeSample);
+    ReleasePlayer();
+    return true;
+}
+
+uint16_t ZSS_GetOrderPosition() {
+    return PlayerRunning ? PlayerState->Order : 0;
+}
+
+void ZSS_SetOrderPosition(uint16_t position) {
+    if (!PlayerRunning) return;
+    uint16_t last = ZSS_LastOrder();
+    if (position > last) position = last;
+    // A row time that saw the break without the jump would restart the current pattern.
+    ZSS_DisableInterrupts();
+    PlayerState->BreakRow = 0;
+    PlayerState->JumpOrder = static_cast<int16_t>(position);
+    ZSS_EnableInterrupts();
+}

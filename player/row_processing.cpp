@@ -1,0 +1,113 @@
+// A row's first tick: cells into note starts, volume, panning and first-tick handlers; and the
+// other ticks' handlers.
+#include "core/device.h"
+#include "core/voice.h"
+#include "player/player_internal.h"
+
+constexpr uint16_t kNoteDelay = 49;
+constexpr uint16_t kTonePortamento = 3;
+constexpr uint16_t kVolumeTonePortamento = 10;
+constexpr uint16_t kLastNote = 96;
+constexpr uint16_t kKeyOff = 97;
+constexpr uint8_t kFirstSetVolume = 0x10;
+constexpr uint8_t kLastSetVolume = 0x50;
+
+static const ZSS_Sample* VoiceSample(uint16_t voice) {
+    if (ZSS_VoiceTable == nullptr || voice >= ZSS_MAX_VOICES) return nullptr;
+    return ZSS_VoiceTable[voice].Sample;
+}
+
+static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = s->Channels[c];
+    s->CurrentChannel = c;
+    s->CellNote = cell.Note;
+    ch.RowNote = cell.Note;
+    s->CellInstrument = cell.Instrument;
+    ch.RowInstrument = cell.Instrument;
+    s->CellVolume = cell.Volume;
+    s->CellEffect = cell.Effect;
+    s->CellEffectParam = cell.Param;
+    if (s->CellEffect == 0 && s->CellEffectParam == 0) s->CellEffect = ZSS_NO_EFFECT;
+
+    // A change of effect ends a vibrato: the voice returns to the base period first.
+    if (s->CellEffect != ch.Effect && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+
+    s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
+    if (s->CellVolume > kLastSetVolume) {
+        s->CellVolumeCommand = s->CellVolume >= 0x60 ? static_cast<uint16_t>(s->CellVolume / 16 - 5) : 0;
+        s->CellVolumeParam = s->CellVolume % 16;
+        s->CellVolume = 0;
+    } else if (s->CellVolume < kFirstSetVolume) {
+        // Bytes below 0x10 mean nothing in the format; they would give a negative volume.
+        s->CellVolume = 0;
+    }
+
+    if (s->CellEffect != kNoteDelay && s->CellNote != 0) ZSS_TriggerNote();
+
+    const ZSS_Sample* sample = VoiceSample(c);
+    if (s->CellVolume != 0)
+        ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
+    else if (s->CellInstrument != 0 && sample != nullptr)
+        ch.Volume = sample->DefaultVolume;
+    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+
+    if (s->CellInstrument != 0) {
+        if (sample != nullptr) ch.Panning = sample->DefaultPanning;
+        ZSS_SetVoicePanning(c, ch.Panning);
+    }
+
+    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT)
+        ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
+    if (s->CellEffect < ZSS_EFFECT_COUNT) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
+
+    ch.Effect = static_cast<uint8_t>(s->CellEffect);
+    ch.VolumeCommand = static_cast<uint8_t>(s->CellVolumeCommand);
+}
+
+void ZSS_ProcessRow() {
+    ZSS_PlayerState* s = PlayerState;
+    uint16_t channels = ZSS_PlayedChannels();
+    // Row is at least 1 here; a row past the buffer (never reached by the order walk) plays empty.
+    uint16_t row = static_cast<uint16_t>(s->Row - 1);
+    static constexpr ZSS_Cell kEmpty{};
+    for (uint16_t c = 0; c < channels; ++c)
+        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? RowBuffer[row][c] : kEmpty);
+}
+
+void ZSS_ProcessEffectTicks() {
+    ZSS_PlayerState* s = PlayerState;
+    uint16_t channels = ZSS_PlayedChannels();
+    s->RowTick = static_cast<uint8_t>(s->RowTick + 1);
+    // Every channel's volume column moves before any main effect of the tick.
+    for (uint16_t c = 0; c < channels; ++c) {
+        s->CurrentChannel = c;
+        uint8_t command = s->Channels[c].VolumeCommand;
+        if (command < ZSS_VOLUME_COMMAND_COUNT) ZSS_VolumeCommandTable[command].OtherTicks();
+    }
+    for (uint16_t c = 0; c < channels; ++c) {
+        s->CurrentChannel = c;
+        uint8_t effect = s->Channels[c].Effect;
+        if (effect < ZSS_EFFECT_COUNT) ZSS_EffectTable[effect].OtherTicks();
+    }
+}
+
+void ZSS_TriggerNote() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
+    ch.Note = static_cast<uint8_t>(s->CellNote);
+    if (s->CellNote <= kLastNote) {
+        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        if (s->CellEffect != kTonePortamento && s->CellVolumeCommand != kVolumeTonePortamento) ZSS_StartChannelNote();
+    } else if (s->CellNote == kKeyOff) {
+        ZSS_KeyOffVoice(s->CurrentChannel);
+    }
+}
+
+void ZSS_StartChannelNote() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint16_t c = PlayerState->CurrentChannel;
+    ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
+    ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
+}

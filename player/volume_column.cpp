@@ -1,0 +1,64 @@
+// The volume column's commands 0x51..0xFF. Its slides keep no memory: every row that carries
+// one writes its step, also a step of 0.
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+static void VolumeSlideFirst(uint16_t param) {
+    ZSS_CurrentChannelRecord().VolumeColumnSlide = static_cast<uint8_t>(param);
+}
+
+static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
+}
+
+static void VolumeSlideDownTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.Volume = static_cast<int16_t>(ch.VolumeColumnSlide > ch.Volume ? 0 : ch.Volume - ch.VolumeColumnSlide);
+    SetVoiceToVolume(ch);
+}
+
+static void VolumeSlideUpTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    int32_t volume = ch.Volume + ch.VolumeColumnSlide;
+    ch.Volume = static_cast<int16_t>(volume > 64 ? 64 : volume);
+    SetVoiceToVolume(ch);
+}
+
+// Unlike main effect 8, this one moves the channel's Panning, where later slides start.
+static void SetPanningFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.Panning = static_cast<uint8_t>(param * 17);
+    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+}
+
+static void PanningSlideFirst(uint16_t param) { ZSS_CurrentChannelRecord().PanningSlide = param; }
+
+static void PanningSlideLeftTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.Panning = static_cast<uint8_t>(ch.PanningSlide > ch.Panning ? 0 : ch.Panning - ch.PanningSlide);
+    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+}
+
+static void PanningSlideRightTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint32_t panning = ch.Panning + static_cast<uint32_t>(ch.PanningSlide);
+    ch.Panning = static_cast<uint8_t>(panning > 255 ? 255 : panning);
+    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+}
+
+static constexpr ZSS_CommandHandlers kNone{ZSS_NoFirstTick, ZSS_NoOtherTicks};
+
+const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT] = {
+    kNone,                                         // 0x51..0x5F
+    {VolumeSlideFirst, VolumeSlideDownTicks},      // 0x6x
+    {VolumeSlideFirst, VolumeSlideUpTicks},        // 0x7x
+    {ZSS_FineVolumeDownFirst, ZSS_NoOtherTicks},   // 0x8x
+    {ZSS_FineVolumeUpFirst, ZSS_NoOtherTicks},     // 0x9x
+    kNone,                                         // 0xAx set vibrato speed
+    kNone,                                         // 0xBx vibrato
+    {SetPanningFirst, ZSS_NoOtherTicks},           // 0xCx
+    {PanningSlideFirst, PanningSlideLeftTicks},    // 0xDx
+    {PanningSlideFirst, PanningSlideRightTicks},   // 0xEx
+    kNone,                                         // 0xFx tone portamento: the trigger holds the note
+};
