@@ -1,6 +1,7 @@
 // Shows the screen buffer on the terminal through ncursesw: a refresh thread copies what changed
 // at most about 60 times a second. ncurses only ever writes: keys stay with the keyboard module,
-// so ncurses reads from /dev/null and keeps the input modes the keyboard chose.
+// so ncurses reads from /dev/null and keeps the input modes the keyboard chose. The keyboard
+// should be started first: each then gives back the terminal mode it found, in reverse order.
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
@@ -48,6 +49,7 @@ struct TerminalState {
     // Written by a signal handler, so prepared beforehand.
     char Restore[128] = {};
     std::size_t RestoreLength = 0;
+    volatile std::sig_atomic_t Showing = 0;
     struct sigaction Previous[CaughtCount] = {};
 };
 
@@ -216,25 +218,33 @@ static void AppendRestore(const char* capability) {
 // On a signal that ends the program: leave the full screen with what was prepared (no curses
 // call is safe here), then let the previous handler or the default action go on.
 static void OnFatalSignal(int sig) {
-    if (T.RestoreLength > 0) {
+    if (T.Showing) {
+        T.Showing = 0;
         ssize_t ignored = write(T.OutputFd, T.Restore, T.RestoreLength);
         (void)ignored;
+        if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
     }
-    if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
     for (int i = 0; i < CaughtCount; ++i)
         if (CaughtSignals[i] == sig) sigaction(sig, &T.Previous[i], nullptr);
     raise(sig);
 }
 
-static void InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < CaughtCount; ++i) sigaction(CaughtSignals[i], &action, &T.Previous[i]);
-}
+static bool HandlersInstalled = false;
 
-static void RemoveSignalHandlers() {
-    for (int i = 0; i < CaughtCount; ++i) sigaction(CaughtSignals[i], &T.Previous[i], nullptr);
+// Installed before newterm, so ncurses leaves these signals alone (it catches only those still at
+// their default), and only once: a handler installed after ours chains to it, so ours stays.
+static void InstallSignalHandlers() {
+    if (HandlersInstalled) return;
+    HandlersInstalled = true;
+    for (int i = 0; i < CaughtCount; ++i) {
+        struct sigaction action {};
+        action.sa_handler = OnFatalSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(CaughtSignals[i], nullptr, &T.Previous[i]);
+        // A signal the shell told us to ignore stays ignored.
+        if (T.Previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(CaughtSignals[i], &action, nullptr);
+    }
 }
 
 static void StopAtExit() { ZSS_TerminalDisplayStop(); }
@@ -248,6 +258,7 @@ void ZSS_TerminalDisplayStart() {
     std::setlocale(LC_CTYPE, "");
     T.Input = std::fopen("/dev/null", "r");
     if (T.Input == nullptr) return;
+    InstallSignalHandlers();
     T.Screen = newterm(nullptr, stdout, T.Input);
     if (T.Screen == nullptr) {
         std::fclose(T.Input);
@@ -276,7 +287,7 @@ void ZSS_TerminalDisplayStart() {
     T.ShownValid = false;
     T.ShownLines = 0;
     T.ShownColumns = 0;
-    InstallSignalHandlers();
+    T.Showing = 1;
     if (!T.ExitHookInstalled) {
         std::atexit(StopAtExit);
         T.ExitHookInstalled = true;
@@ -290,6 +301,7 @@ void ZSS_TerminalDisplayStop() {
     if (!T.Running) return;
     T.StopRequested.store(true, std::memory_order_release);
     if (T.Refresher.joinable()) T.Refresher.join();
+    T.Showing = 0;
     curs_set(1);
     endwin();
     delscreen(T.Screen);
@@ -297,7 +309,6 @@ void ZSS_TerminalDisplayStop() {
     std::fclose(T.Input);
     T.Input = nullptr;
     if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
-    RemoveSignalHandlers();
     T.Running = false;
 }
 

@@ -127,6 +127,9 @@ static int MainLoop() {
         return 0;
     }
     ZSS_StartModulePlay();
+    // The keyboard takes the terminal before the full screen does, so that each gives back
+    // the mode it found. Asking consumes nothing.
+    ZSS_KeyPressed();
     ZSS_EnterFiftyLineMode();
     DrawFrame();
     DrawGlobalSection();
