@@ -18,8 +18,14 @@ ZSS_Voice* ZSS_VoiceTable = nullptr;
 
 bool ZSS_DeviceReserved(uint32_t) { return true; }
 
+// Set by ZSS_DoneDevice even when the driver's Done fails (position 0 then stays filled), so
+// nothing is forwarded to a device whose voice table is gone.
+static bool CurrentShutDown = false;
+
 // A device is usable for forwarding while it is selected and has not been shut down.
-static bool CurrentDeviceUsable() { return ZSS_DeviceSelected && ZSS_CurrentOps != nullptr; }
+static bool CurrentDeviceUsable() {
+    return ZSS_DeviceSelected && ZSS_CurrentOps != nullptr && !CurrentShutDown;
+}
 
 int32_t ZSS_DetectDevices() {
     for (uint32_t i = 1; i <= ZSS_DeviceCount && i <= ZSS_MAX_DEVICES; ++i) {
@@ -44,6 +50,7 @@ bool ZSS_AutoSelectDevice() {
     ZSS_Device* device = ZSS_DeviceList[ZSS_SelectedIndex];
     ZSS_DeviceList[0] = device;
     ZSS_CurrentOps = device->Ops;
+    CurrentShutDown = false;
     device->Frequency = device->MixFrequency;
     device->Mode = device->Caps;
     ZSS_Write("ZSS_INIT: Selected Device - ");
@@ -52,13 +59,18 @@ bool ZSS_AutoSelectDevice() {
 }
 
 bool ZSS_InitSelectedDevice() {
+    if (ZSS_SelectedIndex < 1 || ZSS_SelectedIndex > static_cast<int32_t>(ZSS_MAX_DEVICES)) return false;
     ZSS_Device* device = ZSS_DeviceList[ZSS_SelectedIndex];
+    if (device == nullptr) return false;
     ZSS_DeviceList[0] = device;
     ZSS_CurrentOps = device->Ops;
-    return ZSS_CurrentOps->Init();
+    bool ready = ZSS_CurrentOps->Init();
+    if (ready) CurrentShutDown = false;
+    return ready;
 }
 
 bool ZSS_DoneSelectedDevice() {
+    if (ZSS_CurrentOps == nullptr) return false;
     bool done = ZSS_CurrentOps->Done();
     if (done) {
         ZSS_DeviceList[0] = nullptr;
@@ -72,7 +84,7 @@ bool ZSS_InitDevice() {
         ZSS_GlobalVolume = 128;
         return false;
     }
-    if (!ZSS_DeviceSelected || ZSS_SelectedIndex < 1) return false;
+    if (!ZSS_DeviceSelected) return false;
     if (!ZSS_InitSelectedDevice()) return false;
     if (ZSS_VoiceTable == nullptr)
         ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
@@ -87,6 +99,7 @@ bool ZSS_DoneDevice() {
     std::free(ZSS_VoiceTable);
     ZSS_VoiceTable = nullptr;
     ZSS_DeviceReady = false;
+    CurrentShutDown = true;
     return ZSS_DoneSelectedDevice();
 }
 

@@ -1,0 +1,67 @@
+// zssplay: loads one module, plays it until a key is pressed, and shuts down in reverse order.
+#include <cstring>
+
+#include "core/device.h"
+#include "core/platform.h"
+#include "core/system.h"
+#include "module/loader.h"
+#include "platform/console/console.h"
+#include "player/player.h"
+
+static ZSS_Text FileName;
+static ZSS_Module* Module = nullptr;
+
+static int Finish(int code) {
+    ZSS_PlatformShutdown();
+    return code;
+}
+
+int main(int argc, char** argv) {
+    ZSS_PlatformStartup();
+    if (argc < 2) {
+        ZSS_WriteLine("PLY_FAIL: No filename specified!");
+        ZSS_WriteLine();
+        return Finish(0);
+    }
+    ZSS_WriteLine();
+    FileName.Assign(argv[1], std::strlen(argv[1]));
+
+    ZSS_InitSystem();
+    if (!ZSS_AutoSelectDevice()) {
+        ZSS_WriteLine("PLY_FAIL: No devices available for playback!");
+        return Finish(1);
+    }
+    if (!ZSS_InitDevice()) {
+        ZSS_WriteLine("PLY_FAIL: Could not initialize selected device!");
+        return Finish(1);
+    }
+
+    ZSS_WriteLine();
+    ZSS_WriteLine("PLY_LOAD: Loading module...");
+    if (!ZSS_LoadModule(FileName, Module)) {
+        ZSS_WriteLine("PLY_FAIL: Failed to load module!");
+        ZSS_DoneDevice();
+        return Finish(1);
+    }
+    ZSS_InitModulePlay(Module);
+    ZSS_WriteLine("PLY_PLAY: Starting playback...");
+    ZSS_StartModulePlay();
+    ZSS_WriteLine("PLY_PLAY: Playing... (Press any key to exit)");
+
+    // The key stays waiting: the drain below consumes it.
+    for (;;) {
+        ZSS_KeyWaitPause();
+        if (ZSS_KeyPressed()) break;
+    }
+
+    ZSS_WriteLine("PLY_PLAY: Stopping playback.");
+    ZSS_StopModulePlay();
+    ZSS_WriteLine("PLY_DONE: Shutting down module player.");
+    ZSS_DoneModulePlay();
+    ZSS_WriteLine("PLY_DONE: Freeing up module.");
+    ZSS_FreeModule(Module);
+    ZSS_DoneDevice();
+
+    while (ZSS_KeyPressed()) ZSS_ReadKey();
+    return Finish(0);
+}
