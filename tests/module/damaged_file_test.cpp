@@ -166,3 +166,16 @@ TEST_F(DamagedFile, RealModulesCutAndBroken) {
         FlipFields(this, image);
     }
 }
+
+// A few thousand images with random bytes overwritten anywhere (fixed seed, so a failure repeats).
+TEST_F(DamagedFile, RandomlyOverwrittenBytes) {
+    std::vector<uint8_t> image = XmWrite(SmallSong());
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int variant = 0; variant < 3000; ++variant) {
+        std::vector<uint8_t> damaged = image;
+        for (uint32_t n = next() % 4 + 1; n > 0; --n) damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
+        SCOPED_TRACE(variant);
+        Try(damaged);
+    }
+}
