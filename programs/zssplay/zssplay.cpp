@@ -10,6 +10,7 @@
 
 static ZSS_Text FileName;
 static ZSS_Module* Module = nullptr;
+static constexpr uint32_t DrainLimit = 4096;
 
 static int Finish(int code) {
     ZSS_PlatformShutdown();
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     ZSS_FreeModule(Module);
     ZSS_DoneDevice();
 
-    while (ZSS_KeyPressed()) ZSS_ReadKey();
+    // Bounded, so that an endless stream on standard input cannot keep the program from ending.
+    for (uint32_t drained = 0; drained < DrainLimit && ZSS_KeyPressed(); ++drained) ZSS_ReadKey();
     return Finish(0);
 }
