@@ -1,0 +1,52 @@
+// What the programs print, per build. A driver that joins a build's list changes that build's
+// registration lines and its outcomes here, and nowhere else.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class Build { Dos, Os2 };
+enum class Run { NoArgument, WithModule, MissingFile };
+
+using Lines = std::vector<std::string>;
+
+// Between "Device Drivers Initialization..." and the empty line after the count line.
+inline Lines RegistrationLines(Build) { return {"ZSS_INIT: WARNING! No Device Drivers Initialized!"}; }
+inline bool HasDevice(Build) { return false; }
+
+// The date, the time and the toolchain version are replaced before comparing (see the test).
+inline Lines StartupLines(Build build) {
+    Lines lines = {
+        "",
+        std::string("ZSS_INIT: Zentari Sound Server version 0.2.1 [<date>] for ") +
+            (build == Build::Dos ? "DOS-GO32V2" : "OS/2-EMX"),
+        "ZSS_INIT: Copyright (C) The Zentari developers. All rights reserved.",
+        "ZSS_INIT: Compiled by : <builder> at <time>",
+        "ZSS_INIT: <toolchain>",
+        "",
+        "ZSS_INIT: Device Drivers Initialization...",
+    };
+    for (const std::string& line : RegistrationLines(build)) lines.push_back(line);
+    lines.insert(lines.end(), {"", "ZSS_INIT: Module Loaders Initialization...",
+                               "LDR_INIT: FastTracker 2 .XM loader 1.1.11",
+                               "LDR_INIT: 1 Module Loader(s) Initialized",
+                               std::string("ZSS_INIT: System initialization ") +
+                                   (HasDevice(build) ? "completted." : "FAILED!")});
+    return lines;
+}
+
+struct Expected {
+    Lines Output;
+    int ExitCode;
+};
+
+inline Expected ExpectedRun(Build build, Run run) {
+    if (run == Run::NoArgument) return {{"PLY_FAIL: No filename specified!", ""}, 0};
+    Lines lines = StartupLines(build);
+    if (!HasDevice(build)) {
+        lines.push_back("ZSS_FAIL: Failed To Auto Select Device!");
+        lines.push_back("PLY_FAIL: No devices available for playback!");
+        return {lines, 1};
+    }
+    // Reached once a build has a device; its selection and sample lines are added here then.
+    return {lines, run == Run::WithModule ? 0 : 1};
+}

@@ -1,0 +1,82 @@
+// zssplay end to end, in both builds: the whole transcript and the exit code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/programs/expected_transcripts.h"
+#include "tools/xmwriter/xm_writer.h"
+
+namespace {
+
+struct Result {
+    Lines Output;
+    int ExitCode = -1;
+};
+
+// The parts that differ from build to build and machine to machine.
+std::string Normalise(std::string line) {
+    line = std::regex_replace(line, std::regex(R"(\[\d{4}/\d{2}/\d{2}\])"), "[<date>]");
+    line = std::regex_replace(line, std::regex(R"(^(ZSS_INIT: Compiled by : ).* at \d{2}:\d{2}:\d{2}$)"),
+                              "$1<builder> at <time>");
+    line = std::regex_replace(line, std::regex(R"(^ZSS_INIT: \S+ C\+\+ Version : \d+\.\d+\.\d+$)"),
+                              "ZSS_INIT: <toolchain>");
+    return line;
+}
+
+// Fast machine time, no sound, no scripted keys, and no input: its end is the key that stops.
+Result RunProgram(const char* program, const std::string& arguments) {
+    std::string command = std::string("env -u ZSS_KEYS ZSS_CLOCK=fast ZSS_AUDIO=none '") + program + "' " +
+                          arguments + " </dev/null";
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    int status = pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.Output.push_back(Normalise(text.substr(start, end - start)));
+    if (start < text.size()) result.Output.push_back(text.substr(start) + "<unended>");
+    return result;
+}
+
+class ZssplayTest : public ::testing::TestWithParam<Build> {
+protected:
+    const char* Program() const { return GetParam() == Build::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2; }
+    void Expect(Run run, const std::string& arguments) {
+        Result actual = RunProgram(Program(), arguments);
+        Expected expected = ExpectedRun(GetParam(), run);
+        EXPECT_EQ(actual.Output, expected.Output);
+        EXPECT_EQ(actual.ExitCode, expected.ExitCode);
+    }
+};
+
+TEST_P(ZssplayTest, WithoutArgumentOnlyAsksForAFile) { Expect(Run::NoArgument, ""); }
+
+TEST_P(ZssplayTest, PlaysAModuleUntilTheInputEnds) {
+    XmSong song;
+    song.Channels = 2;
+    song.Orders = {0};
+    song.Patterns = {XmEmptyPattern(16, 2)};
+    std::vector<uint8_t> image = XmWrite(song);
+    std::string path = testing::TempDir() + "zssplay_fixture_" + std::to_string(getpid()) + ".xm";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+    Expect(Run::WithModule, "'" + path + "' ignored-second-argument");
+    std::remove(path.c_str());
+}
+
+TEST_P(ZssplayTest, MissingFileFails) { Expect(Run::MissingFile, "/nonexistent/zssplay/none.xm"); }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ZssplayTest, ::testing::Values(Build::Dos, Build::Os2),
+                         [](const auto& info) { return info.param == Build::Dos ? "Dos" : "Os2"; });
+
+}  // namespace
