@@ -1,0 +1,105 @@
+// Choosing a sink from ZSS_AUDIO, and what every sink shares: the record, pacing and dispatch.
+#include "platform/audio/audio_sink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "platform/audio/audio_sink_internal.h"
+#include "platform/machine/clock.h"
+
+// A paced sink may run this far ahead of machine time, as a sound card's own buffer would.
+static constexpr uint64_t PaceLeadNs = 60'000'000;
+// Further behind than this, a paced sink starts over from now instead of letting a burst through.
+static constexpr uint64_t PaceSlackNs = 200'000'000;
+
+static bool NoDeviceNoticeShown = false;
+
+static void Notice(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+ZSS_AudioSink* ZSS_AudioNewSink(const ZSS_AudioSinkOps* ops, const ZSS_AudioFormat& format) {
+    ZSS_AudioSink* sink = new ZSS_AudioSink{};
+    sink->Ops = ops;
+    sink->Format = format;
+    sink->Fd = -1;
+    return sink;
+}
+
+bool ZSS_AudioFormatValid(const ZSS_AudioFormat& format) {
+    return format.Rate > 0 && format.Rate <= 384000 && (format.Channels == 1 || format.Channels == 2) &&
+           (format.Bits == 8 || format.Bits == 16);
+}
+
+uint32_t ZSS_AudioFrameBytes(const ZSS_AudioFormat& format) {
+    return static_cast<uint32_t>(format.Channels) * (format.Bits / 8u);
+}
+
+static bool EndsWith(const char* text, const char* tail) {
+    std::size_t n = std::strlen(text), m = std::strlen(tail);
+    return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
+    sink->Paced = sink->Format.Rate > 0 && !ZSS_MachineFastTime();
+    sink->PaceStartNs = ZSS_MachineTimeNs();
+    return sink;
+}
+
+ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
+    const char* setting = std::getenv("ZSS_AUDIO");
+    if (setting == nullptr || *setting == '\0') setting = "auto";
+    if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
+    if (EndsWith(setting, ".wav")) {
+        ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format);
+        if (wav != nullptr) return Paced(wav);
+        std::fprintf(stderr, "ZSS_AUDIO: cannot write %s; playing silently.\n", setting);
+        return Paced(ZSS_AudioOpenSilent(format));
+    }
+    if (std::strcmp(setting, "auto") != 0)
+        std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", setting);
+    // In fast time nothing could play at the right speed, so nothing is opened.
+    if (ZSS_MachineFastTime()) return Paced(ZSS_AudioOpenSilent(format));
+    ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
+    if (alsa != nullptr) return alsa;  // its blocking writes are the pace
+    if (!NoDeviceNoticeShown) {
+        NoDeviceNoticeShown = true;
+        Notice("ZSS_AUDIO: no sound device; playing silently.");
+    }
+    return Paced(ZSS_AudioOpenSilent(format));
+}
+
+static void Pace(ZSS_AudioSink* sink) {
+    uint64_t due = sink->PaceStartNs + sink->FramesWritten * 1'000'000'000ull / sink->Format.Rate;
+    uint64_t now = ZSS_MachineTimeNs();
+    if (due + PaceSlackNs < now) {
+        // The writer fell silent for a while: pace from here on, as an underrun would.
+        sink->PaceStartNs = now - sink->FramesWritten * 1'000'000'000ull / sink->Format.Rate;
+        return;
+    }
+    if (due > now + PaceLeadNs) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now - PaceLeadNs));
+}
+
+bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
+    if (sink == nullptr || sink->Failed) return false;
+    if (frameCount == 0) return true;
+    if (!sink->Ops->Write(sink, frames, frameCount)) {
+        sink->Failed = true;
+        return false;
+    }
+    sink->FramesWritten += frameCount;
+    if (sink->Paced) Pace(sink);
+    return true;
+}
+
+void ZSS_AudioClose(ZSS_AudioSink* sink) {
+    if (sink == nullptr) return;
+    sink->Ops->Close(sink);
+    delete sink;
+}
+
+ZSS_AudioKind ZSS_AudioSinkKind(const ZSS_AudioSink* sink) { return sink->Ops->Kind; }
+const ZSS_AudioFormat& ZSS_AudioSinkFormat(const ZSS_AudioSink* sink) { return sink->Format; }
+uint64_t ZSS_AudioFramesWritten(const ZSS_AudioSink* sink) { return sink->FramesWritten; }

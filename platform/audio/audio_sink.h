@@ -1,0 +1,35 @@
+// Host audio sinks: where the sound of the emulated cards (and of zssrender) leaves the process.
+// PCM is interleaved: 16-bit frames are signed little-endian, 8-bit frames are unsigned.
+#pragma once
+#include <cstdint>
+
+struct ZSS_AudioFormat {
+    uint32_t Rate;
+    uint16_t Channels;  // 1 or 2
+    uint16_t Bits;      // 8 or 16
+};
+
+enum class ZSS_AudioKind : uint8_t { Silent, Alsa, Wav, Raw };
+
+struct ZSS_AudioSink;
+
+// The sink that ZSS_AUDIO names: `auto` (the ALSA "default" device, silent in fast time or
+// without a device), `none`, or a path ending in ".wav". Sinks opened here keep pace with the
+// machine clock in real time. Never fails: anything unusable falls back to silence with a notice
+// on standard error.
+ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
+
+// Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
+ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
+ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format);
+ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format);
+ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
+
+// Blocks until the sink has taken all `frameCount` frames. False when the sink has failed.
+bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
+// Plays out what is queued and releases the sink. Accepts null.
+void ZSS_AudioClose(ZSS_AudioSink* sink);
+
+ZSS_AudioKind ZSS_AudioSinkKind(const ZSS_AudioSink* sink);
+const ZSS_AudioFormat& ZSS_AudioSinkFormat(const ZSS_AudioSink* sink);
+uint64_t ZSS_AudioFramesWritten(const ZSS_AudioSink* sink);
