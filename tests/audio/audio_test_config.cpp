@@ -1,0 +1,53 @@
+#include "tests/audio/audio_test_config.h"
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+std::string AudioTestDirectory() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("zss-audio-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+static void UseAlsaConfig(const std::string& text) {
+    std::string path = AudioTestDirectory() + "/asound.conf";
+    std::ofstream(path) << text;
+    ::setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    // ALSA keeps the configuration it read first; the next open must read ours.
+    snd_config_update_free_global();
+}
+
+void UseAlsaFileDevice(const std::string& rawPath) {
+    UseAlsaConfig("pcm.sink { type null }\n"
+                  "pcm.!default { type file slave.pcm \"sink\" file \"" + rawPath + "\" format \"raw\" }\n");
+}
+
+void UseAlsaWithoutDevice() { UseAlsaConfig("# no devices\n"); }
+
+std::vector<char> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<char> TestFrames(const ZSS_AudioFormat& format, unsigned frames) {
+    std::vector<char> bytes;
+    unsigned items = frames * format.Channels;
+    for (unsigned i = 0; i < items; ++i) {
+        if (format.Bits == 16) {
+            int16_t v = static_cast<int16_t>(i * 977 - 30000);
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
+        } else {
+            bytes.push_back(static_cast<char>(i * 7 & 0xFF));
+        }
+    }
+    return bytes;
+}
