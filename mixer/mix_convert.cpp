@@ -1,0 +1,43 @@
+// The block's conversion into the device's format, written straight into its buffer.
+#include <algorithm>
+
+#include "core/device.h"
+#include "core/platform.h"
+#include "mixer/mixer.h"
+
+static inline int32_t Clip(int32_t value) {
+    return std::clamp(value >> 8, int32_t{-32768}, int32_t{32767});
+}
+
+// Where the block goes: a host address of the program's own memory, or the range that the
+// selector names; null when that range does not lie inside its segment.
+static uint8_t* OutputBytes(const ZSS_MixerStateRecord& state, uint64_t size) {
+    if (state.OutputSelector == 0) return reinterpret_cast<uint8_t*>(state.OutputAddress);
+    if (state.OutputAddress > UINT32_MAX || size > UINT32_MAX) return nullptr;
+    return ZSS_SelectorAddress(state.OutputSelector, static_cast<uint32_t>(state.OutputAddress),
+                               static_cast<uint32_t>(size));
+}
+
+void ZSS_MixConvert() {
+    if (!ZSS_MixerReady) return;
+    const ZSS_MixerStateRecord& state = *ZSS_MixerState;
+    const uint16_t format = state.OutputFormat;
+    const uint64_t values = uint64_t{state.BlockFrames} * ((format & ZSS_CAP_STEREO) ? 2 : 1);
+    const bool wide = (format & ZSS_CAP_16BIT) != 0;
+    uint8_t* out = OutputBytes(state, values * (wide ? 2 : 1));
+    if (out == nullptr) return;
+    const int32_t* in = state.MixBuffer;
+
+    if (wide) {
+        for (uint64_t i = 0; i < values; ++i) {
+            uint16_t w = static_cast<uint16_t>(Clip(in[i]));
+            out[2 * i] = static_cast<uint8_t>(w);
+            out[2 * i + 1] = static_cast<uint8_t>(w >> 8);
+        }
+    } else {
+        // Signed output keeps the high byte; unsigned output moves it up by half the range.
+        const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
+        for (uint64_t i = 0; i < values; ++i)
+            out[i] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i]) >> 8) + bias);
+    }
+}

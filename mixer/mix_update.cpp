@@ -1,0 +1,75 @@
+// The mixed devices' UpdateVoices: take over the voice layer's requests, mix one block, convert it.
+#include <algorithm>
+#include <cstring>
+
+#include "core/device.h"
+#include "mixer/mix_voice.h"
+#include "mixer/mixer.h"
+
+static constexpr uint32_t kRequestFlags = ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
+
+static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
+    mix.PlaySample = voice.Sample;
+    const ZSS_Sample* sample = voice.Sample;
+    if (sample == nullptr || sample->Length == 0) return;
+    const uint32_t shift = (sample->Flags & ZSS_SMP_16BIT) ? 1 : 0;
+    if (voice.StartOffset >= (sample->Length >> shift) && (sample->Flags & ZSS_SMP_LOOP))
+        voice.StartOffset = sample->LoopStart >> shift;
+    mix.Position = voice.StartOffset;
+    voice.Flags |= ZSS_VF_ACTIVE;
+}
+
+static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
+    mix.PlayFrequency = voice.Frequency;
+    // A rate of 0 never comes from a device; it holds the voice still instead of dividing by it.
+    if (rate == 0) {
+        mix.StepWhole = 0;
+        mix.StepFraction = 0;
+        return;
+    }
+    mix.StepWhole = mix.PlayFrequency / rate;
+    mix.StepFraction = ((mix.PlayFrequency % rate) * 65536u) / rate;
+}
+
+static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
+    if (voice.Flags & ZSS_VF_STOP) voice.Flags &= ~(ZSS_VF_STOP | ZSS_VF_ACTIVE);
+    if (voice.Flags & ZSS_VF_START) {
+        voice.Flags &= ~ZSS_VF_START;
+        ApplyStart(voice, mix);
+    }
+    if (voice.Flags & (ZSS_VF_VOLUME | ZSS_VF_PANNING)) {
+        voice.Flags &= ~(ZSS_VF_VOLUME | ZSS_VF_PANNING);
+        mix.MixVolume = voice.FinalVolume;
+        mix.MixPanning = voice.FinalPanning;
+        mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
+        mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
+    }
+    if (voice.Flags & ZSS_VF_FREQUENCY) {
+        voice.Flags &= ~ZSS_VF_FREQUENCY;
+        ApplyFrequency(voice, mix, rate);
+    }
+}
+
+void ZSS_MixUpdateVoices() {
+    if (!ZSS_MixerReady) return;
+    ZSS_MixerStateRecord& state = *ZSS_MixerState;
+    const uint32_t count = ZSS_VoiceTable == nullptr ? 0 : std::min<uint32_t>(ZSS_ActiveVoices, ZSS_MAX_VOICES);
+
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
+            ApplyRequests(voice, state.MixVoices[i], state.MixRate);
+    }
+
+    const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;
+    std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));
+
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
+        if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
+            voice.Flags &= ~ZSS_VF_ACTIVE;
+    }
+
+    ZSS_MixConvert();
+}
