@@ -35,6 +35,7 @@ struct ClockState {
     bool Started = false;
     bool Stopping = false;
     bool Busy = false;  // an event routine is running
+    uint64_t BusyAt = 0;  // the time it was due
     uint32_t Waiters = 0;
     uint64_t FastNow = 0;
     uint64_t Horizon = 0;
@@ -135,6 +136,7 @@ static void EventThread() {
         Event event = Clock.Events[next];
         RemoveEvent(static_cast<uint32_t>(next));
         Clock.Busy = true;
+        Clock.BusyAt = event.At;
         lock.unlock();
         event.Routine(event.Context);
         lock.lock();
@@ -261,7 +263,7 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
     ++Clock.Waiters;
     while (Clock.Started && !Clock.Stopping) {
         bool due = EventDueBy(atNs);
-        if (NowLocked() >= atNs && !Clock.Busy && !due) break;
+        if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
         if (mode == ZSS_ClockMode::Fast && Clock.Idle && !due) {
             // Nothing can happen before the target: jump there.
             Clock.FastNow = NowLocked() > atNs ? NowLocked() : atNs;

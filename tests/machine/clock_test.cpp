@@ -1,0 +1,110 @@
+#include <atomic>
+#include <vector>
+
+#include "tests/machine/machine_fixture.h"
+
+namespace {
+constexpr uint64_t Ms = 1000000;
+
+struct Recorder {
+    std::vector<int> Order;  // written on the event thread, read after ZSS_MachineWaitUntil
+};
+struct Mark {
+    Recorder* R;
+    int Value;
+};
+void RecordMark(void* context) {
+    Mark* m = static_cast<Mark*>(context);
+    m->R->Order.push_back(m->Value);
+}
+
+// Reschedules itself every 10 ms of machine time until `Remaining` runs out.
+struct Chain {
+    uint32_t Remaining;
+    uint32_t Runs = 0;
+    uint64_t LastNs = 0;
+};
+void ChainStep(void* context) {
+    Chain* c = static_cast<Chain*>(context);
+    ++c->Runs;
+    c->LastNs = ZSS_MachineTimeNs();
+    if (--c->Remaining > 0) ZSS_MachineScheduleAt(c->LastNs + 10 * Ms, ChainStep, c);
+}
+}  // namespace
+
+using ClockTest = MachineTest;
+
+TEST_F(ClockTest, SteppedTimeStandsStillAndJumpsToTheTarget) {
+    StartMachine(ZSS_ClockMode::Stepped);
+    EXPECT_TRUE(ZSS_MachineFastTime());
+    EXPECT_EQ(ZSS_MachineTimeNs(), 0u);
+    ZSS_MachineWaitUntil(1500 * Ms);
+    EXPECT_EQ(ZSS_MachineTimeNs(), 1500 * Ms);
+    ZSS_MachineWaitUntil(100 * Ms);  // never backwards
+    EXPECT_EQ(ZSS_MachineTimeNs(), 1500 * Ms);
+}
+
+TEST_F(ClockTest, EventsRunInTimeOrderAndEqualTimesInSchedulingOrder) {
+    StartMachine(ZSS_ClockMode::Stepped);
+    Recorder r;
+    Mark marks[] = {{&r, 3}, {&r, 1}, {&r, 2}, {&r, 4}, {&r, 5}};
+    ZSS_MachineScheduleAt(30 * Ms, RecordMark, &marks[0]);
+    ZSS_MachineScheduleAt(10 * Ms, RecordMark, &marks[1]);
+    ZSS_MachineScheduleAt(20 * Ms, RecordMark, &marks[2]);
+    ZSS_MachineScheduleAt(40 * Ms, RecordMark, &marks[3]);
+    ZSS_MachineScheduleAt(40 * Ms, RecordMark, &marks[4]);
+    uint32_t cancelled = ZSS_MachineScheduleAt(25 * Ms, RecordMark, &marks[0]);
+    ZSS_MachineCancel(cancelled);
+    ZSS_MachineWaitUntil(20 * Ms);
+    EXPECT_EQ(r.Order, (std::vector<int>{1, 2}));
+    ZSS_MachineWaitUntil(50 * Ms);
+    EXPECT_EQ(r.Order, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ClockTest, FastTimeRunsAMinuteOfEventsWithoutWaiting) {
+    StartMachine(ZSS_ClockMode::Fast);
+    Chain chain{6000};
+    ZSS_MachineScheduleAt(10 * Ms, ChainStep, &chain);
+    ZSS_MachineWaitUntil(60000 * Ms);
+    EXPECT_EQ(chain.Runs, 6000u);
+    EXPECT_EQ(chain.LastNs, 60000 * Ms);
+    EXPECT_GE(ZSS_MachineTimeNs(), 60000 * Ms);
+}
+
+TEST_F(ClockTest, FastTimeWithNothingScheduledStillMoves) {
+    StartMachine(ZSS_ClockMode::Fast);
+    ZSS_MachineWaitUntil(5000 * Ms);
+    EXPECT_GE(ZSS_MachineTimeNs(), 5000 * Ms);
+    uint64_t before = ZSS_MachineTimeNs();
+    while (ZSS_MachineTimeNs() == before) {
+    }
+}
+
+TEST_F(ClockTest, RealTimeFollowsTheWallClock) {
+    StartMachine(ZSS_ClockMode::Real);
+    EXPECT_FALSE(ZSS_MachineFastTime());
+    Chain chain{3};
+    ZSS_MachineScheduleAt(5 * Ms, ChainStep, &chain);
+    ZSS_MachineWaitUntil(30 * Ms);
+    EXPECT_EQ(chain.Runs, 3u);
+    EXPECT_GE(chain.LastNs, 25 * Ms);
+    EXPECT_GE(ZSS_MachineTimeNs(), 30 * Ms);
+}
+
+TEST_F(ClockTest, StopDropsPendingEventsAndJoins) {
+    StartMachine(ZSS_ClockMode::Stepped);
+    Recorder r;
+    Mark m{&r, 1};
+    ZSS_MachineScheduleAt(10 * Ms, RecordMark, &m);
+    ZSS_MachineStop();
+    EXPECT_FALSE(ZSS_MachineRunning());
+    ZSS_MachineStart();
+    ZSS_MachineWaitUntil(20 * Ms);
+    EXPECT_TRUE(r.Order.empty());
+}
+
+TEST(ClockUnits, ConvertExactly) {
+    EXPECT_EQ(ZSS_MachineClockUnitsToNs(1193180), 1000000000u);
+    EXPECT_EQ(ZSS_MachineClockUnitsToNs(23863), 19999497u);
+    EXPECT_EQ(ZSS_MachineClockUnitsToNs(uint64_t{1193180} * 3600 * 24 * 365), uint64_t{1000000000} * 3600 * 24 * 365);
+}
