@@ -21,3 +21,8 @@ std::string ZSS_Cp437StringToUtf8(std::string_view text);
 // Keyboard. A cursor key reads as 0 followed by its scan code (72 up, 75 left, 77 right, 80 down).
 bool ZSS_KeyPressed();
 uint8_t ZSS_ReadKey();
+
+// Sends line output (everything written to standard output) to standard error from now on, for a
+// program whose standard output carries data. Returns a descriptor of the former standard output
+// for that data, or -1 when it cannot be had.
+int ZSS_ConsoleLinesToStandardError();
