@@ -1,5 +1,6 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
 #include <cstdlib>
+#include <cstring>
 
 #include "core/device.h"
 #include "core/platform.h"
@@ -96,6 +97,9 @@ bool ZSS_DoneModulePlay() {
     if (PlayerState == nullptr || PlayerModule == nullptr) return false;
     ZSS_WriteLine("ZSS_PLAY: Clearing samples from the player device...");
     HandSamples(ZSS_FreeSample);
+    // The voices still name samples and instruments of a module that is about to be freed; a
+    // later module must not find them, nor a display read them.
+    if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
     ReleasePlayer();
     return true;
 }
