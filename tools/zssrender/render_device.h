@@ -1,0 +1,21 @@
+// zssrender's own mixed-mode device: the mixer converts each block into the device's buffer, and
+// the program, not a timer, calls the periodic routine and takes the block away.
+#pragma once
+#include <cstdint>
+
+#include "core/device.h"
+
+extern ZSS_Device ZSS_RenderDevice;
+
+// Fills the record for the output format. Rates above 65535 do not fit the record.
+void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit);
+
+// Frames of one block: short enough that no call of the periodic routine runs two player ticks
+// (at most 102 ticks a second against about a thousand calls).
+uint32_t RenderBlockFrames();
+const uint8_t* RenderBlock();
+uint32_t RenderFrameBytes();
+
+// Sets TickStep to the clock units of the next block exactly, carrying the remainder, so that
+// the song keeps time with the frames over any length.
+void RenderNextStep();

@@ -1,0 +1,63 @@
+#include "tools/zssrender/song_follower.h"
+
+#include <cstring>
+
+#include "core/device.h"
+#include "player/player.h"
+
+SongFollower Follower;
+
+static void Observe() {
+    const ZSS_PlayerState* s = PlayerState;
+    ++Follower.Ticks;
+    ++Follower.TicksThisCall;
+    uint8_t delay = Follower.LastPatternDelay;
+    Follower.LastPatternDelay = s->PatternDelay;
+    // Only a row time that started a row counts: a delayed row comes round by design.
+    if (s->Tick != 0 || delay > 0 || s->Row == 0 || Follower.Repeated) return;
+    uint32_t pair = ((s->Order & 0xFFu) << 8) | ((s->Row - 1u) & 0xFFu);
+    uint8_t bit = static_cast<uint8_t>(1u << (pair & 7));
+    if (Follower.Played[pair >> 3] & bit) {
+        Follower.Repeated = true;
+        Follower.RepeatOrder = s->Order;
+        Follower.RepeatRow = static_cast<uint16_t>(s->Row - 1u);
+    }
+    Follower.Played[pair >> 3] |= bit;
+}
+
+void FollowerStart() {
+    std::memset(&Follower, 0, sizeof Follower);
+    ZSS_PlayerTickObserver = Observe;
+}
+
+void FollowerStop() { ZSS_PlayerTickObserver = nullptr; }
+
+void FollowerNextCall() { Follower.TicksThisCall = 0; }
+
+static void Append(std::string& line, const char* name, uint64_t value) {
+    line += name;
+    line += std::to_string(value);
+}
+
+std::string FollowerTraceLine() {
+    const ZSS_PlayerState* s = PlayerState;
+    std::string line;
+    Append(line, "tick=", Follower.Ticks - 1);
+    Append(line, " ord=", s->Order);
+    Append(line, " pat=", s->Pattern);
+    Append(line, " row=", s->Row == 0 ? 0u : s->Row - 1u);
+    Append(line, " speed=", s->Speed);
+    Append(line, " bpm=", s->Bpm);
+    uint32_t channels = PlayerModule->ChannelCount;
+    if (channels > ZSS_MAX_VOICES) channels = ZSS_MAX_VOICES;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const ZSS_PlayerChannel& channel = s->Channels[c];
+        const ZSS_Voice* voice = ZSS_VoiceTable != nullptr ? &ZSS_VoiceTable[c] : nullptr;
+        Append(line, " |", channel.Note);
+        Append(line, ",", channel.Period);
+        Append(line, ",", voice != nullptr ? voice->FinalVolume : 0u);
+        Append(line, ",", voice != nullptr ? voice->FinalPanning : 0u);
+    }
+    line += '\n';
+    return line;
+}

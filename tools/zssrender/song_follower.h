@@ -1,0 +1,27 @@
+// Follows the song tick by tick through the player's tick observer: counts ticks, notices the
+// first row time that comes back to a row already played, and writes the trace lines.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct SongFollower {
+    uint64_t Ticks;           // player ticks so far
+    uint32_t TicksThisCall;   // ticks since FollowerNextCall
+    bool Repeated;            // a row time came back to an (order, row) pair already played
+    uint16_t RepeatOrder;
+    uint16_t RepeatRow;
+    uint8_t LastPatternDelay;
+    uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times
+};
+
+extern SongFollower Follower;
+
+// Clears the record and installs the observer.
+void FollowerStart();
+void FollowerStop();
+void FollowerNextCall();
+
+// The trace line of the latest tick, with each channel's final volume and panning as the voice
+// layer left them at the end of the periodic call: `tick=N ord=O pat=P row=R speed=S bpm=B`
+// followed by ` |note,period,volume,panning` per channel.
+std::string FollowerTraceLine();
