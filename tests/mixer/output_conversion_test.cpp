@@ -1,0 +1,121 @@
+#include "platform/dos/selectors.h"
+#include "platform/machine/memory.h"
+#include "tests/mixer/mixer_fixture.h"
+
+constexpr uint16_t kSigned8 = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_SIGNED;
+constexpr uint16_t kUnsigned8 = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_UNSIGNED;
+
+TEST_F(MixerTest, ConversionShiftsClipsAndFormats) {
+    struct Case {
+        int32_t value;
+        uint16_t wide;
+        uint8_t signedByte, unsignedByte;
+    };
+    const Case cases[] = {
+        {-256, 0xFFFF, 0xFF, 0x7F},       {0, 0x0000, 0x00, 0x80},        {8388608, 0x7FFF, 0x7F, 0xFF},
+        {INT32_MAX, 0x7FFF, 0x7F, 0xFF},  {-8388609, 0x8000, 0x80, 0x00}, {INT32_MIN, 0x8000, 0x80, 0x00},
+        {255, 0x0000, 0x00, 0x80},        {-1, 0xFFFF, 0xFF, 0x7F},       {0x123456, 0x1234, 0x12, 0x92},
+    };
+    const uint16_t formats[] = {kMono16, ZSS_CAP_16BIT, kSigned8, kUnsigned8};
+    for (uint16_t format : formats) {
+        Start(44100, std::size(cases), format);
+        for (size_t i = 0; i < std::size(cases); ++i) ZSS_MixerState->MixBuffer[i] = cases[i].value;
+        ZSS_MixConvert();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << format << ": " << cases[i].value);
+            if (format & ZSS_CAP_16BIT)
+                EXPECT_EQ(output[2 * i] | (output[2 * i + 1] << 8), cases[i].wide);  // signed bit ignored
+            else
+                EXPECT_EQ(output[i], (format & ZSS_CAP_SIGNED) ? cases[i].signedByte : cases[i].unsignedByte);
+        }
+        ZSS_MixerDone();
+    }
+}
+
+// Silence in every format, and exactly one block written: the marker bytes after it stay.
+TEST_F(MixerTest, NoVoicesGiveOneBlockOfSilence) {
+    struct Case {
+        uint16_t format;
+        uint32_t bytes;
+        uint8_t silence;
+    };
+    const Case cases[] = {
+        {kMono16, 10, 0x00}, {kStereo16, 20, 0x00}, {kSigned8, 5, 0x00},
+        {kUnsigned8, 5, 0x80}, {kUnsigned8 | ZSS_CAP_STEREO, 10, 0x80},
+    };
+    for (const Case& c : cases) {
+        for (uint16_t voices : {0, 32}) {
+            SCOPED_TRACE(testing::Message() << c.format << "/" << voices);
+            Start(44100, 5, c.format);
+            ZSS_ActiveVoices = voices;  // 32 zero-filled voices play nothing either
+            ZSS_MixerState->MixBuffer[0] = 12345;  // left over from an earlier block
+            ZSS_MixUpdateVoices();
+            for (uint32_t i = 0; i < c.bytes; ++i) ASSERT_EQ(output[i], c.silence) << i;
+            EXPECT_EQ(output[c.bytes], 0xAA);
+            ZSS_MixerDone();
+        }
+    }
+}
+
+TEST_F(MixerTest, FullScaleLevels) {
+    struct Case {
+        uint16_t format;
+        bool wide;
+        int point;
+        uint8_t panning;
+        std::vector<int> out;  // 16-bit output values of one frame
+    };
+    const Case cases[] = {
+        {kStereo16, true, 32767, 255, {32767, 127}},
+        {kStereo16, true, 32767, 0, {127, 32767}},
+        {kStereo16, true, -32768, 128, {-16512, -16384}},
+        {kMono16, true, 32767, 128, {8191}},
+        {kMono16, false, 127, 128, {8128}},
+        {kMono16, false, -128, 128, {-8192}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        Start(44100, 1, c.format);
+        TestSample s({c.point}, c.wide, ZSS_SMP_LOOP, 0, c.wide ? 2 : 1);
+        Play(0, s, 0, 64, c.panning);
+        ZSS_MixUpdateVoices();
+        for (size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_EQ(static_cast<int16_t>(output[2 * i] | (output[2 * i + 1] << 8)), c.out[i]);
+        ZSS_MixerDone();
+    }
+}
+
+TEST_F(MixerTest, ThirtyTwoFullVoicesClipOnlyAtConversion) {
+    Start(44100, 2, kStereo16);
+    TestSample s({32767, -32768}, true, ZSS_SMP_LOOP, 0, 4);
+    for (uint32_t i = 0; i < 32; ++i) Play(i, s, 44100, 64, 255);
+    ZSS_MixUpdateVoices();
+    EXPECT_EQ(Buffer(0), 32 * 32767 * 256);
+    EXPECT_EQ(Buffer(2), 32 * -32768 * 256);
+    EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 8),
+              (std::vector<uint8_t>{0xFF, 0x7F, 0xFF, 0x0F, 0x00, 0x80, 0x00, 0xF0}));
+}
+
+TEST_F(MixerTest, BlocksGoThroughTheConventionalMemorySelector) {
+    const uint16_t selector = ZSS_ConventionalSelector();
+    uint8_t* memory = ZSS_PhysicalMemory();
+    TestSample s({64}, false, ZSS_SMP_LOOP, 0, 1);
+    ASSERT_TRUE(ZSS_MixerInit(44100, 4, selector, 0x20000, kUnsigned8));
+    std::memset(memory + 0x20000, 0xAA, 8);
+    Play(0, s, 0, 64, 128);
+    ZSS_MixUpdateVoices();
+    EXPECT_EQ(std::vector<uint8_t>(memory + 0x20000, memory + 0x20006),
+              (std::vector<uint8_t>{0x90, 0x90, 0x90, 0x90, 0xAA, 0xAA}));
+
+    // The device moves the address between blocks; a block that does not fit is not written.
+    ZSS_MixerState->OutputAddress = 0x20002;
+    ZSS_MixUpdateVoices();
+    EXPECT_EQ(memory[0x20005], 0x90);
+    EXPECT_EQ(memory[0x20006], 0xAA);
+    std::memset(memory + ZSS_CONVENTIONAL_SIZE - 3, 0xAA, 3);
+    ZSS_MixerState->OutputAddress = ZSS_CONVENTIONAL_SIZE - 3;
+    ZSS_MixUpdateVoices();
+    EXPECT_EQ(memory[ZSS_CONVENTIONAL_SIZE - 1], 0xAA);
+    ZSS_MixerState->OutputAddress = uintptr_t{1} << 40;
+    ZSS_MixUpdateVoices();  // far outside any segment: nothing written, nothing read
+}
