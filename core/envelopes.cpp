@@ -1,0 +1,111 @@
+// Per player tick: fade-out, the volume and panning envelopes and the auto-vibrato of every
+// sounding voice.
+#include "core/voice.h"
+#include "core/voice_access.h"
+#include "player/player.h"
+
+namespace {
+// Where one voice stands on one envelope.
+struct EnvelopeWalk {
+    uint8_t& Point;
+    uint16_t& Tick;
+    uint8_t& Value;
+    bool HoldsAtSustain;  // the sustain point still holds the walk on this tick
+};
+}  // namespace
+
+// Advances one envelope by one tick and leaves its value in walk.Value; false when it has none. Files are normalised on
+// loading, but the record may come from anywhere: an envelope without points counts as off, a loop
+// start past the points is never jumped to, and a segment of length 0 takes no tick of its own (the
+// walk goes on to the next point within the same tick, taking the loop at most once per tick, so a
+// loop made only of such segments is passed through).
+static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
+    uint32_t count = e.PointCount < ZSS_MAX_ENVELOPE_POINTS ? e.PointCount : ZSS_MAX_ENVELOPE_POINTS;
+    if (count == 0) return false;
+    bool loops = (e.Flags & ZSS_ENV_LOOP) && e.LoopStartPoint < count;
+    bool jumped = false;
+    // Each pass finishes the tick or moves on by one point, and the loop is taken once at most: at
+    // most twice the points in passes.
+    for (uint32_t pass = 0; pass <= 2 * ZSS_MAX_ENVELOPE_POINTS; ++pass) {
+        uint32_t p = walk.Point;
+        uint32_t t = walk.Tick;
+        // The jump happens on the tick that would show the loop end, which therefore never sounds;
+        // a loop end on the sustain index never jumps, not even after release.
+        if (t == 0 && loops && !jumped && p == e.LoopEndPoint && p != e.SustainPoint) {
+            p = e.LoopStartPoint;
+            jumped = true;
+        }
+        if (p + 1 >= count) {
+            p = count - 1;
+            walk.Point = static_cast<uint8_t>(p);
+            walk.Value = static_cast<uint8_t>(e.Points[p].Value);
+            return true;
+        }
+        int32_t x0 = e.Points[p].Tick, y0 = e.Points[p].Value;
+        int32_t x1 = e.Points[p + 1].Tick, y1 = e.Points[p + 1].Value;
+        int32_t d = x1 >= x0 ? x1 - x0 : x0 - x1;
+        bool holds = walk.HoldsAtSustain && (e.Flags & ZSS_ENV_SUSTAIN) && t == 0 && p == e.SustainPoint;
+        if (d == 0 && !holds) {
+            walk.Point = static_cast<uint8_t>(p + 1);
+            walk.Tick = 0;
+            continue;
+        }
+        walk.Point = static_cast<uint8_t>(p);
+        walk.Value = static_cast<uint8_t>(d == 0 ? y0 : y0 + static_cast<int32_t>(t) * (y1 - y0) / d);
+        if (holds) return true;
+        if (++t >= static_cast<uint32_t>(d)) {
+            t = 0;
+            walk.Point = static_cast<uint8_t>(p + 1);
+        }
+        walk.Tick = static_cast<uint16_t>(t);
+        return true;
+    }
+    walk.Value = static_cast<uint8_t>(e.Points[walk.Point < count ? walk.Point : count - 1].Value);
+    return true;
+}
+
+static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
+    if (!(v.Flags & ZSS_VF_RELEASED)) return;
+    if (v.FadeoutVolume > ins.Fadeout) {
+        v.FadeoutVolume = static_cast<uint16_t>(v.FadeoutVolume - ins.Fadeout);
+        v.Flags |= ZSS_VF_VOLUME;
+    } else {
+        v.FadeoutVolume = 0;
+        v.Flags |= ZSS_VF_STOP;
+    }
+}
+
+static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
+    if (ins.AutoVibratoDepth == 0) return;
+    int32_t depth = (ins.AutoVibratoDepth * VibratoTable[v.AutoVibratoPosition & 127]) / 256;
+    // The first half of the cycle lowers the period, so the pitch goes up first.
+    int32_t offset = v.AutoVibratoPosition >= 128 ? depth : -depth;
+    v.AutoVibratoPosition = static_cast<uint8_t>(v.AutoVibratoPosition + ins.AutoVibratoRate);
+    if (ins.AutoVibratoSweep > v.AutoVibratoSweepCount) {
+        offset = offset * v.AutoVibratoSweepCount / ins.AutoVibratoSweep;
+        ++v.AutoVibratoSweepCount;
+    }
+    v.AutoVibratoOffset = static_cast<int16_t>(offset);
+    v.Flags |= ZSS_VF_FREQUENCY;
+}
+
+void ZSS_UpdateEnvelopes() {
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
+        ZSS_Voice& v = ZSS_VoiceTable[i];
+        if (v.Instrument == nullptr || !(v.Flags & ZSS_VF_ACTIVE)) continue;
+        const ZSS_Instrument& ins = *v.Instrument;
+        FadeOut(v, ins);
+        if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON) {
+            // The volume envelope leaves its sustain point once the key is released.
+            EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume,
+                              !(v.Flags & ZSS_VF_RELEASED)};
+            if (StepEnvelope(ins.VolumeEnvelope, walk)) v.Flags |= ZSS_VF_VOLUME;
+        }
+        if (ins.PanningEnvelope.Flags & ZSS_ENV_ON) {
+            // The panning envelope never passes its sustain point, released or not.
+            EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, true};
+            if (StepEnvelope(ins.PanningEnvelope, walk)) v.Flags |= ZSS_VF_PANNING;
+        }
+        AutoVibrato(v, ins);
+    }
+}

@@ -1,0 +1,153 @@
+// The voice layer's operations: notes to periods to rates, volumes, panning, note start and
+// release. Every write to a voice record from the player goes through here.
+#include "core/device.h"
+#include "core/voice.h"
+#include "core/voice_access.h"
+#include "player/player.h"
+
+uint8_t ZSS_GlobalVolume = 128;
+
+static bool OutputLive() {
+    return ZSS_DeviceSelected && ZSS_OutputRunning;
+}
+
+uint32_t ZSS_GetVoicePeriod(uint32_t voice) {
+    const ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr || !OutputLive()) return 0;
+    return v->Period;
+}
+
+void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr || !OutputLive() || v->Sample == nullptr) return;
+    v->Period = period;
+    v->Flags |= ZSS_VF_FREQUENCY;
+}
+
+uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
+    // 96, the format's highest note, has no period: 95 is the last one accepted.
+    if (sample == nullptr || note > 95) return 0;
+    int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
+    int32_t period = 7680 - 64 * n - sample->Finetune / 2;
+    return static_cast<uint32_t>(period);
+}
+
+uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
+    const ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return 0;
+    return ZSS_NoteToPeriod(v->Sample, note);
+}
+
+uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return 0;
+    uint32_t octave = period / 768;
+    // Every entry is below 2^20, so twenty octaves down nothing is left; this also keeps the
+    // shift count in range for periods that wrapped below 0.
+    uint32_t rate = octave >= 20 ? 0 : ZSS_FrequencyTable[period % 768] >> octave;
+    v->Frequency = rate;
+    return rate;
+}
+
+uint32_t ZSS_GetGlobalVolume() {
+    return ZSS_GlobalVolume;
+}
+
+bool ZSS_SetGlobalVolume(uint32_t volume) {
+    ZSS_GlobalVolume = static_cast<uint8_t>(volume > 128 ? 128 : volume);
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) ZSS_VoiceTable[i].Flags |= ZSS_VF_VOLUME;
+    return true;
+}
+
+bool ZSS_SetVoiceVolume(uint32_t voice, uint8_t volume) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return false;
+    v->Volume = volume > 64 ? 64 : volume;
+    v->Flags |= ZSS_VF_VOLUME;
+    return true;
+}
+
+uint32_t ZSS_GetVoiceVolume(uint32_t voice) {
+    const ZSS_Voice* v = ZSS_VoiceAt(voice);
+    return v == nullptr ? 0 : v->Volume;
+}
+
+void ZSS_SetVoicePanning(uint32_t voice, uint8_t panning) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return;
+    v->Panning = panning;
+    v->Flags |= ZSS_VF_PANNING;
+}
+
+uint32_t ZSS_GetVoicePanning(uint32_t voice) {
+    const ZSS_Voice* v = ZSS_VoiceAt(voice);
+    return v == nullptr ? 0 : v->Panning;
+}
+
+void ZSS_ResetVoiceEnvelopes(uint32_t voice) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return;
+    v->FadeoutVolume = 32768;
+    v->EnvelopeVolume = 64;
+    v->VolumeEnvelopePoint = 0;
+    v->VolumeEnvelopeTick = 0;
+    v->EnvelopePanning = 32;
+    v->PanningEnvelopePoint = 0;
+    v->PanningEnvelopeTick = 0;
+    v->AutoVibratoOffset = 0;
+    v->AutoVibratoPosition = 0;
+    v->AutoVibratoSweepCount = 0;
+    v->Flags &= ~ZSS_VF_RELEASED;
+    v->Flags |= ZSS_VF_VOLUME;
+}
+
+// The instrument `number` (1-based) of the module being played, or null.
+static ZSS_Instrument* PlayedInstrument(uint32_t number) {
+    const ZSS_Module* m = PlayerModule;
+    if (!ZSS_IsModule(m) || number == 0 || number > m->InstrumentCount || number > ZSS_MAX_INSTRUMENTS)
+        return nullptr;
+    return m->Instruments[number - 1];
+}
+
+bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
+    if (!OutputLive()) return false;
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    ZSS_Instrument* ins = PlayedInstrument(instrument);
+    // Note 0 is no note and would index the key map before its start.
+    if (v == nullptr || ins == nullptr || note == 0 || note > 95) return false;
+
+    // The sounding note is cut even when nothing new can start.
+    v->Flags |= ZSS_VF_STOP;
+    uint32_t samples = ins->SampleCount < ZSS_MAX_SAMPLES ? ins->SampleCount : ZSS_MAX_SAMPLES;
+    if (samples == 0) return false;
+    uint8_t k = ins->KeyMap[note - 1];
+    if (k >= samples) return false;
+    ZSS_Sample* s = ins->Samples[k];
+    if (s == nullptr || s->Length == 0) return false;
+
+    v->Sample = s;
+    v->Instrument = ins;
+    v->StartOffset = 0;
+    uint32_t period = ZSS_NoteToPeriod(s, note);
+    if (period == 0) return false;
+    ZSS_SetVoicePeriod(voice, static_cast<uint16_t>(period));
+    v->Flags |= ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
+    return true;
+}
+
+void ZSS_KeyOffVoice(uint32_t voice) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr || v->Instrument == nullptr) return;
+    // Without a volume envelope there is nothing to fade along, so the note ends at once.
+    if (v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON)
+        v->Flags |= ZSS_VF_RELEASED;
+    else
+        v->Flags |= ZSS_VF_STOP;
+}
+
+void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return;
+    v->StartOffset = offset;
+    v->Flags |= ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME;
+}

@@ -1,0 +1,41 @@
+// Once per call of the periodic routine: rates, final volumes and final panning of the voices,
+// then the device takes them over.
+#include "core/device.h"
+#include "core/voice.h"
+#include "core/voice_access.h"
+#include "player/player.h"
+
+static uint8_t FinalVolumeOf(const ZSS_Voice& v) {
+    uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_GlobalVolume / 128;
+    x = x * v.FadeoutVolume / 32768;
+    x = x * v.EnvelopeVolume / 64;
+    x = x * PlayerGlobalVolume / 64;
+    if (v.Mute != 0) return 0;
+    return static_cast<uint8_t>(x);
+}
+
+// The envelope swings the panning towards the nearer edge, by as much room as is left there.
+static uint8_t FinalPanningOf(const ZSS_Voice& v) {
+    int32_t pan = v.Panning;
+    int32_t room = 128 - (pan >= 128 ? pan - 128 : 128 - pan);
+    int32_t sum = pan + room * (static_cast<int32_t>(v.EnvelopePanning) - 32) / 32;
+    // 256 comes from a full-right envelope on a right-hand panning; envelope values beyond 64 (only
+    // from damaged files) go further still.
+    if (sum > 255) return 255;
+    return static_cast<uint8_t>(sum);
+}
+
+void ZSS_UpdateVoices() {
+    if (ZSS_VoiceTable == nullptr) return;
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
+        ZSS_Voice& v = ZSS_VoiceTable[i];
+        if (v.Flags & ZSS_VF_FREQUENCY) {
+            // A vibrato dip below period 0 wraps to a huge period, which plays at rate 0.
+            int32_t period = static_cast<int32_t>(v.Period) + v.AutoVibratoOffset;
+            ZSS_PeriodToFrequency(i, static_cast<uint32_t>(period));
+        }
+        if (v.Flags & ZSS_VF_VOLUME) v.FinalVolume = FinalVolumeOf(v);
+        if (v.Flags & ZSS_VF_PANNING) v.FinalPanning = FinalPanningOf(v);
+    }
+    if (ZSS_CurrentOps != nullptr && ZSS_CurrentOps->UpdateVoices != nullptr) ZSS_CurrentOps->UpdateVoices();
+}
