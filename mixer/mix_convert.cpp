@@ -26,6 +26,8 @@ void ZSS_MixConvert() {
     const bool wide = (format & ZSS_CAP_16BIT) != 0;
     uint8_t* out = OutputBytes(state, values * (wide ? 2 : 1));
     if (out == nullptr) return;
+    // Each output sample is no wider than its buffer value, so converting into the mix buffer
+    // itself (the no-sound device does) only overwrites values already read.
     const int32_t* in = state.MixBuffer;
 
     if (wide) {

@@ -119,3 +119,16 @@ TEST_F(MixerTest, BlocksGoThroughTheConventionalMemorySelector) {
     ZSS_MixerState->OutputAddress = uintptr_t{1} << 40;
     ZSS_MixUpdateVoices();  // far outside any segment: nothing written, nothing read
 }
+
+// A device without a buffer of its own converts into the mix buffer itself.
+TEST_F(MixerTest, ConversionMayOverwriteTheMixBuffer) {
+    Start(44100, 3, kStereo16);
+    int32_t* buffer = ZSS_MixerState->MixBuffer;
+    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
+    const int32_t values[] = {256, -512, 768, -1024, 1280, 0x7FFFFFFF};
+    std::memcpy(buffer, values, sizeof values);
+    ZSS_MixConvert();
+    int16_t converted[6];
+    std::memcpy(converted, buffer, sizeof converted);
+    EXPECT_EQ(std::vector<int16_t>(converted, converted + 6), (std::vector<int16_t>{1, -2, 3, -4, 5, 32767}));
+}
