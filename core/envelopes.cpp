@@ -14,11 +14,11 @@ struct EnvelopeWalk {
 };
 }  // namespace
 
-// Advances one envelope by one tick and leaves its value in walk.Value; false when it has none. Files are normalised on
-// loading, but the record may come from anywhere: an envelope without points counts as off, a loop
-// start past the points is never jumped to, and a segment of length 0 takes no tick of its own (the
-// walk goes on to the next point within the same tick, taking the loop at most once per tick, so a
-// loop made only of such segments is passed through).
+// Advances one envelope by one tick and leaves its value in walk.Value; false when it has none.
+// Files are normalised on loading, but the record may come from anywhere: an envelope without
+// points counts as off, a loop start past the points is never jumped to, and a segment of length 0
+// takes no tick of its own (the walk goes on to the next point within the same tick, taking the
+// loop at most once per tick, so a loop made only of such segments is passed through).
 static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
     uint32_t count = e.PointCount < ZSS_MAX_ENVELOPE_POINTS ? e.PointCount : ZSS_MAX_ENVELOPE_POINTS;
     if (count == 0) return false;
@@ -51,7 +51,9 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
             continue;
         }
         walk.Point = static_cast<uint8_t>(p);
-        walk.Value = static_cast<uint8_t>(d == 0 ? y0 : y0 + static_cast<int32_t>(t) * (y1 - y0) / d);
+        // 64 bits: damaged files may carry 16-bit values, whose product with a tick overflows 32.
+        int64_t slope = static_cast<int64_t>(t) * (y1 - y0);
+        walk.Value = static_cast<uint8_t>(d == 0 ? y0 : y0 + slope / d);
         if (holds) return true;
         if (++t >= static_cast<uint32_t>(d)) {
             t = 0;

@@ -225,6 +225,13 @@ TEST_F(EnvelopeTest, EnvelopesNoValidFileContains) {
             EXPECT_LT(v.VolumeEnvelopePoint, count);
         }
     }
+
+    // Full 16-bit values deep into a long segment: the interpolation must not overflow.
+    VolumeEnv = ZSS_Envelope{};
+    VolumeEnv.Flags = ZSS_ENV_ON;
+    SetPoints(VolumeEnv, {{0, 0}, {65535, 65535}});
+    Sounding(0).VolumeEnvelopeTick = 65534;
+    EXPECT_EQ(Volumes(2), (std::vector<int>{254, 255}));
 }
 
 }  // namespace
