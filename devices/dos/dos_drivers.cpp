@@ -1,9 +1,11 @@
 // The DOS build's drivers, in the order that decides automatic selection: Gravis Ultrasound,
 // Sound Blaster, no-sound.
 #include "core/system.h"
+#include "devices/dos/blaster.h"
 #include "devices/dos/nosound.h"
 
 static const ZSS_DriverEntry DosDrivers[] = {
+    {ZSS_RegisterBlasterDevice, &ZSS_BlasterDevice},
     {ZSS_RegisterNoSoundDevice, &ZSS_NoSoundDevice},
 };
 

@@ -1,21 +1,42 @@
 // Start-up of the DOS build's platform: the emulated PC is powered on, the DPMI host and the BIOS
 // take their start state, and the machine's event thread begins to run.
+#include <cstdlib>
+
 #include "core/platform.h"
+#include "platform/audio/audio_sink.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/dma8237.h"
+#include "platform/machine/hardware_config.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/soundblaster.h"
+
+// The sound hardware: the DMA controllers, and the cards that ZSS_HARDWARE plugs in, playing
+// through the host sink that ZSS_AUDIO chooses.
+static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
+
+// A card answers only where BLASTER says, as one jumpered to match it.
+static void PlugInSoundHardware() {
+    ZSS_DmaReset();
+    ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
+    ZSS_SoundBlasterJumpers jumpers;
+    if (hardware.SoundBlaster && ZSS_SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers))
+        ZSS_SoundBlasterPlugIn(hardware.DspMajor, hardware.DspMinor, jumpers, &HostAudio);
+}
 
 void ZSS_PlatformStartup() {
     ZSS_MachineStop();
     ZSS_MachineReset();
     ZSS_DpmiReset();
     ZSS_BiosReset();
+    PlugInSoundHardware();
     ZSS_MachineStart();
 }
 
 void ZSS_PlatformShutdown() {
     ZSS_MachineStop();
+    ZSS_SoundBlasterUnplug();
     ZSS_MachineReset();
 }
 
