@@ -5,13 +5,18 @@
 #include <vector>
 
 enum class Build { Dos, Os2 };
-enum class Run { NoArgument, WithModule, MissingFile };
+enum class Scenario { NoArgument, WithModule, MissingFile };
 
 using Lines = std::vector<std::string>;
 
 // Between "Device Drivers Initialization..." and the empty line after the count line.
-inline Lines RegistrationLines(Build) { return {"ZSS_INIT: WARNING! No Device Drivers Initialized!"}; }
-inline bool HasDevice(Build) { return false; }
+inline Lines RegistrationLines(Build build) {
+    if (build == Build::Os2) return {"ZSS_INIT: WARNING! No Device Drivers Initialized!"};
+    return {"DEV_INIT: Device - No Sound Device Driver (Mixed mode) 0.8.5",
+            "ZSS_INIT: 1 Device Driver(s) Initialized"};
+}
+inline bool HasDevice(Build build) { return build == Build::Dos; }
+inline const char* DeviceName(Build) { return "No Sound (Mixed mode)"; }
 
 // The date, the time and the toolchain version are replaced before comparing (see the test).
 inline Lines StartupLines(Build build) {
@@ -39,14 +44,33 @@ struct Expected {
     int ExitCode;
 };
 
-inline Expected ExpectedRun(Build build, Run run) {
-    if (run == Run::NoArgument) return {{"PLY_FAIL: No filename specified!", ""}, 0};
+inline Expected ExpectedRun(Build build, Scenario run) {
+    if (run == Scenario::NoArgument) return {{"PLY_FAIL: No filename specified!", ""}, 0};
     Lines lines = StartupLines(build);
     if (!HasDevice(build)) {
         lines.push_back("ZSS_FAIL: Failed To Auto Select Device!");
         lines.push_back("PLY_FAIL: No devices available for playback!");
         return {lines, 1};
     }
-    // Reached once a build has a device; its selection and sample lines are added here then.
-    return {lines, run == Run::WithModule ? 0 : 1};
+    std::string device = DeviceName(build);
+    lines.insert(lines.end(), {"ZSS_INIT: Selected Device - " + device, "", "PLY_LOAD: Loading module..."});
+    if (run == Scenario::MissingFile) {
+        lines.push_back("PLY_FAIL: Failed to load module!");
+        return {lines, 1};
+    }
+    // The fixture module has no samples.
+    lines.insert(lines.end(), {"ZSS_PLAY: Initializing module player...",
+                               "ZSS_PLAY: Loading samples to the player device...",
+                               "ZSS_PLAY:  [0] - DONE",
+                               "PLY_PLAY: Starting playback...",
+                               "DEV_INIT: Starting " + device + " output...",
+                               "PLY_PLAY: Playing... (Press any key to exit)",
+                               "PLY_PLAY: Stopping playback.",
+                               "DEV_INIT: " + device + " output stopped.",
+                               "PLY_DONE: Shutting down module player.",
+                               "ZSS_PLAY: Clearing samples from the player device...",
+                               "ZSS_PLAY:  [0] - DONE",
+                               "PLY_DONE: Freeing up module.",
+                               "LDR_INIT: Deallocating module memory... DONE."});
+    return {lines, 0};
 }

@@ -51,7 +51,7 @@ Result RunProgram(const char* program, const std::string& arguments) {
 class ZssplayTest : public ::testing::TestWithParam<Build> {
 protected:
     const char* Program() const { return GetParam() == Build::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2; }
-    void Expect(Run run, const std::string& arguments) {
+    void Expect(Scenario run, const std::string& arguments) {
         Result actual = RunProgram(Program(), arguments);
         Expected expected = ExpectedRun(GetParam(), run);
         EXPECT_EQ(actual.Output, expected.Output);
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_P(ZssplayTest, WithoutArgumentOnlyAsksForAFile) { Expect(Run::NoArgument, ""); }
+TEST_P(ZssplayTest, WithoutArgumentOnlyAsksForAFile) { Expect(Scenario::NoArgument, ""); }
 
 TEST_P(ZssplayTest, PlaysAModuleUntilTheInputEnds) {
     XmSong song;
@@ -70,11 +70,11 @@ TEST_P(ZssplayTest, PlaysAModuleUntilTheInputEnds) {
     std::string path = testing::TempDir() + "zssplay_fixture_" + std::to_string(getpid()) + ".xm";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                 static_cast<std::streamsize>(image.size()));
-    Expect(Run::WithModule, "'" + path + "' ignored-second-argument");
+    Expect(Scenario::WithModule, "'" + path + "' ignored-second-argument");
     std::remove(path.c_str());
 }
 
-TEST_P(ZssplayTest, MissingFileFails) { Expect(Run::MissingFile, "/nonexistent/zssplay/none.xm"); }
+TEST_P(ZssplayTest, MissingFileFails) { Expect(Scenario::MissingFile, "/nonexistent/zssplay/none.xm"); }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ZssplayTest, ::testing::Values(Build::Dos, Build::Os2),
                          [](const auto& info) { return info.param == Build::Dos ? "Dos" : "Os2"; });
