@@ -86,7 +86,7 @@ void Arpeggio(Writer& w, unsigned from, unsigned to) {
 XmPattern Intro() {
     Writer w(64);
     w.Effect(0, Kick, 0x10, 0x10);                              // G10: global volume 16
-    for (unsigned r = 0; r < 12; ++r) w.Effect(r, PadHigh, 0x11, 0x10);  // H10: raise it
+    for (unsigned r = 0; r < 6; ++r) w.Effect(r, PadHigh, 0x11, 0x10);  // H10: raise it to 46, leaving headroom
     Pads(w, 0, 64);
     for (unsigned r = 16; r < 32; ++r) w.Volume(r, PadLow, 0xD1);  // panning slide left
     for (unsigned r = 48; r < 64; ++r) w.Volume(r, PadHigh, 0xE1);  // and right
