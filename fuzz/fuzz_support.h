@@ -1,0 +1,19 @@
+// What every fuzz target shares: quiet console, loaders ready, and the heap bound.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Sends console output into a string that each run clears, and registers the loaders once.
+void FuzzSetUp();
+// Starts a run: forgets what the previous input wrote.
+void FuzzBeginRun();
+
+// Bytes the program holds on the heap right now.
+std::size_t FuzzLiveHeapBytes();
+
+// What a module built from `fileSize` bytes may hold: a small multiple of the file plus the fixed
+// worst case of the records and of empty patterns spelled out in full.
+std::size_t FuzzHeapAllowance(std::size_t fileSize);
+
+// Ends the run as a finding when `holds` is false.
+void FuzzRequire(bool holds, const char* what);
