@@ -70,6 +70,7 @@ void ZSS_MixUpdateVoices() {
         if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
             voice.Flags &= ~ZSS_VF_ACTIVE;
     }
+    if (stereo) ZSS_MixUnpackStereo(state.MixBuffer, state.BlockFrames);
 
     ZSS_MixConvert();
 }

@@ -1,35 +1,60 @@
 // One voice over one block. The bounds and the inner loop are chosen once per voice; between loop
-// and sample ends the voice runs through a tight loop on a single 16.16 position, and only the
-// frame that reaches an end goes through the full per-frame rules.
+// and sample ends the voice runs through a tight loop on a single 16.16 position, and the frame
+// that reaches an end closes its run, after which the position is brought back to 32 bits and
+// wrapped as the per-frame rules do.
+//
+// A stereo frame's two sums sit next to each other in the buffer, so they are accumulated as one
+// 64-bit value: a point times (second weight << 32) + first weight adds both products with a single
+// multiplication and a single read-modify-write. The low half is then the exact first sum; the high
+// half lacks the borrow a negative low half took from it, which ZSS_MixUnpackStereo gives back once
+// per block. Every low sum stays far inside 32 bits (32 voices x 32768 x a weight below 1024 < 2^30),
+// so the borrow is exactly one when the low half reads negative.
 #include "mixer/mix_voice.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "the packed stereo pairs assume little-endian");
 
 template <bool Wide>
 static inline int32_t ReadPoint(const uint8_t* points, uint64_t index) {
     if constexpr (Wide) {
-        const uint8_t* p = points + 2 * index;
-        return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        int16_t value;
+        std::memcpy(&value, points + 2 * index, sizeof value);
+        return value;
     } else {
-        return static_cast<int8_t>(points[index]) * 256;
+        // The 8-bit scale of 256 is in the weight.
+        return static_cast<int8_t>(points[index]);
     }
 }
 
+// Mono weights are 32-bit, stereo weights the packed 64-bit pair.
 using FrameRun = void (*)(const uint8_t* points, uint64_t& position, uint64_t step, int32_t* out,
-                          uint32_t frames, int32_t first, int32_t second);
+                          uint32_t frames, int64_t weight);
 
-template <bool Wide, bool Stereo>
-static void MixFrames(const uint8_t* points, uint64_t& position, uint64_t step, int32_t* out,
-                      uint32_t frames, int32_t first, int32_t second) {
+template <bool Wide>
+static void MixMono(const uint8_t* __restrict points, uint64_t& position, uint64_t step,
+                    int32_t* __restrict out, uint32_t frames, int64_t weight) {
+    const int32_t w = static_cast<int32_t>(weight);
     uint64_t pos = position;
     for (uint32_t f = 0; f < frames; ++f) {
-        int32_t s = ReadPoint<Wide>(points, pos >> 16);
-        if constexpr (Stereo) {
-            out[2 * f] += s * first;
-            out[2 * f + 1] += s * second;
-        } else {
-            out[f] += s * first;
-        }
+        out[f] += ReadPoint<Wide>(points, pos >> 16) * w;
+        pos += step;
+    }
+    position = pos;
+}
+
+template <bool Wide>
+static void MixStereo(const uint8_t* __restrict points, uint64_t& position, uint64_t step,
+                      int32_t* __restrict out, uint32_t frames, int64_t weight) {
+    uint64_t pos = position;
+    unsigned char* pairs = reinterpret_cast<unsigned char*>(out);
+    for (uint32_t f = 0; f < frames; ++f) {
+        uint64_t pair;
+        std::memcpy(&pair, pairs + 8 * size_t{f}, sizeof pair);
+        pair += static_cast<uint64_t>(ReadPoint<Wide>(points, pos >> 16) * weight);
+        std::memcpy(pairs + 8 * size_t{f}, &pair, sizeof pair);
         pos += step;
     }
     position = pos;
@@ -37,9 +62,13 @@ static void MixFrames(const uint8_t* points, uint64_t& position, uint64_t step, 
 
 // [16-bit][stereo]
 static constexpr FrameRun FrameRuns[2][2] = {
-    {MixFrames<false, false>, MixFrames<false, true>},
-    {MixFrames<true, false>, MixFrames<true, true>},
+    {MixMono<false>, MixStereo<false>},
+    {MixMono<true>, MixStereo<true>},
 };
+
+void ZSS_MixUnpackStereo(int32_t* buffer, uint32_t frames) {
+    for (uint32_t f = 0; f < frames; ++f) buffer[2 * f + 1] -= buffer[2 * f] >> 31;
+}
 
 bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool stereo) {
     const ZSS_Sample* sample = voice.PlaySample;
@@ -61,13 +90,13 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
 
     const uint8_t* points = reinterpret_cast<const uint8_t*>(sample->DeviceData);
     const uint32_t channels = stereo ? 2 : 1;
-    const int32_t first = stereo ? voice.VolumeFirst : voice.MixVolume;
-    const int32_t second = stereo ? voice.VolumeSecond : 0;
+    const int64_t scale = wide ? 1 : 256;
+    const int64_t weight = stereo ? scale * ((int64_t{voice.VolumeSecond} << 32) + voice.VolumeFirst)
+                                  : scale * voice.MixVolume;
     // A silent voice moves on by arithmetic alone: it would add only zeros.
-    const bool silent = first == 0 && second == 0;
+    const bool silent = weight == 0;
     const FrameRun run = FrameRuns[wide][stereo];
-    const uint32_t stepFraction = voice.StepFraction;
-    const uint64_t step = (uint64_t{voice.StepWhole} << 16) + stepFraction;
+    const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
 
     uint32_t pos = voice.Position;
     uint32_t frac = voice.PositionFraction & 0xFFFF;
@@ -80,39 +109,33 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
         pos = loopStart;
     }
 
+    uint64_t fixed = (uint64_t{pos} << 16) | frac;
     uint32_t done = 0;
     while (done < frames) {
         uint32_t count = frames - done;
+        bool reaches = false;
         if (pos >= end) {
-            count = 0;  // started past the loop end: that frame goes through the plain rules
+            // Started past the loop end: the next advance is checked against it.
+            count = 1;
+            reaches = true;
         } else if (step != 0) {
-            uint64_t distance = (uint64_t{end} << 16) - ((uint64_t{pos} << 16) | frac);
-            uint64_t before = (distance - 1) / step;  // advances that stay short of the end
-            if (before < count) count = static_cast<uint32_t>(before);
+            const uint64_t distance = (uint64_t{end} << 16) - fixed;
+            const uint64_t advances = (distance - 1) / step + 1;  // the last one reaches the end
+            if (advances <= count) {
+                count = static_cast<uint32_t>(advances);
+                reaches = true;
+            }
         }
-        if (count > 0) {
-            uint64_t fixed = (uint64_t{pos} << 16) | frac;
-            if (silent)
-                fixed += count * step;
-            else
-                run(points, fixed, step, buffer + size_t{done} * channels, count, first, second);
-            pos = static_cast<uint32_t>(fixed >> 16);
-            frac = static_cast<uint32_t>(fixed & 0xFFFF);
-            done += count;
-            if (done == frames) break;
-        }
+        if (silent)
+            fixed += count * step;
+        else
+            run(points, fixed, step, buffer + size_t{done} * channels, count, weight);
+        done += count;
+        if (!reaches) break;
 
-        // The frame whose step reaches the end, in the plain 32-bit arithmetic.
-        if (!silent) {
-            int32_t s = wide ? ReadPoint<true>(points, pos) : ReadPoint<false>(points, pos);
-            int32_t* out = buffer + size_t{done} * channels;
-            out[0] += s * first;
-            if (stereo) out[1] += s * second;
-        }
-        frac += stepFraction;
-        pos += voice.StepWhole + (frac >> 16);
-        frac &= 0xFFFF;
-        ++done;
+        // The position is 32 bits wide: a huge step wraps it as the per-frame arithmetic would.
+        pos = static_cast<uint32_t>(fixed >> 16);
+        frac = static_cast<uint32_t>(fixed & 0xFFFF);
         if (pos >= end) {
             if (!loops) {
                 // The rest of the block gets nothing from this voice.
@@ -123,8 +146,9 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
             // The overshoot is dropped, not carried into the loop.
             pos = loopStart;
         }
+        fixed = (uint64_t{pos} << 16) | frac;
     }
-    voice.Position = pos;
-    voice.PositionFraction = frac;
+    voice.Position = static_cast<uint32_t>(fixed >> 16);
+    voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);
     return true;
 }
