@@ -1,0 +1,98 @@
+// ztrplay end to end through pipes, in both builds: start-up, failures, keys and credits.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/ztrplay/program_run.h"
+
+namespace {
+
+struct Build {
+    const char* Program;
+    const char* Platform;
+};
+
+void PrintTo(const Build& build, std::ostream* out) { *out << build.Platform; }
+
+class Ztrplay : public ::testing::TestWithParam<Build> {
+protected:
+    std::string Banner() const {
+        return std::string("\nZTR_PLAY: Zentari's Module Player version 0.2.13 for ") + GetParam().Platform + "\n\n";
+    }
+};
+
+TEST_P(Ztrplay, WithoutArgumentAsksForAModuleName) {
+    ProgramRun run = RunProgram(GetParam().Program, "");
+    EXPECT_EQ(run.Output, Banner() +
+                              "ZTR_PLAY: WARNING! No Module Name Specified In Command Line!\n"
+                              "ZTR_PLAY: WARNING! No Internal Default Module Name Specified!\n"
+                              "ZTR_PLAY: ERROR! NO MODULE NAME SPECIFIED!\n");
+    EXPECT_EQ(run.ExitCode, 1);
+}
+
+TEST_P(Ztrplay, FileThatIsNotAModuleFailsBeforeAnyDevice) {
+    std::string path = WriteFile("ztrplay_not_a_module", {'h', 'e', 'l', 'l', 'o', '\n'});
+    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'");
+    std::remove(path.c_str());
+    EXPECT_EQ(run.Output.rfind(Banner() + "ZTR_PLAY: Using Specified Filename: " + path + "\n\nZSS_INIT: ", 0), 0u)
+        << run.Output;
+    EXPECT_NE(run.Output.find("ZSS_INIT: System initialization "), std::string::npos);
+    const std::string tail = "\nZTR_PLAY: ERROR! FAILED TO LOAD MODULE!\n";
+    ASSERT_GE(run.Output.size(), tail.size());
+    EXPECT_EQ(run.Output.substr(run.Output.size() - tail.size()), tail);
+    EXPECT_EQ(run.Output.find("Selecting Sound Device"), std::string::npos);
+    EXPECT_EQ(run.ExitCode, 1);
+}
+
+TEST_P(Ztrplay, MoreThanThirtyTwoChannelsFailAtSampleLoading) {
+    std::string path = WriteFile("ztrplay_33_channels", XmWrite(SoundingSong(33)));
+    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'");
+    std::remove(path.c_str());
+    std::size_t loaded = run.Output.find("ZTR_PLAY: Module Successfully Loaded.\n"
+                                         "ZTR_PLAY: Selecting Sound Device Automatically...\n");
+    std::size_t failed = run.Output.find("ZTR_PLAY: ERROR WHILE LOADING SAMPLES!\n");
+    EXPECT_NE(loaded, std::string::npos) << run.Output;
+    EXPECT_NE(failed, std::string::npos) << run.Output;
+    EXPECT_LT(loaded, failed);
+    EXPECT_EQ(run.Output.find("Codename"), std::string::npos);
+    EXPECT_EQ(run.ExitCode, 0);
+}
+
+// The credits, then the library's shut-down messages.
+void ExpectCreditsThenShutDown(const ProgramRun& run, const char* platform) {
+    EXPECT_EQ(run.ExitCode, 0);
+    std::smatch credits;
+    std::string pattern = std::string("\n■ Zentari's Module Player version 0\\.2\\.13 for ") + platform +
+                          " - by the Zentari team\n"
+                          "■ SECOND OFFICIAL RELEASE : Codename \"Orvane\" \\[\\d{4}/\\d{2}/\\d{2}\\]\n"
+                          "■ Compiled by : .* at \\d{2}:\\d{2}:\\d{2}\n"
+                          "■ \\S+ C\\+\\+ Version : \\d+\\.\\d+\\.\\d+\n"
+                          "■ ZSS Version : 0\\.2\\.1\n\n";
+    ASSERT_TRUE(std::regex_search(run.Output, credits, std::regex(pattern))) << run.Output;
+    std::string after = credits.suffix();
+    EXPECT_NE(after.find("output stopped."), std::string::npos) << after;
+}
+
+TEST_P(Ztrplay, KeysFromInputThenItsEndQuits) {
+    std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
+    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "' second-argument-ignored", "+--\x1b[B\x1b[Ax");
+    std::remove(path.c_str());
+    EXPECT_NE(run.Output.find("ZTR_PLAY: Using Specified Filename: " + path + "\n"), std::string::npos);
+    ExpectCreditsThenShutDown(run, GetParam().Platform);
+}
+
+TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
+    std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
+    // Fast machine time outruns the program by far: keys an hour of machine time apart arrive
+    // some milliseconds apart, so the quiet mode's discarding of waiting keys does not eat them.
+    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'", "",
+                                "1:M 3600:x 7200:esc 10800:m 14400:esc 18000:esc");
+    std::remove(path.c_str());
+    ExpectCreditsThenShutDown(run, GetParam().Platform);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Ztrplay,
+                         ::testing::Values(Build{ZTRPLAY_DOS, "DOS-GO32V2"}, Build{ZTRPLAY_OS2, "OS/2-EMX"}),
+                         [](const auto& info) { return std::string(info.param.Program) == ZTRPLAY_DOS ? "Dos" : "Os2"; });
+
+}  // namespace
