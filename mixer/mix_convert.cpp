@@ -1,5 +1,7 @@
 // The block's conversion into the device's format, written straight into its buffer.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "core/device.h"
 #include "core/platform.h"
@@ -7,6 +9,18 @@
 
 static inline int32_t Clip(int32_t value) {
     return std::clamp(value >> 8, int32_t{-32768}, int32_t{32767});
+}
+
+template <size_t N>
+static inline void StoreLittleEndian(uint8_t* out, const int16_t (&words)[N]) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, words, sizeof words);
+    } else {
+        for (size_t k = 0; k < N; ++k) {
+            out[2 * k] = static_cast<uint8_t>(words[k]);
+            out[2 * k + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[k]) >> 8);
+        }
+    }
 }
 
 // Where the block goes: a host address of the program's own memory, or the range that the
@@ -30,8 +44,17 @@ void ZSS_MixConvert() {
     // itself (the no-sound device does) only overwrites values already read.
     const int32_t* in = state.MixBuffer;
 
+    // Chunks go through a local array so that the compiler may vectorise them even though the
+    // output can be the buffer itself; each chunk's writes land on values already read.
+    constexpr uint64_t kChunk = 16;
+    uint64_t i = 0;
     if (wide) {
-        for (uint64_t i = 0; i < values; ++i) {
+        for (; i + kChunk <= values; i += kChunk) {
+            int16_t words[kChunk];
+            for (uint64_t k = 0; k < kChunk; ++k) words[k] = static_cast<int16_t>(Clip(in[i + k]));
+            StoreLittleEndian(out + 2 * i, words);
+        }
+        for (; i < values; ++i) {
             uint16_t w = static_cast<uint16_t>(Clip(in[i]));
             out[2 * i] = static_cast<uint8_t>(w);
             out[2 * i + 1] = static_cast<uint8_t>(w >> 8);
@@ -39,7 +62,12 @@ void ZSS_MixConvert() {
     } else {
         // Signed output keeps the high byte; unsigned output moves it up by half the range.
         const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
-        for (uint64_t i = 0; i < values; ++i)
-            out[i] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i]) >> 8) + bias);
+        for (; i + kChunk <= values; i += kChunk) {
+            uint8_t bytes[kChunk];
+            for (uint64_t k = 0; k < kChunk; ++k)
+                bytes[k] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i + k]) >> 8) + bias);
+            std::memcpy(out + i, bytes, sizeof bytes);
+        }
+        for (; i < values; ++i) out[i] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i]) >> 8) + bias);
     }
 }

@@ -38,6 +38,7 @@ static void MixMono(const uint8_t* __restrict points, uint64_t& position, uint64
                     int32_t* __restrict out, uint32_t frames, int64_t weight) {
     const int32_t w = static_cast<int32_t>(weight);
     uint64_t pos = position;
+#pragma GCC unroll 4
     for (uint32_t f = 0; f < frames; ++f) {
         out[f] += ReadPoint<Wide>(points, pos >> 16) * w;
         pos += step;
@@ -50,6 +51,7 @@ static void MixStereo(const uint8_t* __restrict points, uint64_t& position, uint
                       int32_t* __restrict out, uint32_t frames, int64_t weight) {
     uint64_t pos = position;
     unsigned char* pairs = reinterpret_cast<unsigned char*>(out);
+#pragma GCC unroll 4
     for (uint32_t f = 0; f < frames; ++f) {
         uint64_t pair;
         std::memcpy(&pair, pairs + 8 * size_t{f}, sizeof pair);
@@ -67,7 +69,13 @@ static constexpr FrameRun FrameRuns[2][2] = {
 };
 
 void ZSS_MixUnpackStereo(int32_t* buffer, uint32_t frames) {
-    for (uint32_t f = 0; f < frames; ++f) buffer[2 * f + 1] -= buffer[2 * f] >> 31;
+    unsigned char* pairs = reinterpret_cast<unsigned char*>(buffer);
+    for (uint32_t f = 0; f < frames; ++f) {
+        uint64_t pair;
+        std::memcpy(&pair, pairs + 8 * size_t{f}, sizeof pair);
+        pair += (pair << 1) & (uint64_t{1} << 32);  // the low half's sign bit, moved into the high half
+        std::memcpy(pairs + 8 * size_t{f}, &pair, sizeof pair);
+    }
 }
 
 bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool stereo) {

@@ -1,7 +1,9 @@
-// One block of 32 playing voices through the whole update: requests, mixing and conversion.
+// Blocks of playing voices through the whole update: requests, mixing and conversion. The counter
+// ns_per_voice_frame is the loop's processor time divided by active voices times frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "core/device.h"
@@ -13,29 +15,33 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kBlockFrames = 882;  // 1/50 s
 constexpr uint32_t kPoints = 16384;
 
+enum Kind { kForwardLoop, kPingPong, kNoLoop };
+
 struct Song {
     std::vector<uint8_t> data;
     std::vector<ZSS_Sample> samples;
     std::vector<uint8_t> output;
+    uint32_t voices;
 
-    // Every voice on its own sample of `kind`: 0 forward loop, 1 ping-pong loop, 2 no loop (restarted when it ends).
-    Song(bool wide, int kind, uint16_t format) : samples(ZSS_MAX_VOICES), output(kBlockFrames * 4) {
+    // Each of `voices` voices on its own sample; a sample without a loop is restarted when it ends.
+    Song(uint32_t voices, bool wide, Kind kind, uint16_t format)
+        : samples(voices), output(kBlockFrames * 4), voices(voices) {
         const uint32_t bytes = kPoints * (wide ? 2 : 1);
-        data.resize(bytes * ZSS_MAX_VOICES);
+        data.resize(size_t{bytes} * voices);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
         ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
-        ZSS_ActiveVoices = ZSS_MAX_VOICES;
+        ZSS_ActiveVoices = voices;
         ZSS_MixerInit(kRate, kBlockFrames, 0, reinterpret_cast<uintptr_t>(output.data()), format);
-        for (uint32_t v = 0; v < ZSS_MAX_VOICES; ++v) {
+        for (uint32_t v = 0; v < voices; ++v) {
             ZSS_Sample& s = samples[v];
             s.Length = bytes;
             s.Data = data.data() + size_t{bytes} * v;
             s.Flags = wide ? ZSS_SMP_16BIT : 0;
-            if (kind != 2) {
+            if (kind != kNoLoop) {
                 // Short loops of different lengths make the voices meet their ends often.
                 s.LoopStart = bytes / 4;
                 s.LoopEnd = s.LoopStart + (256 + 97 * v) * (wide ? 2 : 1);
-                s.Flags |= ZSS_SMP_LOOP | (kind == 1 ? ZSS_SMP_PINGPONG : 0);
+                s.Flags |= ZSS_SMP_LOOP | (kind == kPingPong ? ZSS_SMP_PINGPONG : 0);
             }
             ZSS_MixLoadSample(&s);
             ZSS_Voice& voice = ZSS_VoiceTable[v];
@@ -55,32 +61,61 @@ struct Song {
         ZSS_ActiveVoices = 0;
     }
     void Restart() {
-        for (uint32_t v = 0; v < ZSS_MAX_VOICES; ++v)
+        for (uint32_t v = 0; v < voices; ++v)
             if ((ZSS_VoiceTable[v].Flags & ZSS_VF_ACTIVE) == 0)
                 ZSS_VoiceTable[v].Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START;
     }
 };
 
-void MixBlocks(benchmark::State& state, bool wide, int kind, uint16_t format) {
-    Song song(wide, kind, format);
+constexpr uint16_t kStereo16 = ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED;
+constexpr uint16_t kMono16 = ZSS_CAP_16BIT | ZSS_CAP_MONO | ZSS_CAP_SIGNED;
+constexpr uint16_t kMono8 = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_UNSIGNED;
+
+static double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void Run(benchmark::State& state, uint32_t voices, bool wide, Kind kind, uint16_t format) {
+    Song song(voices, wide, kind, format);
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         song.Restart();
         ZSS_MixUpdateVoices();
         benchmark::DoNotOptimize(song.output.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kBlockFrames * ZSS_MAX_VOICES);
+    const double seconds = ThreadSeconds() - start;
+    const double voiceFrames = static_cast<double>(state.iterations()) * kBlockFrames * voices;
+    state.counters["ns_per_voice_frame"] = seconds * 1e9 / voiceFrames;
 }
 
-constexpr uint16_t kStereo16 = ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED;
-constexpr uint16_t kMono8 = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_UNSIGNED;
+// Arguments: voices, sample bits, output channels.
+void MixForwardLoops(benchmark::State& state) {
+    Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kForwardLoop,
+        state.range(2) == 2 ? kStereo16 : kMono16);
+}
+
+void MixPingPong(benchmark::State& state) {
+    Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kPingPong, kStereo16);
+}
+
+void MixWithoutLoops(benchmark::State& state) {
+    Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kNoLoop, kStereo16);
+}
+
+void MixToMono8(benchmark::State& state) {
+    Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kForwardLoop, kMono8);
+}
 
 }  // namespace
 
-BENCHMARK_CAPTURE(MixBlocks, Stereo16_Samples8_Loop, false, 0, kStereo16);
-BENCHMARK_CAPTURE(MixBlocks, Stereo16_Samples16_Loop, true, 0, kStereo16);
-BENCHMARK_CAPTURE(MixBlocks, Stereo16_Samples8_PingPong, false, 1, kStereo16);
-BENCHMARK_CAPTURE(MixBlocks, Stereo16_Samples16_NoLoop, true, 2, kStereo16);
-BENCHMARK_CAPTURE(MixBlocks, Mono8_Samples8_Loop, false, 0, kMono8);
+BENCHMARK(MixForwardLoops)
+    ->ArgNames({"voices", "bits", "channels"})
+    ->ArgsProduct({{4, 8, 16, 32}, {8, 16}, {1, 2}});
+BENCHMARK(MixPingPong)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8, 16}});
+BENCHMARK(MixWithoutLoops)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8, 16}});
+BENCHMARK(MixToMono8)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8}});
 
 BENCHMARK_MAIN();
