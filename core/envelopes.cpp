@@ -77,11 +77,27 @@ static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
     }
 }
 
+// The instrument's wave at a position, -256..255; the sine's first half is negative, lowering the
+// period so that the pitch goes up first. Types as FT2 numbers them: sine, square, ramp up, ramp
+// down (the ramps on FT2's coarser steps of two positions); unknown types play the sine.
+static int32_t AutoVibratoWave(uint8_t type, uint8_t position) {
+    switch (type) {
+        case 1:
+            return position >= 128 ? 255 : -255;
+        case 2:
+            return ((((position >> 1) + 64) & 127) - 64) * 4;
+        case 3:
+            return (((64 - (position >> 1)) & 127) - 64) * 4;
+        default: {
+            int32_t s = VibratoTable[position & 127];
+            return position >= 128 ? s : -s;
+        }
+    }
+}
+
 static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
     if (ins.AutoVibratoDepth == 0) return;
-    int32_t depth = (ins.AutoVibratoDepth * VibratoTable[v.AutoVibratoPosition & 127]) / 256;
-    // The first half of the cycle lowers the period, so the pitch goes up first.
-    int32_t offset = v.AutoVibratoPosition >= 128 ? depth : -depth;
+    int32_t offset = ins.AutoVibratoDepth * AutoVibratoWave(ins.AutoVibratoType, v.AutoVibratoPosition) / 256;
     v.AutoVibratoPosition = static_cast<uint8_t>(v.AutoVibratoPosition + ins.AutoVibratoRate);
     if (ins.AutoVibratoSweep > v.AutoVibratoSweepCount) {
         offset = offset * v.AutoVibratoSweepCount / ins.AutoVibratoSweep;
@@ -110,4 +126,31 @@ void ZSS_UpdateEnvelopes() {
         }
         AutoVibrato(v, ins);
     }
+}
+
+// Moves one envelope to a tick position: the segment holding it, or the last point past its end.
+static void PlaceEnvelope(const ZSS_Envelope& e, uint16_t position, uint8_t& point, uint16_t& tick) {
+    uint32_t count = e.PointCount < ZSS_MAX_ENVELOPE_POINTS ? e.PointCount : ZSS_MAX_ENVELOPE_POINTS;
+    point = 0;
+    tick = 0;
+    for (uint32_t p = 0; p + 1 < count; ++p) {
+        if (position < e.Points[p + 1].Tick) {
+            point = static_cast<uint8_t>(p);
+            tick = static_cast<uint16_t>(position > e.Points[p].Tick ? position - e.Points[p].Tick : 0);
+            return;
+        }
+        point = static_cast<uint8_t>(p + 1);
+    }
+}
+
+// Effect Lxx. The next envelope step shows the value at that tick. FT2 moves the panning envelope
+// only when the volume envelope has its sustain flag, and songs rely on it.
+void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr || v->Instrument == nullptr) return;
+    const ZSS_Instrument& ins = *v->Instrument;
+    if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON)
+        PlaceEnvelope(ins.VolumeEnvelope, position, v->VolumeEnvelopePoint, v->VolumeEnvelopeTick);
+    if ((ins.VolumeEnvelope.Flags & ZSS_ENV_SUSTAIN) && (ins.PanningEnvelope.Flags & ZSS_ENV_ON))
+        PlaceEnvelope(ins.PanningEnvelope, position, v->PanningEnvelopePoint, v->PanningEnvelopeTick);
 }

@@ -58,4 +58,6 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 void ZSS_UpdateEnvelopes();
+// Moves the voice's envelopes to a tick position (effect Lxx); in envelopes.cpp.
+void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position);
 void ZSS_UpdateVoices();

@@ -20,6 +20,33 @@ void ZSS_TonePortaVolumeSlideFirst(uint16_t param);
 void ZSS_TonePortaVolumeSlideTicks();
 void ZSS_VibratoVolumeSlideFirst(uint16_t param);
 void ZSS_VibratoVolumeSlideTicks();
+void ZSS_GlissandoFirst(uint16_t param);
+void ZSS_VibratoControlFirst(uint16_t param);
+// Shared with the volume column's vibrato and tone portamento
+void ZSS_StartVibrato(uint16_t param, bool carriedOn);
+bool ZSS_VibratoCarriesOn();
+void ZSS_VibratoStep();
+uint16_t ZSS_SemitonePeriod(uint16_t period);
+// Magnitude 0..255 of the vibrato or tremolo wave at a position (effect_waves.cpp)
+uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn);
+
+// Arpeggio, fine and extra fine portamento, finetune
+void ZSS_ArpeggioFirst(uint16_t param);
+void ZSS_ArpeggioTicks();
+void ZSS_FinePortaUpFirst(uint16_t param);
+void ZSS_FinePortaDownFirst(uint16_t param);
+void ZSS_ExtraFinePortaUpFirst(uint16_t param);
+void ZSS_ExtraFinePortaDownFirst(uint16_t param);
+void ZSS_ExtraFinePortaFirst(uint16_t param);
+void ZSS_SetFinetuneFirst(uint16_t param);
+
+// Tremolo and tremor
+void ZSS_TremoloFirst(uint16_t param);
+void ZSS_TremoloTicks();
+void ZSS_TremoloControlFirst(uint16_t param);
+void ZSS_TremoloNoteStarted();
+void ZSS_TremorFirst(uint16_t param);
+void ZSS_TremorTicks();
 
 // Volume: slides, set volume, global volume, fine slides, note cut
 void ZSS_VolumeSlideSetting(uint16_t param);
@@ -34,15 +61,24 @@ void ZSS_FineVolumeDownFirst(uint16_t param);
 void ZSS_NoteCutFirst(uint16_t param);
 void ZSS_NoteCutTicks();
 
-// Flow: position jump, pattern break, speed and tempo
+// Flow: position jump, pattern break, speed and tempo, pattern loop and delay
 void ZSS_PositionJumpFirst(uint16_t param);
 void ZSS_PatternBreakFirst(uint16_t param);
 void ZSS_SetSpeedFirst(uint16_t param);
+void ZSS_PatternLoopFirst(uint16_t param);
+void ZSS_PatternDelayFirst(uint16_t param);
 
-// Sample: panning, sample offset, retrigger, note delay
+// Sample: panning and its slide, sample offset, retriggers, note delay, key off, envelope position
 void ZSS_SetPanningFirst(uint16_t param);
 void ZSS_SampleOffsetFirst(uint16_t param);
 void ZSS_RetriggerFirst(uint16_t param);
 void ZSS_RetriggerTicks();
 void ZSS_NoteDelayFirst(uint16_t param);
 void ZSS_NoteDelayTicks();
+void ZSS_KeyOffFirst(uint16_t param);
+void ZSS_KeyOffTicks();
+void ZSS_EnvelopePositionFirst(uint16_t param);
+void ZSS_PanningSlideFirst(uint16_t param);
+void ZSS_PanningSlideTicks();
+void ZSS_MultiRetrigFirst(uint16_t param);
+void ZSS_MultiRetrigTicks();

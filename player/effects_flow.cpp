@@ -15,10 +15,33 @@ void ZSS_PatternBreakFirst(uint16_t param) {
     if (s->JumpOrder == -1) s->JumpOrder = static_cast<int16_t>(s->Order + 1);
 }
 
-// A speed of 0 is kept: the 8-bit tick counter then makes a row last 256 ticks.
+// F00 is ignored: FT2 would halt the song on that row for good, and a speed of 0 would make a
+// row last 256 ticks; the song goes on at the speed it had.
 void ZSS_SetSpeedFirst(uint16_t param) {
+    if (param == 0) return;
     if (param < 32)
         PlayerState->Speed = static_cast<uint8_t>(param);
     else
         ZSS_SetBpm(param);
 }
+
+// E60 marks the loop's start on this channel; E6x goes back there x times. The row stays behind
+// after the loop, where FT2 starts the next pattern when this one runs out.
+void ZSS_PatternLoopFirst(uint16_t param) {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param == 0) {
+        ch.LoopRow = static_cast<uint8_t>(s->Row - 1);
+        return;
+    }
+    if (ch.LoopCount == 0)
+        ch.LoopCount = static_cast<uint8_t>(param);
+    else if (--ch.LoopCount == 0)
+        return;
+    s->LoopJump = 1;
+    s->LoopJumpRow = ch.LoopRow;
+    s->LoopBreakRow = ch.LoopRow;
+}
+
+// The row plays x more times; the tick routine counts them down. The last channel's delay wins.
+void ZSS_PatternDelayFirst(uint16_t param) { PlayerState->PatternDelay = static_cast<uint8_t>(param); }

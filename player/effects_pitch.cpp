@@ -6,6 +6,7 @@
 constexpr uint8_t kVibrato = 4;
 constexpr uint8_t kVibratoVolumeSlide = 6;
 constexpr uint8_t kVibratoKeepsPosition = 4;
+constexpr uint8_t kVolumeVibrato = 6;
 
 static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
@@ -55,32 +56,54 @@ void ZSS_TonePortaTicks() {
         uint32_t period = ch.Period - step;
         ch.Period = period < target ? target : static_cast<uint16_t>(period);
     }
-    SetVoiceToPeriod(ch);
+    // With glissando the base period slides smoothly and the voice moves in semitones.
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Glissando ? ZSS_SemitonePeriod(ch.Period) : ch.Period);
+}
+
+// The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
+uint16_t ZSS_SemitonePeriod(uint16_t period) {
+    uint32_t reference = ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, 1);
+    if (reference == 0) return period;
+    int32_t grid = static_cast<int32_t>(reference % 64);
+    int32_t snapped = (static_cast<int32_t>(period) - grid + 32) / 64 * 64 + grid;
+    return static_cast<uint16_t>(snapped < grid ? grid : snapped);
 }
 
 // Moves the voice around the base period; the first half of the wave raises the pitch.
-static void VibratoStep() {
+void ZSS_VibratoStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint32_t d = (VibratoTable[ch.VibratoPosition & 127] * static_cast<uint32_t>(ch.VibratoDepth)) / 128;
+    uint32_t wave = ZSS_WaveValue(ch.VibratoControl, ch.VibratoPosition, ch.VibratoPosition);
+    uint32_t d = (wave * ch.VibratoDepth) / 128;
     uint32_t period = ch.VibratoPosition >= 128 ? ch.Period + d : ch.Period - d;
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period));
     ch.VibratoPosition = static_cast<uint8_t>(ch.VibratoPosition + 4 * ch.VibratoSpeed);
 }
 
-static void VibratoStart(uint16_t param) {
+// carriedOn: the previous row's vibrato (effect 4, 6, or the volume column's) goes on, wave and all.
+void ZSS_StartVibrato(uint16_t param, bool carriedOn) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t x = static_cast<uint8_t>((param >> 4) & 0x0F);
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
     if (x > 0) ch.VibratoSpeed = x;
     if (y > 0) ch.VibratoDepth = y;
-    // Effect still holds the previous row's: a vibrato carried on from 4 or 6 keeps its wave.
-    if (ch.Effect != kVibrato && ch.Effect != kVibratoVolumeSlide && ch.VibratoControl < kVibratoKeepsPosition)
-        ch.VibratoPosition = 0;
-    VibratoStep();
+    if (!carriedOn && ch.VibratoControl < kVibratoKeepsPosition) ch.VibratoPosition = 0;
+    ZSS_VibratoStep();
 }
+
+// Effect still holds the previous row's while a first-tick handler runs.
+bool ZSS_VibratoCarriesOn() {
+    const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    return ch.Effect == kVibrato || ch.Effect == kVibratoVolumeSlide || ch.VolumeCommand == kVolumeVibrato;
+}
+
+static void VibratoStart(uint16_t param) { ZSS_StartVibrato(param, ZSS_VibratoCarriesOn()); }
+static void VibratoStep() { ZSS_VibratoStep(); }
 
 void ZSS_VibratoFirst(uint16_t param) { VibratoStart(param); }
 void ZSS_VibratoTicks() { VibratoStep(); }
+
+void ZSS_GlissandoFirst(uint16_t param) { ZSS_CurrentChannelRecord().Glissando = static_cast<uint8_t>(param); }
+void ZSS_VibratoControlFirst(uint16_t param) { ZSS_CurrentChannelRecord().VibratoControl = static_cast<uint8_t>(param); }
 
 void ZSS_TonePortaVolumeSlideFirst(uint16_t param) {
     ZSS_TonePortaFirst(0);

@@ -1,4 +1,4 @@
-// Panning, sample offset, retrigger and note delay.
+// Panning and its slide, sample offset, retriggers, note delay, key off and envelope position.
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -52,3 +52,73 @@ void ZSS_NoteDelayTicks() {
     s->CellVolumeCommand = ch.VolumeCommand;
     NoteDelayStep();
 }
+
+// Kxx releases the key on tick xx of the row; K00 on the first tick itself.
+void ZSS_KeyOffFirst(uint16_t param) {
+    ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    if (param == 0) ZSS_KeyOffVoice(PlayerState->CurrentChannel);
+}
+
+void ZSS_KeyOffTicks() {
+    if (ZSS_CurrentChannelRecord().EventTick == PlayerState->RowTick) ZSS_KeyOffVoice(PlayerState->CurrentChannel);
+}
+
+void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(PlayerState->CurrentChannel, param); }
+
+// Pxy: right by x, else left by y; the high nibble wins when both are set. 00 repeats the last.
+void ZSS_PanningSlideFirst(uint16_t param) {
+    if (param != 0) ZSS_CurrentChannelRecord().PanningSlideSpeed = static_cast<uint8_t>(param);
+}
+
+void ZSS_PanningSlideTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    int32_t right = ch.PanningSlideSpeed >> 4, left = ch.PanningSlideSpeed & 0x0F;
+    int32_t panning = right != 0 ? ch.Panning + right : ch.Panning - left;
+    ch.Panning = static_cast<uint8_t>(panning < 0 ? 0 : (panning > 255 ? 255 : panning));
+    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+}
+
+// Volume change of each multi-retrigger restart, by the x nibble: a step, or a scaling.
+namespace {
+struct RetrigChange {
+    int8_t Add;
+    uint8_t Times, Per;  // volume x Times / Per when Times is not 0
+};
+}  // namespace
+static constexpr RetrigChange kRetrigChanges[16] = {
+    {0, 0, 0},  {-1, 0, 0}, {-2, 0, 0}, {-4, 0, 0}, {-8, 0, 0}, {-16, 0, 0}, {0, 0, 0},   {0, 1, 2},
+    {0, 0, 0},  {1, 0, 0},  {2, 0, 0},  {4, 0, 0},  {8, 0, 0},  {16, 0, 0},  {0, 3, 2},   {0, 2, 1},
+};
+
+// Every RetrigSpeed ticks, counted across rows, the sample restarts with its volume changed.
+static void MultiRetrigStep() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (++ch.RetrigCount < ch.RetrigSpeed) return;
+    ch.RetrigCount = 0;
+    const RetrigChange& change = kRetrigChanges[ch.RetrigVolume & 0x0F];
+    int32_t volume = ch.Volume;
+    // x6 is FT2's v/2 + v/8 + v/16, roughly two thirds.
+    if ((ch.RetrigVolume & 0x0F) == 6)
+        volume = (volume >> 1) + (volume >> 3) + (volume >> 4);
+    else if (change.Times != 0)
+        volume = volume * change.Times / change.Per;
+    else
+        volume += change.Add;
+    ch.Volume = static_cast<int16_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
+    ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, 0);
+}
+
+// A note on the row has just started the sample, so the count starts there; without one the
+// first tick counts like the others.
+void ZSS_MultiRetrigFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param >> 4) ch.RetrigVolume = static_cast<uint8_t>(param >> 4);
+    if (param & 0x0F) ch.RetrigSpeed = static_cast<uint8_t>(param & 0x0F);
+    if (PlayerState->CellNote != 0)
+        ch.RetrigCount = 0;
+    else
+        MultiRetrigStep();
+}
+
+void ZSS_MultiRetrigTicks() { MultiRetrigStep(); }

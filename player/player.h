@@ -27,6 +27,25 @@ struct ZSS_PlayerChannel {
     uint8_t VolumeColumnSlide;
     uint16_t PanningSlide;
     uint8_t EventTick;
+    // Added after the first engine: the effects it left without action.
+    uint8_t FinePortaUpSpeed;     // E1x
+    uint8_t FinePortaDownSpeed;   // E2x
+    uint8_t ExtraFineUpSpeed;     // X1x
+    uint8_t ExtraFineDownSpeed;   // X2x
+    uint8_t Glissando;            // E3x: tone portamento moves the voice in semitones
+    uint8_t TremoloSpeed;         // 7xy
+    uint8_t TremoloDepth;
+    uint8_t TremoloPosition;
+    uint8_t TremoloControl;       // E7x: waveform, and 4 and up keep the position on a new note
+    uint8_t LoopRow;              // E60: row the pattern loop goes back to
+    uint8_t LoopCount;            // E6x: repeats still to play, 0 = not looping
+    uint8_t PanningSlideSpeed;    // Pxy memory
+    uint8_t RetrigSpeed;          // Rxy: ticks between restarts
+    uint8_t RetrigVolume;         // Rxy: entry of the volume table
+    uint8_t RetrigCount;          // ticks since the last restart, carried across rows
+    uint8_t TremorParam;          // Txy memory
+    uint8_t TremorPosition;       // bit 7 set while the note sounds, low bits ticks left in the phase
+    uint8_t ArpeggioNotes;        // 0xy of the current row: the two semitone steps
 };
 
 struct ZSS_PlayerState {
@@ -53,6 +72,11 @@ struct ZSS_PlayerState {
     int16_t JumpOrder;
     int16_t BreakRow;
     ZSS_PlayerChannel Channels[32];
+    // Added after the first engine: a pattern loop's jump back within the pattern, and the row a
+    // loop leaves behind, where the next pattern starts when this one simply runs out.
+    uint8_t LoopJump;  // non-zero: the next row time goes back to LoopJumpRow
+    uint8_t LoopJumpRow;
+    uint8_t LoopBreakRow;
 };
 
 // One decoded cell of the row buffer.

@@ -39,9 +39,16 @@ void ZSS_PlayerTick() {
         return;
     }
     if (s->JumpOrder != -1) {
+        s->LoopJump = 0;
+        s->LoopBreakRow = 0;
         ZSS_ChangeOrder();
+    } else if (s->LoopJump) {
+        s->LoopJump = 0;
+        s->Row = s->LoopJumpRow < s->PatternRows ? s->LoopJumpRow : 0;
     } else if (s->Row >= s->PatternRows) {
-        s->BreakRow = 0;
+        // A pattern loop leaves its row behind: the next pattern starts there, as in FT2.
+        s->BreakRow = s->LoopBreakRow;
+        s->LoopBreakRow = 0;
         s->JumpOrder = static_cast<int16_t>(s->Order + 1);
         ZSS_ChangeOrder();
     }

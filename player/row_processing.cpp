@@ -2,10 +2,13 @@
 // other ticks' handlers.
 #include "core/device.h"
 #include "core/voice.h"
+#include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
 constexpr uint16_t kNoteDelay = 49;
 constexpr uint16_t kTonePortamento = 3;
+constexpr uint16_t kTonePortaVolumeSlide = 5;
+constexpr uint8_t kVolumeVibrato = 6;
 constexpr uint16_t kVolumeTonePortamento = 10;
 constexpr uint16_t kLastNote = 96;
 constexpr uint16_t kKeyOff = 97;
@@ -30,9 +33,6 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     s->CellEffectParam = cell.Param;
     if (s->CellEffect == 0 && s->CellEffectParam == 0) s->CellEffect = ZSS_NO_EFFECT;
 
-    // A change of effect ends a vibrato: the voice returns to the base period first.
-    if (s->CellEffect != ch.Effect && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
-
     s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
     if (s->CellVolume > kLastSetVolume) {
         s->CellVolumeCommand = s->CellVolume >= 0x60 ? static_cast<uint16_t>(s->CellVolume / 16 - 5) : 0;
@@ -42,6 +42,11 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         // Bytes below 0x10 mean nothing in the format; they would give a negative volume.
         s->CellVolume = 0;
     }
+
+    // A change of effect, or the end of the volume column's vibrato, returns the voice to the
+    // base period first.
+    bool vibratoEnds = ch.VolumeCommand == kVolumeVibrato && s->CellVolumeCommand != kVolumeVibrato;
+    if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
     if (s->CellEffect != kNoteDelay && s->CellNote != 0) ZSS_TriggerNote();
 
@@ -99,7 +104,10 @@ void ZSS_TriggerNote() {
     ch.Note = static_cast<uint8_t>(s->CellNote);
     if (s->CellNote <= kLastNote) {
         ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
-        if (s->CellEffect != kTonePortamento && s->CellVolumeCommand != kVolumeTonePortamento) ZSS_StartChannelNote();
+        // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.
+        bool slides = s->CellEffect == kTonePortamento || s->CellEffect == kTonePortaVolumeSlide ||
+                      s->CellVolumeCommand == kVolumeTonePortamento;
+        if (!slides) ZSS_StartChannelNote();
     } else if (s->CellNote == kKeyOff) {
         ZSS_KeyOffVoice(s->CurrentChannel);
     }
@@ -110,4 +118,5 @@ void ZSS_StartChannelNote() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
+    ZSS_TremoloNoteStarted();
 }

@@ -47,6 +47,22 @@ static void PanningSlideRightTicks() {
     ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
 }
 
+static void SetVibratoSpeedFirst(uint16_t param) {
+    if (param != 0) ZSS_CurrentChannelRecord().VibratoSpeed = static_cast<uint8_t>(param);
+}
+
+// Like 4xy with only the depth given.
+static void VibratoFirst(uint16_t param) { ZSS_StartVibrato(param & 0x0F, ZSS_VibratoCarriesOn()); }
+
+// Like 3xx; its speed counts sixteen times the main effect's and shares its memory. The note in
+// the cell only becomes the target: the trigger kept it from starting.
+static void TonePortaFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param * 16);
+    if (PlayerState->CellNote != 0)
+        ch.TonePortaTarget = static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, PlayerState->CellNote));
+}
+
 static constexpr ZSS_CommandHandlers kNone{ZSS_NoFirstTick, ZSS_NoOtherTicks};
 
 const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT] = {
@@ -55,10 +71,10 @@ const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT] = {
     {VolumeSlideFirst, VolumeSlideUpTicks},        // 0x7x
     {ZSS_FineVolumeDownFirst, ZSS_NoOtherTicks},   // 0x8x
     {ZSS_FineVolumeUpFirst, ZSS_NoOtherTicks},     // 0x9x
-    kNone,                                         // 0xAx set vibrato speed
-    kNone,                                         // 0xBx vibrato
+    {SetVibratoSpeedFirst, ZSS_NoOtherTicks},      // 0xAx
+    {VibratoFirst, ZSS_VibratoStep},               // 0xBx
     {SetPanningFirst, ZSS_NoOtherTicks},           // 0xCx
     {PanningSlideFirst, PanningSlideLeftTicks},    // 0xDx
     {PanningSlideFirst, PanningSlideRightTicks},   // 0xEx
-    kNone,                                         // 0xFx tone portamento: the trigger holds the note
+    {TonePortaFirst, ZSS_TonePortaTicks},          // 0xFx
 };

@@ -1,0 +1,88 @@
+// Arpeggio, fine and extra fine portamento, and set finetune: pitch changes made once a row or
+// by whole semitones.
+#include "core/device.h"
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+constexpr uint16_t kLastStartableNote = 95;
+constexpr uint16_t kVolumeTonePorta = 10;  // holds the note back: the voice keeps the old one
+
+static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
+}
+
+// FT2 counts the arpeggio from the row's end: the step is (speed - tick) mod 3, so the order of
+// the notes depends on the speed. Its table has 16 entries; a row of 17 ticks or more reads the
+// table after it, whose first byte plays the base note and the rest the second step.
+static uint8_t ArpeggioStep(uint8_t fromEnd) {
+    if (fromEnd < 16) return static_cast<uint8_t>(fromEnd % 3);
+    return fromEnd == 16 ? 0 : 2;
+}
+
+// The row's first tick plays the base note.
+void ZSS_ArpeggioFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.ArpeggioNotes = static_cast<uint8_t>(param);
+    SetVoiceToPeriod(ch);
+}
+
+void ZSS_ArpeggioTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint8_t step = ArpeggioStep(static_cast<uint8_t>(PlayerState->Speed - PlayerState->RowTick));
+    if (step == 0) {
+        SetVoiceToPeriod(ch);
+        return;
+    }
+    uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
+    int32_t period = ZSS_SemitonePeriod(ch.Period) - static_cast<int32_t>(64 * semitones);
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period < 1 ? 1 : period));
+}
+
+// Up and down on the first tick only; like the tick-by-tick portamento they stop at the ends of
+// the period range instead of wrapping.
+static void SlideUp(uint8_t& memory, uint16_t param, uint32_t unit) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param != 0) memory = static_cast<uint8_t>(param);
+    uint32_t step = unit * memory;
+    ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
+    SetVoiceToPeriod(ch);
+}
+
+static void SlideDown(uint8_t& memory, uint16_t param, uint32_t unit) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param != 0) memory = static_cast<uint8_t>(param);
+    uint32_t period = ch.Period + unit * memory;
+    ch.Period = period > 0xFFFF ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(period);
+    SetVoiceToPeriod(ch);
+}
+
+void ZSS_FinePortaUpFirst(uint16_t param) { SlideUp(ZSS_CurrentChannelRecord().FinePortaUpSpeed, param, 4); }
+void ZSS_FinePortaDownFirst(uint16_t param) { SlideDown(ZSS_CurrentChannelRecord().FinePortaDownSpeed, param, 4); }
+void ZSS_ExtraFinePortaUpFirst(uint16_t param) { SlideUp(ZSS_CurrentChannelRecord().ExtraFineUpSpeed, param, 1); }
+void ZSS_ExtraFinePortaDownFirst(uint16_t param) { SlideDown(ZSS_CurrentChannelRecord().ExtraFineDownSpeed, param, 1); }
+
+// X1x and X2x share one effect index; the high nibble of the parameter tells them apart.
+void ZSS_ExtraFinePortaFirst(uint16_t param) {
+    uint16_t speed = param & 0x0F;
+    switch (param >> 4) {
+        case 1: ZSS_ExtraFinePortaUpFirst(speed); break;
+        case 2: ZSS_ExtraFinePortaDownFirst(speed); break;
+        default: break;
+    }
+}
+
+// The note of this row plays with finetune (x - 8) x 16 instead of its sample's; later notes go
+// back to the sample's own. Without a started note there is nothing to retune.
+void ZSS_SetFinetuneFirst(uint16_t param) {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (s->CellNote == 0 || s->CellNote > kLastStartableNote || s->CellVolumeCommand == kVolumeTonePorta) return;
+    if (ZSS_VoiceTable == nullptr || s->CurrentChannel >= ZSS_MAX_VOICES) return;
+    const ZSS_Sample* sample = ZSS_VoiceTable[s->CurrentChannel].Sample;
+    uint32_t period = ZSS_VoiceNoteToPeriod(s->CurrentChannel, s->CellNote);
+    if (sample == nullptr || period == 0) return;
+    int32_t finetune = (static_cast<int32_t>(param & 0x0F) - 8) * 16;
+    ch.Period = static_cast<uint16_t>(static_cast<int32_t>(period) + sample->Finetune / 2 - finetune / 2);
+    SetVoiceToPeriod(ch);
+}

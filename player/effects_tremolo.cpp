@@ -1,0 +1,50 @@
+// Tremolo and tremor: they move what the voice plays around the channel's Volume, which stays.
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+constexpr uint8_t kKeepsPosition = 4;
+constexpr uint8_t kSounding = 0x80;
+
+static void PlayVolume(int32_t volume) {
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume)));
+}
+
+void ZSS_TremoloFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (param >> 4) ch.TremoloSpeed = static_cast<uint8_t>(param >> 4);
+    if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);
+}
+
+// The first half of the wave raises the volume.
+void ZSS_TremoloTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    int32_t d = ZSS_WaveValue(ch.TremoloControl, ch.TremoloPosition, ch.VibratoPosition) * ch.TremoloDepth / 64;
+    PlayVolume(ch.TremoloPosition >= 128 ? ch.Volume - d : ch.Volume + d);
+    ch.TremoloPosition = static_cast<uint8_t>(ch.TremoloPosition + 4 * ch.TremoloSpeed);
+}
+
+void ZSS_TremoloControlFirst(uint16_t param) { ZSS_CurrentChannelRecord().TremoloControl = static_cast<uint8_t>(param); }
+
+// A started note begins the tremolo's wave afresh unless E7x asked to keep it.
+void ZSS_TremoloNoteStarted() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ch.TremoloControl < kKeepsPosition) ch.TremoloPosition = 0;
+}
+
+void ZSS_TremorFirst(uint16_t param) {
+    if (param != 0) ZSS_CurrentChannelRecord().TremorParam = static_cast<uint8_t>(param);
+}
+
+// x + 1 ticks sounding, y + 1 silent. The phase carries over rows and notes, as in FT2.
+void ZSS_TremorTicks() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint8_t sounding = ch.TremorPosition & kSounding;
+    int32_t left = (ch.TremorPosition & 0x7F) - 1;
+    if (left < 0) {
+        sounding ^= kSounding;
+        left = sounding ? (ch.TremorParam >> 4) : (ch.TremorParam & 0x0F);
+    }
+    ch.TremorPosition = static_cast<uint8_t>(sounding | left);
+    PlayVolume(sounding ? ch.Volume : 0);
+}
