@@ -2,9 +2,11 @@
 // Sound Blaster, no-sound.
 #include "core/system.h"
 #include "devices/dos/blaster.h"
+#include "devices/dos/gus.h"
 #include "devices/dos/nosound.h"
 
 static const ZSS_DriverEntry DosDrivers[] = {
+    {ZSS_RegisterGusDevice, &ZSS_GusDevice},
     {ZSS_RegisterBlasterDevice, &ZSS_BlasterDevice},
     {ZSS_RegisterNoSoundDevice, &ZSS_NoSoundDevice},
 };

@@ -1,0 +1,129 @@
+// Output: the voice count and rate, the 140 Hz timer, and the voice updates on the card.
+#include "devices/dos/gus.h"
+#include "devices/dos/timer.h"
+#include "platform/console/console.h"
+#include "player/player.h"
+
+static constexpr uint32_t Gf1Clock = 617400;
+static constexpr uint16_t DirectLimit = 0x40;  // smaller volume steps are written at once
+
+uint32_t ZSS_GusRateForVoices(uint32_t voices) { return Gf1Clock / voices; }
+
+bool ZSS_GusStart(ZSS_PeriodicRoutine routine) {
+    uint16_t voices = ZSS_ActiveVoices;
+    if (voices > 32) voices = 32;
+    if (voices < 14) voices = 14;
+    ZSS_GusVoices = voices;
+    ZSS_GusWrite8(0x0E, static_cast<uint8_t>(0xC0 + voices - 1));
+    ZSS_GusOutputRate = ZSS_GusRateForVoices(voices);
+    if (ZSS_InstallTimer(routine, ZSS_GUS_TIMER_PERIOD)) {
+        TickStep = ZSS_GUS_TIMER_PERIOD;
+        ZSS_WriteLine("DEV_INIT: Starting Gravis Ultrasound output...");
+        return true;
+    }
+    ZSS_WriteLine("DEV_FAIL: ERROR! Failed to start Gravis Ultrasound output!");
+    return false;
+}
+
+bool ZSS_GusStop(ZSS_PeriodicRoutine routine) {
+    const bool removed = ZSS_RemoveTimer(routine);
+    // Silences every voice and gives up all card memory.
+    ZSS_GusInit();
+    ZSS_WriteLine("DEV_INIT: Gravis Ultrasound output stopped.");
+    return removed;
+}
+
+void ZSS_GusRampVolume(uint16_t target) {
+    const uint16_t current = static_cast<uint16_t>(ZSS_GusRead16(0x89) / 16);
+    uint16_t low = current, high = target;
+    uint8_t direction = 0;
+    if (target < current) {
+        low = target;
+        high = current;
+        direction = 0x40;
+    }
+    if (high - low == 0) return;
+    if (high - low < DirectLimit) {
+        ZSS_GusWrite16(0x09, static_cast<uint16_t>(target * 16));
+        return;
+    }
+    if (low < 0x40) low = 0x40;
+    if (high > 0xFC0) high = 0xFC0;
+    ZSS_GusWrite8(0x07, static_cast<uint8_t>(low / 16));
+    ZSS_GusWrite8(0x08, static_cast<uint8_t>(high / 16));
+    ZSS_GusWrite8Settle(0x0D, direction);
+}
+
+static void StartVoice(ZSS_Voice& v) {
+    const ZSS_Sample* s = v.Sample;
+    // A sample the card refused has no memory to play from.
+    if (s == nullptr || (s->DeviceData == 0 && s != ZSS_GusFirstSample)) return;
+    const uint32_t shift = (s->Flags & ZSS_SMP_16BIT) ? 1 : 0;
+    const uint32_t len = s->Length >> shift, loopStart = s->LoopStart >> shift, loopEnd = s->LoopEnd >> shift;
+    if (len == 0) return;
+    const uint32_t base = static_cast<uint32_t>(s->DeviceData);
+    const uint32_t end = base + len - 1;
+    uint32_t loopEndAddress = end;
+    if (s->Flags & (ZSS_SMP_LOOP | ZSS_SMP_PINGPONG)) {
+        if (v.StartOffset > len - 1) v.StartOffset = loopStart;
+        loopEndAddress = base + loopEnd - 1;
+        if (loopEndAddress > end) loopEndAddress = end;
+    }
+    ZSS_GusSetAddress(0x04, loopEndAddress);
+    ZSS_GusSetAddress(0x02, base + loopStart);
+    ZSS_GusSetAddress(0x0A, base + v.StartOffset);
+    ZSS_GusWrite8Settle(0x00, s->Flags & 0x18);
+}
+
+void ZSS_GusUpdateVoices() {
+    ZSS_Voice* const voices = ZSS_VoiceTable;
+    if (voices == nullptr) return;
+    const uint32_t count = ZSS_GusVoices <= ZSS_MAX_VOICES ? ZSS_GusVoices : ZSS_MAX_VOICES;
+
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& v = voices[i];
+        if ((v.Flags & ZSS_VF_ACTIVE) && (v.Flags & ZSS_VF_STOP)) {
+            v.Flags &= ~ZSS_VF_STOP;
+            ZSS_GusSelectVoice(static_cast<uint8_t>(i));
+            ZSS_GusWrite8Settle(0x00, 3);
+            ZSS_GusWrite8(0x07, 0x04);
+            ZSS_GusWrite8(0x08, 0xFC);
+            ZSS_GusWrite8Settle(0x0D, 0x40);
+        }
+    }
+
+    // Stopped voices fade out before anything restarts on them. The card's ramps end by
+    // themselves, so this wait is bounded by the longest ramp.
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_GusSelectVoice(static_cast<uint8_t>(i));
+        while ((ZSS_GusRead8(0x8D) & 1) == 0) {
+        }
+    }
+
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& v = voices[i];
+        ZSS_GusSelectVoice(static_cast<uint8_t>(i));
+        if (!(v.Flags & ZSS_VF_ACTIVE) || (v.Flags & ~ZSS_VF_ACTIVE) == 0) continue;
+        if (v.Flags & ZSS_VF_START) {
+            v.Flags &= ~ZSS_VF_START;
+            StartVoice(v);
+        }
+        if (v.Flags & ZSS_VF_PANNING) {
+            v.Flags &= ~ZSS_VF_PANNING;
+            ZSS_GusWrite8(0x0C, static_cast<uint8_t>(v.FinalPanning / 16));
+        }
+        if (v.Flags & ZSS_VF_VOLUME) {
+            v.Flags &= ~ZSS_VF_VOLUME;
+            const uint32_t index = v.FinalVolume * 4u;
+            ZSS_GusRampVolume(ZSS_GusVolumeTable[index <= 512 ? index : 512]);
+        }
+        if (v.Flags & ZSS_VF_FREQUENCY) {
+            v.Flags &= ~ZSS_VF_FREQUENCY;
+            const uint64_t rate = ZSS_GusOutputRate != 0 ? ZSS_GusOutputRate : 44100;
+            const uint64_t fc = 2 * ((uint64_t{v.Frequency} * 512 + rate / 2) / rate);
+            // Past the register's range the voice stays at its highest pitch rather than wrapping.
+            ZSS_GusWrite16(0x01, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
+        }
+        if (ZSS_GusRead8(0x80) & 1) v.Flags &= ~ZSS_VF_ACTIVE;
+    }
+}
