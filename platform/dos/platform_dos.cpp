@@ -8,6 +8,7 @@
 #include "platform/dos/dpmi.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/dma8237.h"
+#include "platform/machine/gf1.h"
 #include "platform/machine/hardware_config.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/soundblaster.h"
@@ -16,13 +17,16 @@
 // through the host sink that ZSS_AUDIO chooses.
 static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
 
-// A card answers only where BLASTER says, as one jumpered to match it.
+// A card answers only where BLASTER or ULTRASND says, as one jumpered to match it.
 static void PlugInSoundHardware() {
     ZSS_DmaReset();
     ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
     ZSS_SoundBlasterJumpers jumpers;
     if (hardware.SoundBlaster && ZSS_SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers))
         ZSS_SoundBlasterPlugIn(hardware.DspMajor, hardware.DspMinor, jumpers, &HostAudio);
+    uint16_t gusPort;
+    if (hardware.Gus && ZSS_Gf1PortFrom(std::getenv("ULTRASND"), &gusPort))
+        ZSS_Gf1PlugIn(gusPort, hardware.GusDramKb, hardware.GusRevision, &HostAudio);
 }
 
 void ZSS_PlatformStartup() {
@@ -37,6 +41,7 @@ void ZSS_PlatformStartup() {
 void ZSS_PlatformShutdown() {
     ZSS_MachineStop();
     ZSS_SoundBlasterUnplug();
+    ZSS_Gf1Unplug();
     ZSS_MachineReset();
 }
 
