@@ -2,7 +2,9 @@
 # Sets up a Debian machine for the Zentari Sound Server and builds it.
 #   ./setup.sh          install what is missing, build, and play examples/demo.xm
 #   ./setup.sh --test   install what is missing, then build and run every test twice:
-#                       a normal build in build/ and a sanitizer build in build-asan/
+#                       a normal build in build/ and a sanitizer build in build-asan/; then
+#                       the soak, the threaded tests under ThreadSanitizer (build-tsan/) and
+#                       a bounded fuzz run (build-fuzz/)
 set -eu
 
 PACKAGES="g++ cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
@@ -41,7 +43,40 @@ run_tests() {
     (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
     build build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_BENCHMARKS=OFF
     (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 1800)
+    run_robustness
     echo "setup: every test passed"
+}
+
+# --- Robustness stages: soak, ThreadSanitizer, fuzzing -------------------------------------
+# SOAK_MINUTES: machine minutes per real module in the soak (the full soak is 30).
+# FUZZ_SECONDS: seconds per fuzz target.
+SOAK_MINUTES=${SOAK_MINUTES:-2}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+# The tests whose code runs on more than one thread.
+TSAN_LABELS="machine|console|dosdevices|programs|ztrplay"
+
+run_soak() {
+    # Skipped by itself when ../shared/xm is absent.
+    (cd build-asan && ZSS_SOAK=1 ZSS_SOAK_MINUTES="$SOAK_MINUTES" ctest --output-on-failure -L soak --timeout 3600)
+}
+
+run_tsan() {
+    build build-tsan -DZSS_WERROR=ON -DZSS_BENCHMARKS=OFF \
+        -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+        -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+    # Any report fails the test that made it.
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+        ctest --output-on-failure -j "$JOBS" -L "$TSAN_LABELS" --timeout 1800)
+}
+
+run_fuzz() {
+    JOBS=$JOBS fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+}
+
+run_robustness() {
+    run_soak
+    run_tsan
+    run_fuzz
 }
 
 play() {
