@@ -12,7 +12,12 @@ using Lines = std::vector<std::string>;
 // Between "Device Drivers Initialization..." and the empty line after the count line.
 inline Lines RegistrationLines(Build build) {
     if (build == Build::Os2) return {"ZSS_INIT: WARNING! No Device Drivers Initialized!"};
-    return {"DEV_INIT: Device - No Sound Device Driver (Mixed mode) 0.8.5",
+    // Without BLASTER and ULTRASND neither card answers.
+    return {"DEV_INIT: Device - Gravis Ultrasound GF1 Based Wavetable Device Driver 0.6.6",
+            "DEV_INIT:        - ULTRASOUND DETECTION FAILED!",
+            "DEV_INIT: Device - Sound Blaster and compatible Device Driver 0.2.5",
+            "DEV_INIT:        - SOUND BLASTER DETECTION FAILED!",
+            "DEV_INIT: Device - No Sound Device Driver (Mixed mode) 0.8.5",
             "ZSS_INIT: 1 Device Driver(s) Initialized"};
 }
 inline bool HasDevice(Build build) { return build == Build::Dos; }
