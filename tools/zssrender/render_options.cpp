@@ -64,6 +64,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
             options.EightBit = true;
         } else if (arg == "--trace") {
             options.Trace = true;
+        } else if (arg == "--bench") {
+            options.Bench = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return error = "unknown option " + arg, false;
         } else if (options.Input.empty()) {

@@ -12,6 +12,7 @@ struct RenderOptions {
     bool Mono = false;
     bool EightBit = false;
     bool Trace = false;
+    bool Bench = false;  // --bench (not in the usage): render to nowhere, print the loop's CPU time
     bool Help = false;
 };
 

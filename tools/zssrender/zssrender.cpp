@@ -1,6 +1,7 @@
 // zssrender: plays a module through the software mixer into a WAV file or raw PCM, as fast as
 // the machine allows, with a device of its own that no build's device list carries.
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -75,8 +76,15 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
 static ZSS_AudioSink* OpenOutput(const RenderOptions& options, int dataFd) {
     ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2),
                            static_cast<uint16_t>(options.EightBit ? 8 : 16)};
+    if (options.Bench) return ZSS_AudioOpenSilent(format);
     if (options.Output == "-") return ZSS_AudioOpenRaw(dataFd, format);
     return ZSS_AudioOpenWav(options.Output.c_str(), format);
+}
+
+static double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 static bool SameFile(const std::string& a, const std::string& b) {
@@ -126,8 +134,14 @@ static int Render(const RenderOptions& options, int dataFd) {
             Fail("cannot write " + options.Output);
         } else if (ZSS_StartModulePlay()) {
             FollowerStart();
+            const double start = ProcessSeconds();
             RenderResult result = RenderSong(options, sink);
+            const double seconds = ProcessSeconds() - start;
             FollowerStop();
+            // For side-by-side benchmarks: audio seconds per processor second of the render loop.
+            if (options.Bench)
+                std::printf("bench: frames=%llu cpu_seconds=%.6f\n", static_cast<unsigned long long>(result.Frames),
+                            seconds);
             ZSS_StopModulePlay();
             ZSS_AudioClose(sink);
             if (result.WriteFailed) {
@@ -160,7 +174,7 @@ int main(int argc, char** argv) {
         std::fputs(RenderUsage(), stdout);
         return ExitOk;
     }
-    if (options.Output != "-" && SameFile(options.Output, options.Input)) {
+    if (!options.Bench && options.Output != "-" && SameFile(options.Output, options.Input)) {
         Fail("the output would overwrite " + options.Input);
         return ExitUsage;
     }
