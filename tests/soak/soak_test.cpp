@@ -35,6 +35,10 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Player ticks run, seen through the player's observer.
+uint64_t PlayerTicks = 0;
+void CountTick() { ++PlayerTicks; }
+
 class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,10 +53,12 @@ protected:
         ZSS_DeviceList[1] = &ZSS_NoSoundDevice;
         ZSS_DeviceCount = 1;
         ASSERT_TRUE(ZSS_AutoSelectDevice() && ZSS_InitDevice());
+        ZSS_PlayerTickObserver = CountTick;
         Started = true;
     }
     void TearDown() override {
         if (!Started) return;
+        ZSS_PlayerTickObserver = nullptr;
         ZSS_DoneDevice();
         ZSS_PlatformShutdown();
         ZSS_ConsoleCapture(nullptr);
@@ -79,12 +85,15 @@ TEST_F(Soak, EveryRealModulePlaysWithoutGrowingTheHeap) {
         ASSERT_TRUE(ZSS_InitModulePlay(module));
         ASSERT_TRUE(ZSS_StartModulePlay());
         const std::size_t playing = LiveHeapBytes();
+        PlayerTicks = 0;
         const uint64_t start = ZSS_MachineTimeNs();
         // In steps, so that the heap is looked at while the song runs, not only at its end.
         for (int step = 1; step <= 4; ++step) {
             ZSS_MachineWaitUntil(start + stretchNs / 4 * step);
             EXPECT_LE(LiveHeapBytes(), playing + LiveHeapSlack) << "the heap grew while playing, step " << step;
         }
+        // At least the slowest tempo's 12.8 ticks a second, so the song really ran the whole stretch.
+        EXPECT_GE(PlayerTicks, stretchNs / 1000000000 * 12);
         EXPECT_TRUE(ZSS_StopModulePlay());
         EXPECT_TRUE(ZSS_DoneModulePlay());
         EXPECT_TRUE(ZSS_FreeModule(module));
