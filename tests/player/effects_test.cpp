@@ -196,7 +196,7 @@ TEST_F(Effects, GlobalVolumeSetAndSlidePerChannel) {
 
 TEST_F(Effects, SpeedAndTempo) {
     const std::pair<uint8_t, std::pair<int, int>> cases[] = {
-        {0x1F, {31, 125}}, {0x20, {6, 32}}, {0x00, {0, 125}}, {0xFF, {6, 255}}};
+        {0x1F, {31, 125}}, {0x20, {6, 32}}, {0x00, {6, 125}}, {0xFF, {6, 255}}};  // F00 is ignored
     for (auto [param, expected] : cases) {
         SCOPED_TRACE(int(param));
         Play(SongWith({{0, 0, {0, 0, 0, 0x0F, param}}}));
@@ -332,14 +332,14 @@ TEST_F(Effects, ADelayedNoteIsHeldOnlyByItsOwnChannelsTonePortamento) {
     EXPECT_EQ(Voice(0).Volume, 0);  // the row's volume step ran on the first tick, before the note
 }
 
-TEST_F(Effects, TonePortamentoWithVolumeSlideStartsItsNote) {
-    Play(SongWith({{0, 0, {49, 1, 0, 0x03, 0x10}}, {1, 0, {61, 1, 0, 0x05, 0x02}}}));
-    Step(6);
+TEST_F(Effects, TonePortamentoWithVolumeSlideSlidesToItsNote) {
+    Play(SongWith({{0, 0, {49, 1, 0, 0x03, 0x10}}, {1, 0, {49, 1, 0, 0, 0}}, {2, 0, {61, 1, 0, 0x05, 0x02}}}));
+    Step(12);
     Step();
-    EXPECT_TRUE(Voice(0).Flags & ZSS_VF_START);
-    EXPECT_EQ(Channel(0).Period, 3840);
+    EXPECT_FALSE(Voice(0).Flags & ZSS_VF_START);  // held, as in FT2
+    EXPECT_EQ(Channel(0).Period, 4608);
     EXPECT_EQ(Channel(0).TonePortaTarget, 3840);
     Step();
-    EXPECT_EQ(Channel(0).Period, 3840);
+    EXPECT_EQ(Channel(0).Period, 4608 - 64);  // speed 16 kept from the first row
     EXPECT_EQ(Channel(0).Volume, 46);
 }
