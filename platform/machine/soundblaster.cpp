@@ -47,6 +47,7 @@ static void MixerDefaults() {
 }
 
 static void DspReset() {
+    ++Sb.Resets;
     zss_sb::StopTransfer();
     Sb.QueueHead = Sb.QueueCount = 0;
     Sb.ArgsWanted = Sb.ArgCount = 0;
@@ -220,6 +221,7 @@ bool ZSS_SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const ZSS_SoundB
     Sb.Play = zss_sb::Transfer{};
     Sb.Play.Generation = generation + 1;
     Sb.BlocksPlayed = Sb.Interrupts = 0;
+    Sb.Resets = 0;
     Sb.CommandCount = 0;
     return true;
 }
@@ -256,6 +258,7 @@ ZSS_SoundBlasterState ZSS_SoundBlasterSnapshot() {
     s.BlockUnits = Sb.Play.BlockUnits;
     s.BlocksPlayed = Sb.BlocksPlayed;
     s.Interrupts = Sb.Interrupts;
+    s.Resets = Sb.Resets;
     s.CommandCount = Sb.CommandCount;
     uint32_t kept = Sb.CommandCount < sizeof Sb.Commands ? Sb.CommandCount : sizeof Sb.Commands;
     for (uint32_t i = 0; i < kept; ++i)

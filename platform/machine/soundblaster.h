@@ -55,6 +55,7 @@ struct ZSS_SoundBlasterState {
     uint32_t BlockUnits;  // DMA units (bytes or words) per block of the running transfer
     uint64_t BlocksPlayed;
     uint64_t Interrupts;
+    uint32_t Resets;         // DSP resets since plug-in
     uint32_t CommandCount;   // bytes written to the DSP since plug-in
     uint8_t Commands[64];    // the last of them, oldest first (min(CommandCount, 64) bytes)
 };

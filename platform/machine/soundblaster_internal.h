@@ -50,6 +50,7 @@ struct Card {
 
     Transfer Play;
     uint64_t BlocksPlayed, Interrupts;
+    uint32_t Resets;
     uint32_t CommandCount;
     uint8_t Commands[64];
 };

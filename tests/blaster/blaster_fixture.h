@@ -1,0 +1,85 @@
+// A DOS machine in stepped time with an emulated Sound Blaster whose sound is kept in memory,
+// and the driver's state as at program start.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "devices/dos/blaster.h"
+#include "platform/console/console.h"
+#include "platform/dos/dpmi.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/dma8237.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/soundblaster.h"
+
+struct CapturedAudio {
+    ZSS_AudioFormat Format{};
+    std::vector<uint8_t> Bytes;
+    int Opens = 0;
+};
+inline CapturedAudio Captured;
+inline ZSS_AudioSink* const CaptureSink = reinterpret_cast<ZSS_AudioSink*>(&Captured);
+
+inline ZSS_AudioSink* CaptureOpen(const ZSS_AudioFormat& format) {
+    Captured.Format = format;
+    ++Captured.Opens;
+    return CaptureSink;
+}
+inline bool CaptureWrite(ZSS_AudioSink*, const void* frames, uint32_t count) {
+    const uint8_t* p = static_cast<const uint8_t*>(frames);
+    Captured.Bytes.insert(Captured.Bytes.end(), p, p + count * Captured.Format.Channels * (Captured.Format.Bits / 8));
+    return true;
+}
+inline void CaptureClose(ZSS_AudioSink*) {}
+inline const ZSS_CardAudioOps CaptureOps = {CaptureOpen, CaptureWrite, CaptureClose};
+
+class BlasterTest : public ::testing::Test {
+protected:
+    std::string Output;
+
+    void SetUp() override {
+        ZSS_MachineStop();
+        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
+        ZSS_MachineReset();
+        ZSS_DpmiReset();
+        ZSS_DmaReset();
+        Captured = CapturedAudio{};
+        Output.clear();
+        ZSS_Blaster = ZSS_BlasterConfig{};
+        ZSS_BlasterDevice = ZSS_Device{};
+        ZSS_MachineStart();
+        ZSS_ConsoleCapture(&Output);
+    }
+    void TearDown() override {
+        ZSS_ConsoleCapture(nullptr);
+        ZSS_MachineStop();
+        ZSS_SoundBlasterUnplug();
+        ZSS_MachineReset();
+        ::unsetenv("BLASTER");
+    }
+    // The card jumpered as BLASTER says (nothing plugged in when it names no port).
+    void Machine(const char* blaster, uint8_t major, uint8_t minor) {
+        ::setenv("BLASTER", blaster, 1);
+        ZSS_SoundBlasterJumpers jumpers;
+        if (ZSS_SoundBlasterJumpersFrom(blaster, &jumpers)) {
+            ASSERT_TRUE(ZSS_SoundBlasterPlugIn(major, minor, jumpers, &CaptureOps));
+        }
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = Output.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(Output.substr(start, end - start));
+        return lines;
+    }
+    // Registers the driver and selects it as the core would.
+    bool RegisterAndSelect() {
+        ZSS_RegisterBlasterDevice();
+        ZSS_BlasterDevice.Frequency = ZSS_BlasterDevice.MixFrequency;
+        ZSS_BlasterDevice.Mode = ZSS_BlasterDevice.Caps;
+        return ZSS_BlasterDevice.Available;
+    }
+};

@@ -1,0 +1,134 @@
+// zssplay on each card type in fast time, into WAV files: the format each card plays, the two
+// zeroed halves before the music, the music itself against zssrender at the same rate, and no
+// sanitizer report on the way.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Wav {
+    SF_INFO Info{};
+    std::vector<short> Samples;  // libsndfile's signed 16-bit view, whatever the file holds
+};
+
+bool ReadWav(const std::string& path, Wav* wav) {
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav->Info);
+    if (f == nullptr) return false;
+    wav->Samples.resize(static_cast<std::size_t>(wav->Info.frames * wav->Info.channels));
+    sf_readf_short(f, wav->Samples.data(), wav->Info.frames);
+    sf_close(f);
+    return true;
+}
+
+int RunCommand(const std::string& command, std::string* errors) {
+    std::string errPath = testing::TempDir() + "blaster_stderr_" + std::to_string(getpid());
+    int status = std::system((command + " >/dev/null 2>'" + errPath + "'").c_str());
+    std::ifstream in(errPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    *errors = text.str();
+    std::remove(errPath.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// First channel only, as doubles.
+std::vector<double> Channel0(const Wav& w) {
+    std::vector<double> v;
+    for (std::size_t i = 0; i < w.Samples.size(); i += static_cast<std::size_t>(w.Info.channels)) v.push_back(w.Samples[i]);
+    return v;
+}
+
+std::size_t FirstSound(const std::vector<double>& v, std::size_t from) {
+    for (std::size_t i = from; i < v.size(); ++i)
+        if (std::fabs(v[i] - v[from]) > 300) return i;
+    return v.size();
+}
+
+// The best normalised correlation of a window of `a` against `b` over a range of lags.
+double BestCorrelation(const std::vector<double>& a, std::size_t aStart, const std::vector<double>& b,
+                       std::size_t bStart, std::size_t window, int maxLag) {
+    double best = -1;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        if (static_cast<long>(aStart) + lag < 0) continue;
+        std::size_t s = static_cast<std::size_t>(static_cast<long>(aStart) + lag);
+        if (s + window > a.size() || bStart + window > b.size()) break;
+        double dot = 0, na = 0, nb = 0;
+        for (std::size_t i = 0; i < window; ++i) {
+            dot += a[s + i] * b[bStart + i];
+            na += a[s + i] * a[s + i];
+            nb += b[bStart + i] * b[bStart + i];
+        }
+        if (na > 0 && nb > 0) best = std::max(best, dot / std::sqrt(na * nb));
+    }
+    return best;
+}
+
+struct CardRun {
+    const char* Hardware;
+    int Rate, Channels, Format;
+    uint32_t HalfFrames;
+    const char* RenderFlags;
+};
+
+class BlasterProgramTest : public ::testing::TestWithParam<CardRun> {};
+
+TEST_P(BlasterProgramTest, PlaysSixtySecondsIntoAWavFile) {
+    const CardRun& c = GetParam();
+    std::string base = testing::TempDir() + "blaster_" + c.Hardware + "_" + std::to_string(getpid());
+    std::string played = base + ".wav", rendered = base + "_render.wav", errors;
+    std::string command = std::string("env BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=") + c.Hardware +
+                          " ZSS_CLOCK=fast ZSS_AUDIO='" + played + "' ZSS_KEYS='60:esc' '" + ZSSPLAY_DOS + "' '" +
+                          DEMO_MODULE + "' </dev/null";
+    ASSERT_EQ(RunCommand(command, &errors), 0) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+
+    Wav wav;
+    ASSERT_TRUE(ReadWav(played, &wav));
+    EXPECT_EQ(wav.Info.samplerate, c.Rate);
+    EXPECT_EQ(wav.Info.channels, c.Channels);
+    EXPECT_EQ(wav.Info.format & SF_FORMAT_SUBMASK, c.Format);
+    EXPECT_GE(wav.Info.frames, 60 * c.Rate);
+    EXPECT_LT(wav.Info.frames, 70 * c.Rate);
+
+    // The buffer's zero bytes: silence in signed 16-bit, the lowest level in unsigned 8-bit.
+    const short zero = c.Format == SF_FORMAT_PCM_16 ? 0 : -32768;
+    for (std::size_t i = 0; i < 2 * c.HalfFrames * static_cast<std::size_t>(c.Channels); ++i)
+        ASSERT_EQ(wav.Samples[i], zero) << i;
+
+    ASSERT_EQ(RunCommand(std::string("'") + ZSSRENDER + "' -o '" + rendered + "' --seconds 20 --rate " + std::to_string(c.Rate) +
+                      " " + c.RenderFlags + " '" + DEMO_MODULE + "'",
+                  &errors),
+              0)
+        << errors;
+    Wav reference;
+    ASSERT_TRUE(ReadWav(rendered, &reference));
+    std::vector<double> a = Channel0(wav), b = Channel0(reference);
+    std::size_t aStart = FirstSound(a, 2 * c.HalfFrames), bStart = FirstSound(b, 0);
+    ASSERT_LT(aStart, a.size());
+    ASSERT_LT(bStart, b.size());
+    // The card's blocks are rounded up to whole frames, so its music runs a little slower:
+    // compare a short stretch a second in, allowing for the drift so far.
+    const std::size_t window = static_cast<std::size_t>(c.Rate) / 4, into = static_cast<std::size_t>(c.Rate);
+    EXPECT_GT(BestCorrelation(a, aStart + into, b, bStart + into, window, c.Rate / 50), 0.95);
+
+    std::remove(played.c_str());
+    std::remove(rendered.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, BlasterProgramTest,
+                         ::testing::Values(CardRun{"sb16", 45454, 2, SF_FORMAT_PCM_16, 1824, ""},
+                                           CardRun{"sbpro", 21739, 2, SF_FORMAT_PCM_U8, 872, "--8bit"},
+                                           CardRun{"sb20", 21739, 1, SF_FORMAT_PCM_U8, 872, "--8bit --mono"}),
+                         [](const auto& info) { return std::string(info.param.Hardware); });
+
+}  // namespace
