@@ -29,12 +29,12 @@ static inline int32_t ReadPoint(const uint8_t* points, uint64_t index) {
     }
 }
 
-// Mono weights are 32-bit, stereo weights the packed 64-bit pair.
-using FrameRun = void (*)(const uint8_t* points, uint64_t& position, uint64_t step, int32_t* out,
-                          uint32_t frames, int64_t weight);
+// Mono weights are 32-bit, stereo weights the packed 64-bit pair. Returns the advanced position.
+using FrameRun = uint64_t (*)(const uint8_t* points, uint64_t position, uint64_t step, int32_t* out,
+                              uint32_t frames, int64_t weight);
 
 template <bool Wide>
-static void MixMono(const uint8_t* __restrict points, uint64_t& position, uint64_t step,
+static uint64_t MixMono(const uint8_t* __restrict points, uint64_t position, uint64_t step,
                     int32_t* __restrict out, uint32_t frames, int64_t weight) {
     const int32_t w = static_cast<int32_t>(weight);
     uint64_t pos = position;
@@ -43,11 +43,11 @@ static void MixMono(const uint8_t* __restrict points, uint64_t& position, uint64
         out[f] += ReadPoint<Wide>(points, pos >> 16) * w;
         pos += step;
     }
-    position = pos;
+    return pos;
 }
 
 template <bool Wide>
-static void MixStereo(const uint8_t* __restrict points, uint64_t& position, uint64_t step,
+static uint64_t MixStereo(const uint8_t* __restrict points, uint64_t position, uint64_t step,
                       int32_t* __restrict out, uint32_t frames, int64_t weight) {
     uint64_t pos = position;
     unsigned char* pairs = reinterpret_cast<unsigned char*>(out);
@@ -59,7 +59,7 @@ static void MixStereo(const uint8_t* __restrict points, uint64_t& position, uint
         std::memcpy(pairs + 8 * size_t{f}, &pair, sizeof pair);
         pos += step;
     }
-    position = pos;
+    return pos;
 }
 
 // [16-bit][stereo]
@@ -128,16 +128,17 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
             reaches = true;
         } else if (step != 0) {
             const uint64_t distance = (uint64_t{end} << 16) - fixed;
-            const uint64_t advances = (distance - 1) / step + 1;  // the last one reaches the end
-            if (advances <= count) {
-                count = static_cast<uint32_t>(advances);
+            // Short blocks mostly end before the voice's end: that needs a multiplication, not a division.
+            uint64_t span;
+            if (__builtin_mul_overflow(uint64_t{count}, step, &span) || span >= distance) {
+                count = static_cast<uint32_t>((distance - 1) / step + 1);  // the last advance reaches the end
                 reaches = true;
             }
         }
         if (silent)
             fixed += count * step;
         else
-            run(points, fixed, step, buffer + size_t{done} * channels, count, weight);
+            fixed = run(points, fixed, step, buffer + size_t{done} * channels, count, weight);
         done += count;
         if (!reaches) break;
 

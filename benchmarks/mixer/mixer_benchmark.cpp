@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kBlockFrames = 882;  // 1/50 s
+constexpr uint32_t kShortBlockFrames = 44;  // 1/1000 s, as zssrender mixes
 constexpr uint32_t kPoints = 16384;
 
 enum Kind { kForwardLoop, kPingPong, kNoLoop };
@@ -22,16 +23,17 @@ struct Song {
     std::vector<ZSS_Sample> samples;
     std::vector<uint8_t> output;
     uint32_t voices;
+    uint32_t frames;
 
     // Each of `voices` voices on its own sample; a sample without a loop is restarted when it ends.
-    Song(uint32_t voices, bool wide, Kind kind, uint16_t format)
-        : samples(voices), output(kBlockFrames * 4), voices(voices) {
+    Song(uint32_t voices, bool wide, Kind kind, uint16_t format, uint32_t frames)
+        : samples(voices), output(frames * 4), voices(voices), frames(frames) {
         const uint32_t bytes = kPoints * (wide ? 2 : 1);
         data.resize(size_t{bytes} * voices);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
         ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
         ZSS_ActiveVoices = voices;
-        ZSS_MixerInit(kRate, kBlockFrames, 0, reinterpret_cast<uintptr_t>(output.data()), format);
+        ZSS_MixerInit(kRate, frames, 0, reinterpret_cast<uintptr_t>(output.data()), format);
         for (uint32_t v = 0; v < voices; ++v) {
             ZSS_Sample& s = samples[v];
             s.Length = bytes;
@@ -77,8 +79,9 @@ static double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void Run(benchmark::State& state, uint32_t voices, bool wide, Kind kind, uint16_t format) {
-    Song song(voices, wide, kind, format);
+void Run(benchmark::State& state, uint32_t voices, bool wide, Kind kind, uint16_t format,
+         uint32_t frames = kBlockFrames) {
+    Song song(voices, wide, kind, format, frames);
     const double start = ThreadSeconds();
     for (auto _ : state) {
         song.Restart();
@@ -87,7 +90,7 @@ void Run(benchmark::State& state, uint32_t voices, bool wide, Kind kind, uint16_
         benchmark::ClobberMemory();
     }
     const double seconds = ThreadSeconds() - start;
-    const double voiceFrames = static_cast<double>(state.iterations()) * kBlockFrames * voices;
+    const double voiceFrames = static_cast<double>(state.iterations()) * frames * voices;
     state.counters["ns_per_voice_frame"] = seconds * 1e9 / voiceFrames;
 }
 
@@ -109,6 +112,11 @@ void MixToMono8(benchmark::State& state) {
     Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kForwardLoop, kMono8);
 }
 
+void MixShortBlocks(benchmark::State& state) {
+    Run(state, static_cast<uint32_t>(state.range(0)), state.range(1) == 16, kForwardLoop, kStereo16,
+        kShortBlockFrames);
+}
+
 }  // namespace
 
 BENCHMARK(MixForwardLoops)
@@ -116,6 +124,7 @@ BENCHMARK(MixForwardLoops)
     ->ArgsProduct({{4, 8, 16, 32}, {8, 16}, {1, 2}});
 BENCHMARK(MixPingPong)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8, 16}});
 BENCHMARK(MixWithoutLoops)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8, 16}});
+BENCHMARK(MixShortBlocks)->ArgNames({"voices", "bits"})->ArgsProduct({{8, 32}, {8, 16}});
 BENCHMARK(MixToMono8)->ArgNames({"voices", "bits"})->ArgsProduct({{32}, {8}});
 
 BENCHMARK_MAIN();
