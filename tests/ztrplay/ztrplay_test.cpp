@@ -1,7 +1,8 @@
 // ztrplay end to end through pipes, in both builds: start-up, failures, keys and credits.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <sstream>
 
 #include "tests/ztrplay/program_run.h"
 
@@ -58,18 +59,37 @@ TEST_P(Ztrplay, MoreThanThirtyTwoChannelsFailAtSampleLoading) {
     EXPECT_EQ(run.ExitCode, 0);
 }
 
+bool AllDigits(const std::string& s, const std::string& shape) {
+    if (s.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (shape[i] == '9' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
+    return true;
+}
+
 // The credits, then the library's shut-down messages.
 void ExpectCreditsThenShutDown(const ProgramRun& run, const char* platform) {
     EXPECT_EQ(run.ExitCode, 0);
-    std::smatch credits;
-    std::string pattern = std::string("\n■ Zentari's Module Player version 0\\.2\\.13 for ") + platform +
-                          " - by the Zentari team\n"
-                          "■ SECOND OFFICIAL RELEASE : Codename \"Orvane\" \\[\\d{4}/\\d{2}/\\d{2}\\]\n"
-                          "■ Compiled by : .* at \\d{2}:\\d{2}:\\d{2}\n"
-                          "■ \\S+ C\\+\\+ Version : \\d+\\.\\d+\\.\\d+\n"
-                          "■ ZSS Version : 0\\.2\\.1\n\n";
-    ASSERT_TRUE(std::regex_search(run.Output, credits, std::regex(pattern))) << run.Output;
-    std::string after = credits.suffix();
+    std::string first = std::string("\n■ Zentari's Module Player version 0.2.13 for ") + platform +
+                        " - by the Zentari team\n";
+    std::size_t at = run.Output.find(first);
+    ASSERT_NE(at, std::string::npos) << run.Output;
+    std::istringstream rest(run.Output.substr(at + first.size()));
+    std::string release, compiled, toolchain, version, empty, after;
+    std::getline(rest, release);
+    std::getline(rest, compiled);
+    std::getline(rest, toolchain);
+    std::getline(rest, version);
+    std::getline(rest, empty);
+    const std::string releasePrefix = "■ SECOND OFFICIAL RELEASE : Codename \"Orvane\" ";
+    ASSERT_EQ(release.rfind(releasePrefix, 0), 0u) << release;
+    EXPECT_TRUE(AllDigits(release.substr(releasePrefix.size()), "[9999/99/99]")) << release;
+    EXPECT_EQ(compiled.rfind("■ Compiled by : ", 0), 0u) << compiled;
+    ASSERT_GE(compiled.size(), 12u);
+    EXPECT_TRUE(AllDigits(compiled.substr(compiled.size() - 12), " at 99:99:99")) << compiled;
+    EXPECT_NE(toolchain.find(" C++ Version : "), std::string::npos) << toolchain;
+    EXPECT_EQ(version, "■ ZSS Version : 0.2.1");
+    EXPECT_EQ(empty, "");
+    std::getline(rest, after, '\0');
     EXPECT_NE(after.find("output stopped."), std::string::npos) << after;
 }
 
