@@ -140,8 +140,9 @@ static bool Advance(ZSS_Gf1Voice& v) {
     const int64_t start = v.LoopStart;
     const int64_t end = int64_t{v.LoopEnd} + OnePoint;  // one past the last point
     const int64_t length = end - start;
-    const bool loops = (v.Control & ZSS_GF1_LOOP) != 0;
-    const bool bidirectional = loops && (v.Control & ZSS_GF1_BIDIRECTIONAL);
+    // The bidirectional bit loops by itself: drivers hand over a sample's loop kind as it is.
+    const bool bidirectional = (v.Control & ZSS_GF1_BIDIRECTIONAL) != 0;
+    const bool loops = bidirectional || (v.Control & ZSS_GF1_LOOP) != 0;
     int64_t pos = v.Current;
     if (v.Control & ZSS_GF1_DECREASING) {
         pos -= step;

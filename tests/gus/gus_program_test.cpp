@@ -1,0 +1,194 @@
+// zssplay on the emulated Gravis Ultrasound, end to end: the lines it shows, and its sound
+// against zssrender's rendering of the same module.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/xmwriter/xm_writer.h"
+
+namespace {
+std::string TestDirectory() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("zss-gus-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RunCommand(const std::string& command, const std::string& dir) {
+    const std::string out = dir + "/stdout";
+    const int status = std::system((command + " >'" + out + "' 2>'" + dir + "/stderr' </dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return ReadFile(out);
+}
+
+std::string Zssplay(const std::string& env, const std::string& module, const std::string& dir) {
+    return RunCommand("env -u BLASTER -u ZSS_HARDWARE ULTRASND=240,1,1,5,5 ZSS_CLOCK=fast ZSS_KEYS=4:esc " + env +
+                   " '" ZSSPLAY_DOS "' '" + module + "'",
+               dir);
+}
+
+void Write(const XmSong& song, const std::string& path) {
+    std::vector<uint8_t> image = XmWrite(song);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+}
+
+XmSample Square(uint32_t points) {
+    XmSample s;
+    for (uint32_t i = 0; i < points; ++i) s.Values.push_back(i % 64 < 32 ? 90 : -90);
+    s.Loop = XmLoop::Forward;
+    s.LoopLength = points;
+    return s;
+}
+
+// Four notes on one channel, each held for four rows and cut by a key off.
+XmSong Tones() {
+    XmSong song;
+    song.Channels = 4;
+    XmPattern p = XmEmptyPattern(40, 4);  // longer than the runs: no repeat
+    const uint8_t notes[] = {49, 56, 61, 53};  // C-4, G-4, C-5, E-4
+    for (unsigned i = 0; i < 4; ++i) {
+        p.At(8 * i, 0) = XmCell{notes[i], 1, 0, 0, 0};
+        p.At(8 * i + 4, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    }
+    song.Patterns.push_back(p);
+    song.Orders = {0};
+    XmInstrument instrument;
+    instrument.Samples.push_back(Square(64));
+    song.Instruments.push_back(instrument);
+    return song;
+}
+
+struct Pcm {
+    uint32_t Rate = 0;
+    std::vector<int32_t> Mono;  // the two channels added
+};
+
+Pcm ReadWav(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    Pcm pcm;
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                     static_cast<uint8_t>(bytes[at + 2]) << 16 |
+                                     static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
+    };
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const uint32_t size = u32(at + 4);
+        if (id == "fmt ") pcm.Rate = u32(at + 12);
+        if (id == "data") {
+            for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
+                auto s16 = [&](size_t k) {
+                    return static_cast<int16_t>(static_cast<uint8_t>(bytes[k]) | static_cast<uint8_t>(bytes[k + 1]) << 8);
+                };
+                pcm.Mono.push_back(s16(i) + s16(i + 2));
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return pcm;
+}
+
+struct Note {
+    double OnsetMs;
+    double Hz;
+};
+
+// The first four stretches of sound separated by at least 30 ms of near silence; pitch from the zero crossings
+// of each stretch's middle.
+std::vector<Note> Notes(const Pcm& pcm) {
+    std::vector<Note> notes;
+    const size_t window = pcm.Rate / 500;  // 2 ms
+    size_t quiet = 1000, start = 0;
+    bool sounding = false;
+    auto finish = [&](size_t end) {
+        const size_t from = start + (end - start) / 4, to = end - (end - start) / 4;
+        uint32_t crossings = 0;
+        for (size_t i = from + 1; i < to; ++i)
+            if ((pcm.Mono[i - 1] < 0) != (pcm.Mono[i] < 0)) ++crossings;
+        notes.push_back({1000.0 * start / pcm.Rate, crossings / 2.0 * pcm.Rate / double(to - from)});
+    };
+    for (size_t w = 0; w + window <= pcm.Mono.size(); w += window) {
+        int32_t peak = 0;
+        for (size_t i = w; i < w + window; ++i) peak = std::max(peak, std::abs(pcm.Mono[i]));
+        if (peak > 2000) {
+            if (!sounding && quiet >= 15) {
+                start = w;
+                sounding = true;
+            }
+            quiet = 0;
+        } else if (++quiet == 15 && sounding) {
+            finish(w - 14 * window);
+            sounding = false;
+        }
+    }
+    if (sounding) finish(pcm.Mono.size());
+    // In fast time the key may land a little late: only the first four notes are the test's.
+    if (notes.size() > 4) notes.resize(4);
+    return notes;
+}
+}  // namespace
+
+TEST(GusProgram, ZssplaySelectsTheCardAndPlaysTheSameNotesAsZssrender) {
+    const std::string dir = TestDirectory();
+    Write(Tones(), dir + "/tones.xm");
+    const std::string out = Zssplay("ZSS_AUDIO=" + dir + "/gus.wav", dir + "/tones.xm", dir);
+    EXPECT_NE(out.find("DEV_INIT:        - Hardware Revision: Classic\n"
+                       "DEV_INIT:        - Baseport: $0240 IRQ:5 DMA1:1 DMA2:1 DRAM:1024KB\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("ZSS_INIT: Selected Device - Gravis Ultrasound\n"), std::string::npos);
+    EXPECT_NE(out.find("DEV_INIT: Starting Gravis Ultrasound output...\n"), std::string::npos);
+    RunCommand("'" ZSSRENDER_PATH "' --seconds 4 -o '" + dir + "/ref.wav' '" + dir + "/tones.xm'", dir);
+
+    const Pcm gus = ReadWav(dir + "/gus.wav"), ref = ReadWav(dir + "/ref.wav");
+    EXPECT_EQ(gus.Rate, 44100u);
+    EXPECT_EQ(ref.Rate, 44100u);
+    const std::vector<Note> played = Notes(gus), wanted = Notes(ref);
+    ASSERT_EQ(wanted.size(), 4u);
+    ASSERT_EQ(played.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The card is paced by the 140 Hz timer: a note lands at most one timer period late.
+        EXPECT_NEAR(played[i].OnsetMs - played[0].OnsetMs, wanted[i].OnsetMs - wanted[0].OnsetMs, 8.0);
+        EXPECT_NEAR(played[i].Hz, wanted[i].Hz, wanted[i].Hz * 0.01);
+    }
+}
+
+TEST(GusProgram, ThirtyTwoChannelsPlayAt19293Hz) {
+    const std::string dir = TestDirectory();
+    XmSong song = Tones();
+    song.Channels = 32;
+    song.Patterns[0].Channels = 4;  // the writer fills the other channels with empty cells
+    Write(song, dir + "/wide.xm");
+    Zssplay("ZSS_AUDIO=" + dir + "/gus.wav", dir + "/wide.xm", dir);
+    const Pcm gus = ReadWav(dir + "/gus.wav");
+    EXPECT_EQ(gus.Rate, 19293u);
+    ASSERT_EQ(Notes(gus).size(), 4u);
+    EXPECT_NEAR(Notes(gus)[0].Hz, 8363.0 / 64, 2.0);
+}
+
+TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
+    const std::string dir = TestDirectory();
+    XmSong song = Tones();
+    song.Instruments[0].Samples.push_back(Square(300000));
+    Write(song, dir + "/big.xm");
+    const std::string out = Zssplay("ZSS_HARDWARE=gus=256 ZSS_AUDIO=none", dir + "/big.xm", dir);
+    EXPECT_NE(out.find("DRAM:256KB\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ZSS_PLAY: \u25A0! [2] - DONE\n"), std::string::npos) << out;
+}
