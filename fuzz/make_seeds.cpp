@@ -1,8 +1,9 @@
 // zssfuzzseeds: writes the seed corpora, one small module per feature of the format and player,
-// and a few key scripts.
-//   zssfuzzseeds XMDIR KEYSDIR
+// a few key scripts and card settings.
+//   zssfuzzseeds XMDIR KEYSDIR SETTINGSDIR
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,9 +169,24 @@ static bool WriteFile(const std::string& path, const void* data, std::size_t siz
     return std::fclose(f) == 0 && ok;
 }
 
+static const char* const SettingSeeds[] = {
+    "sb16,gus", "dsp=4.13,gus=512/9", "sbpro,none,gus=1024", "A220 I5 D1 H5 T6", "a240 i10 d3", "240,1,1,5,5", "$220,7,7,11,11",
+};
+
+static bool WriteSeeds(const std::string& dir, const char* name, const char* const* texts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text = texts[i];
+        if (!WriteFile(dir + "/" + name + std::to_string(i), text.data(), text.size())) {
+            std::perror(dir.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zssfuzzseeds XMDIR KEYSDIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zssfuzzseeds XMDIR KEYSDIR SETTINGSDIR\n");
         return 2;
     }
     for (const auto& [name, song] : XmSeeds()) {
@@ -180,12 +196,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    int n = 0;
-    for (const char* script : KeySeeds) {
-        if (!WriteFile(std::string(argv[2]) + "/script" + std::to_string(n++), script, std::string(script).size())) {
-            std::perror(argv[2]);
-            return 1;
-        }
-    }
+    if (!WriteSeeds(argv[2], "script", KeySeeds, std::size(KeySeeds))) return 1;
+    if (!WriteSeeds(argv[3], "setting", SettingSeeds, std::size(SettingSeeds))) return 1;
     return 0;
 }

@@ -12,11 +12,11 @@ ROOT=$(pwd)
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DZSS_FUZZ=ON -DZSS_TESTS=OFF -DZSS_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_loader fuzz_player fuzz_keys zssfuzzseeds
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_loader fuzz_player fuzz_keys fuzz_settings zssfuzzseeds
 
 OUT=$BUILD/fuzz
-mkdir -p "$OUT/seeds/xm" "$OUT/seeds/keys" "$OUT/findings"
-"$OUT/zssfuzzseeds" "$OUT/seeds/xm" "$OUT/seeds/keys"
+mkdir -p "$OUT/seeds/xm" "$OUT/seeds/keys" "$OUT/seeds/settings" "$OUT/findings"
+"$OUT/zssfuzzseeds" "$OUT/seeds/xm" "$OUT/seeds/keys" "$OUT/seeds/settings"
 if [ -d ../shared/xm ]; then
     # Small real modules only: big ones are cut at max_len anyway and slow every pass.
     find ../shared/xm -name '*.xm' -size -256k -exec cp {} "$OUT/seeds/xm/" \;
@@ -41,4 +41,5 @@ run() {
 run fuzz_loader xm xm.dict -max_len=262144
 run fuzz_player xm xm.dict -max_len=65536
 run fuzz_keys keys keys.dict -max_len=4096
+run fuzz_settings settings settings.dict -max_len=256
 echo "fuzz: no findings"
