@@ -46,7 +46,7 @@ void ZSS_MixConvert() {
 
     // Chunks go through a local array so that the compiler may vectorise them even though the
     // output can be the buffer itself; each chunk's writes land on values already read.
-    constexpr uint64_t kChunk = 16;
+    constexpr uint64_t kChunk = 8;
     uint64_t i = 0;
     if (wide) {
         for (; i + kChunk <= values; i += kChunk) {
