@@ -48,9 +48,9 @@ run_tests() {
 }
 
 # --- Robustness stages: soak, ThreadSanitizer, fuzzing -------------------------------------
-# SOAK_MINUTES: machine minutes per real module in the soak (the full soak is 30).
+# SOAK_MINUTES: machine minutes per real module in the soak (30, under a minute of CPU in all).
 # FUZZ_SECONDS: seconds per fuzz target.
-SOAK_MINUTES=${SOAK_MINUTES:-2}
+SOAK_MINUTES=${SOAK_MINUTES:-30}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 # The tests whose code runs on more than one thread.
 TSAN_LABELS="machine|console|dosdevices|programs|ztrplay"

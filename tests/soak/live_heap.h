@@ -12,7 +12,8 @@
 #endif
 
 #ifdef ZSS_LIVE_HEAP_FROM_ASAN
-#include <sanitizer/allocator_interface.h>
+// Declared here: gcc ships the sanitizer runtime without its interface headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 inline std::size_t LiveHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
 #include <malloc.h>

@@ -45,6 +45,8 @@ protected:
         const char* soak = std::getenv("ZSS_SOAK");
         if (soak == nullptr || std::string(soak) != "1") GTEST_SKIP() << "set ZSS_SOAK=1 to run the soak";
         if (!fs::is_directory(ZSS_XM_FOLDER)) GTEST_SKIP() << "no real modules here";
+        // Reserved up front so that its growth does not count against a module.
+        Output.reserve(1 << 20);
         ZSS_ConsoleCapture(&Output);
         ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
         ZSS_PlatformStartup();
