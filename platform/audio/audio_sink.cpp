@@ -82,10 +82,35 @@ static void Pace(ZSS_AudioSink* sink) {
     if (due > now + PaceLeadNs) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now - PaceLeadNs));
 }
 
+// The cards and the mixer put the right channel first in a stereo frame: their weight for the
+// first sample grows with the panning, and panning 255 is hard right in the module format. Hosts
+// (ALSA, WAV) want the left channel first, so stereo frames are turned round on the way out.
+static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
+    if (sink->Format.Channels != 2) return sink->Ops->Write(sink, frames, frameCount);
+    const uint32_t sampleBytes = sink->Format.Bits / 8;
+    const uint32_t frameBytes = 2 * sampleBytes;
+    uint8_t turned[4096];
+    const uint32_t chunkFrames = sizeof turned / frameBytes;
+    const uint8_t* in = static_cast<const uint8_t*>(frames);
+    while (frameCount > 0) {
+        uint32_t n = frameCount < chunkFrames ? frameCount : chunkFrames;
+        for (uint32_t f = 0; f < n; ++f) {
+            const uint8_t* from = in + f * frameBytes;
+            uint8_t* to = turned + f * frameBytes;
+            std::memcpy(to, from + sampleBytes, sampleBytes);
+            std::memcpy(to + sampleBytes, from, sampleBytes);
+        }
+        if (!sink->Ops->Write(sink, turned, n)) return false;
+        in += n * frameBytes;
+        frameCount -= n;
+    }
+    return true;
+}
+
 bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     if (sink == nullptr || sink->Failed) return false;
     if (frameCount == 0) return true;
-    if (!sink->Ops->Write(sink, frames, frameCount)) {
+    if (!WriteHostOrder(sink, frames, frameCount)) {
         sink->Failed = true;
         return false;
     }

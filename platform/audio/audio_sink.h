@@ -1,5 +1,6 @@
 // Host audio sinks: where the sound of the emulated cards (and of zssrender) leaves the process.
-// PCM is interleaved: 16-bit frames are signed little-endian, 8-bit frames are unsigned.
+// PCM is interleaved: 16-bit frames are signed little-endian, 8-bit frames are unsigned. Stereo
+// frames come as the cards deliver them, right channel first; the sinks write them left first.
 #pragma once
 #include <cstdint>
 

@@ -21,7 +21,7 @@ TEST_P(AlsaSinkTest, PlaysTheFramesItIsGiven) {
     ASSERT_TRUE(ZSS_AudioWrite(sink, frames.data(), 4410));
     ZSS_AudioClose(sink);
 
-    EXPECT_EQ(ReadWholeFile(raw), frames);
+    EXPECT_EQ(ReadWholeFile(raw), HostOrder(format, frames));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AlsaSinkTest,

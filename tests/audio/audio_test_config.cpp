@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,4 +51,12 @@ std::vector<char> TestFrames(const ZSS_AudioFormat& format, unsigned frames) {
         }
     }
     return bytes;
+}
+
+std::vector<char> HostOrder(const ZSS_AudioFormat& format, std::vector<char> frames) {
+    if (format.Channels != 2) return frames;
+    std::size_t sample = format.Bits / 8;
+    for (std::size_t f = 0; f + 2 * sample <= frames.size(); f += 2 * sample)
+        std::swap_ranges(frames.begin() + f, frames.begin() + f + sample, frames.begin() + f + sample);
+    return frames;
 }

@@ -17,3 +17,5 @@ void UseAlsaWithoutDevice();
 std::vector<char> ReadWholeFile(const std::string& path);
 // A recognisable ramp of `frames` frames in the format.
 std::vector<char> TestFrames(const ZSS_AudioFormat& format, unsigned frames);
+// The frames as a host sees them: stereo frames left channel first.
+std::vector<char> HostOrder(const ZSS_AudioFormat& format, std::vector<char> frames);

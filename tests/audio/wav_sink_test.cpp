@@ -42,10 +42,12 @@ TEST_P(WavSinkTest, FileReadsBackAsWritten) {
     EXPECT_EQ(sf_readf_short(file, points.data(), c.Frames), static_cast<sf_count_t>(c.Frames));
     sf_close(file);
     for (std::size_t i = 0; i < points.size(); ++i) {
+        // Stereo frames arrive right channel first and are stored left first.
+        std::size_t j = c.Format.Channels == 2 ? i ^ 1 : i;
         int expected = c.Format.Bits == 16
-                           ? static_cast<int16_t>(static_cast<uint8_t>(frames[2 * i]) |
-                                                  static_cast<uint8_t>(frames[2 * i + 1]) << 8)
-                           : (static_cast<uint8_t>(frames[i]) - 128) * 256;
+                           ? static_cast<int16_t>(static_cast<uint8_t>(frames[2 * j]) |
+                                                  static_cast<uint8_t>(frames[2 * j + 1]) << 8)
+                           : (static_cast<uint8_t>(frames[j]) - 128) * 256;
         ASSERT_EQ(points[i], expected) << "point " << i;
     }
 }

@@ -133,7 +133,7 @@ TEST_F(EnvelopeTest, AutoVibratoFollowsTheSineAndItsSweep) {
     auto offsets = [](const ZSS_Voice& v) { return v.AutoVibratoOffset; };
     Ins.AutoVibratoDepth = 8;
     Ins.AutoVibratoRate = 64;
-    Ins.AutoVibratoType = 3;  // not consulted: always the sine
+    Ins.AutoVibratoType = 0;  // the sine
     ZSS_Voice& v = Sounding(0);
     v.Flags = ZSS_VF_ACTIVE;
     EXPECT_EQ(Run(6, offsets), (std::vector<int>{0, -7, 0, 7, 0, -7}));
