@@ -123,7 +123,10 @@ bool ZSS_FreeSample(ZSS_Sample* sample) {
 bool ZSS_StartOutput(ZSS_PeriodicRoutine routine) {
     if (!CurrentDeviceUsable() || ZSS_OutputRunning) return false;
     ZSS_OutputRoutine = routine;
-    ZSS_OutputRunning = ZSS_CurrentOps->StartOutput(routine);
+    // Set before the device starts: its first periodic call may come before StartOutput returns,
+    // and must already find output running.
+    ZSS_OutputRunning = true;
+    if (!ZSS_CurrentOps->StartOutput(routine)) ZSS_OutputRunning = false;
     return ZSS_OutputRunning;
 }
 
