@@ -1,5 +1,6 @@
 // Output through the DSP: the time constant, start and stop, and the card's interrupt, which
 // mixes eight blocks into the half of the DMA buffer that has just been played.
+#include <cstring>
 #include <string>
 
 #include "core/platform.h"
@@ -85,6 +86,12 @@ bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine) {
         FailLine();
         ZSS_EnableInterrupts();
         return false;
+    }
+    // The buffer starts as zero bytes; in unsigned 8-bit output silence is 80h, and zeros would be
+    // the lowest level held for the first two halves: a loud click.
+    if (!Wide() && !(ZSS_BlasterDevice.Caps & ZSS_CAP_SIGNED)) {
+        uint8_t* halves = ZSS_SelectorAddress(ZSS_ConventionalSelector(), ZSS_DmaLinear, 2 * ZSS_HalfBufferBytes);
+        if (halves != nullptr) std::memset(halves, 0x80, 2 * ZSS_HalfBufferBytes);
     }
     ZSS_MixerInit(ZSS_BlasterRate, blockFrames, ZSS_ConventionalSelector(), ZSS_DmaLinear, ZSS_BlasterDevice.Caps);
     ZSS_BlasterDma = static_cast<uint8_t>(Wide() ? ZSS_Blaster.Dma16 : ZSS_Blaster.Dma8);

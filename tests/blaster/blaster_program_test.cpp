@@ -100,10 +100,9 @@ TEST_P(BlasterProgramTest, PlaysSixtySecondsIntoAWavFile) {
     EXPECT_GE(wav.Info.frames, 60 * c.Rate);
     EXPECT_LT(wav.Info.frames, 70 * c.Rate);
 
-    // The buffer's zero bytes: silence in signed 16-bit, the lowest level in unsigned 8-bit.
-    const short zero = c.Format == SF_FORMAT_PCM_16 ? 0 : -32768;
+    // The first two halves played are silence in every format (80h bytes in unsigned 8-bit).
     for (std::size_t i = 0; i < 2 * c.HalfFrames * static_cast<std::size_t>(c.Channels); ++i)
-        ASSERT_EQ(wav.Samples[i], zero) << i;
+        ASSERT_EQ(wav.Samples[i], 0) << i;
 
     ASSERT_EQ(RunCommand(std::string("'") + ZSSRENDER + "' -o '" + rendered + "' --seconds 20 --rate " + std::to_string(c.Rate) +
                       " " + c.RenderFlags + " '" + DEMO_MODULE + "'",
