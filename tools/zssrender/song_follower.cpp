@@ -55,7 +55,10 @@ std::string FollowerTraceLine() {
         const ZSS_Voice* voice = ZSS_VoiceTable != nullptr ? &ZSS_VoiceTable[c] : nullptr;
         Append(line, " |", channel.Note);
         Append(line, ",", channel.Period);
-        Append(line, ",", voice != nullptr ? voice->FinalVolume : 0u);
+        // The volume heard: a voice that has stopped (sample run out, cut) plays nothing, whatever
+        // its last final volume was.
+        bool heard = voice != nullptr && (voice->Flags & ZSS_VF_ACTIVE);
+        Append(line, ",", heard ? voice->FinalVolume : 0u);
         Append(line, ",", voice != nullptr ? voice->FinalPanning : 0u);
     }
     line += '\n';
