@@ -64,8 +64,9 @@ run_tsan() {
     build build-tsan -DZSS_WERROR=ON -DZSS_BENCHMARKS=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-    # Any report fails the test that made it.
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+    # Any report fails the test that made it; the suppressions name the display's intended sharing.
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
+suppressions=$(pwd)/../tests/regressions/tsan.supp" \
         ctest --output-on-failure -j "$JOBS" -L "$TSAN_LABELS" --timeout 1800)
 }
 
