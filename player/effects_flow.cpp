@@ -25,8 +25,10 @@ void ZSS_SetSpeedFirst(uint16_t param) {
         ZSS_SetBpm(param);
 }
 
-// E60 marks the loop's start on this channel; E6x goes back there x times. The row stays behind
-// after the loop, where FT2 starts the next pattern when this one runs out.
+// E60 marks the loop's start on this channel; E6x goes back there x times. Like FT2, the loop
+// writes the break row that D and B write too: a jump or break on the same row leaves the order
+// at whichever row came last, the loop's or the break's. The row also stays behind after the
+// loop, where FT2 starts the next pattern when this one runs out.
 void ZSS_PatternLoopFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
@@ -39,7 +41,7 @@ void ZSS_PatternLoopFirst(uint16_t param) {
     else if (--ch.LoopCount == 0)
         return;
     s->LoopJump = 1;
-    s->LoopJumpRow = ch.LoopRow;
+    s->BreakRow = ch.LoopRow;
     s->LoopBreakRow = ch.LoopRow;
 }
 

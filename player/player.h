@@ -72,10 +72,10 @@ struct ZSS_PlayerState {
     int16_t JumpOrder;
     int16_t BreakRow;
     ZSS_PlayerChannel Channels[32];
-    // Added after the first engine: a pattern loop's jump back within the pattern, and the row a
-    // loop leaves behind, where the next pattern starts when this one simply runs out.
-    uint8_t LoopJump;  // non-zero: the next row time goes back to LoopJumpRow
-    uint8_t LoopJumpRow;
+    // Added after the first engine: a pattern loop's jump back within the pattern (its row waits
+    // in BreakRow, shared with D and B as in FT2, so the last of them on a row wins), and the row
+    // a loop leaves behind, where the next pattern starts when this one simply runs out.
+    uint8_t LoopJump;  // non-zero: the next row time goes to BreakRow without leaving the order
     uint8_t LoopBreakRow;
 };
 

@@ -44,7 +44,6 @@ void ZSS_PlayerTick() {
         ZSS_ChangeOrder();
     } else if (s->LoopJump) {
         s->LoopJump = 0;
-        s->Row = s->LoopJumpRow < s->PatternRows ? s->LoopJumpRow : 0;
     } else if (s->Row >= s->PatternRows) {
         // A pattern loop leaves its row behind: the next pattern starts there, as in FT2.
         s->BreakRow = s->LoopBreakRow;

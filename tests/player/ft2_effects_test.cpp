@@ -152,6 +152,29 @@ TEST_F(Ft2Effects, PatternLoopRepeatsAndLeavesItsRowForTheNextPattern) {
     EXPECT_EQ(PlayedRows(*this, 11), expected);
 }
 
+// A loop shares the break row with D and B: on one row, whichever of them ran last (the higher
+// channel) decides the row where the next order starts.
+TEST_F(Ft2Effects, PatternLoopAndBreakOnOneRowTakeTheLastRowWritten) {
+    struct Case {
+        const char* Name;
+        RowCell Flow;  // on row 2, beside the loop's E62 on channel 1
+        std::vector<std::pair<int, int>> Rows;
+    };
+    const Case cases[] = {
+        {"break first", {2, 0, {0, 0, 0, 0x0D, 0x03}}, {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 1}}},
+        {"break last", {2, 2, {0, 0, 0, 0x0D, 0x03}}, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {2, 0}, {2, 1}}},
+        {"jump first", {2, 0, {0, 0, 0, 0x0B, 0x02}}, {{0, 0}, {0, 1}, {0, 2}, {2, 1}, {2, 2}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        XmSong song = SongWith({{1, 1, {0, 0, 0, 0x0E, 0x60}}, {2, 1, {0, 0, 0, 0x0E, 0x62}}, c.Flow}, 1, 3, 4);
+        song.Orders = {0, 0, 0};
+        Play(song);
+        EXPECT_EQ(PlayedRows(*this, 6), c.Rows);
+        Restart(Module);
+    }
+}
+
 TEST_F(Ft2Effects, PatternDelayRepeatsTheRowWithoutItsNotes) {
     Play(SongWith({{1, 0, {49, 1, 0, 0x0E, 0xE2}}}, 2));
     Step(2);
