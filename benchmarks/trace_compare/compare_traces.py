@@ -4,6 +4,9 @@ often they agree, tick by tick: order and row, and per channel the note and fina
 
 usage: compare_traces.py ZSSRENDER XMP_TRACE [--seconds N] [--show K] FILE...
 
+The comparison covers the first N seconds (300 by default) or the song up to its end, whichever
+is shorter.
+
 A channel's note is compared only while both players sound it (volume above 0): the players keep
 different notes on silent channels (key off, empty channels). Volumes are compared exactly and
 within 1, because the two round envelopes and fade-out at different steps."""
@@ -36,7 +39,9 @@ def parse(text, keyoff_keeps_note=False):
 
 def run(zss, xmp, path, seconds):
     peer = parse(subprocess.run([xmp, path, str(seconds)], capture_output=True, text=True).stdout)
-    ours = subprocess.run([zss, "--trace", "--seconds", str(seconds), "-o", "-", path],
+    # zssrender without --seconds stops where the song starts to repeat (a row played before comes
+    # round again), or after 10 minutes; the shorter trace bounds the comparison.
+    ours = subprocess.run([zss, "--trace", "-o", "-", path],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
     return parse(ours, True), peer
 

@@ -7,15 +7,34 @@
 
 SongFollower Follower;
 
+static uint32_t PairOf(uint16_t order, uint16_t row) { return ((order & 0xFFu) << 8) | (row & 0xFFu); }
+
 static void Observe() {
     const ZSS_PlayerState* s = PlayerState;
     ++Follower.Ticks;
     ++Follower.TicksThisCall;
     uint8_t delay = Follower.LastPatternDelay;
     Follower.LastPatternDelay = s->PatternDelay;
+    bool rowStarted = s->Tick == 0 && delay == 0 && s->Row != 0;
+    // A pattern loop plays its rows again by design: they count as new once more.
+    if (rowStarted && Follower.LoopPending) {
+        Follower.LoopPending = false;
+        for (uint32_t r = Follower.LoopFromRow; r <= Follower.LoopToRow && r < 256; ++r) {
+            uint32_t pair = PairOf(Follower.LoopOrder, static_cast<uint16_t>(r));
+            Follower.Played[pair >> 3] &= static_cast<uint8_t>(~(1u << (pair & 7)));
+        }
+    }
+    if (s->LoopJump && s->JumpOrder == -1 && s->Row != 0 && s->BreakRow >= 0) {
+        Follower.LoopPending = true;
+        Follower.LoopOrder = s->Order;
+        Follower.LoopFromRow = static_cast<uint16_t>(s->BreakRow);
+        Follower.LoopToRow = static_cast<uint16_t>(s->Row - 1u);
+    } else if (s->JumpOrder != -1) {
+        Follower.LoopPending = false;
+    }
     // Only a row time that started a row counts: a delayed row comes round by design.
-    if (s->Tick != 0 || delay > 0 || s->Row == 0 || Follower.Repeated) return;
-    uint32_t pair = ((s->Order & 0xFFu) << 8) | ((s->Row - 1u) & 0xFFu);
+    if (!rowStarted || Follower.Repeated) return;
+    uint32_t pair = PairOf(s->Order, static_cast<uint16_t>(s->Row - 1u));
     uint8_t bit = static_cast<uint8_t>(1u << (pair & 7));
     if (Follower.Played[pair >> 3] & bit) {
         Follower.Repeated = true;

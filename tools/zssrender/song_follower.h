@@ -11,6 +11,10 @@ struct SongFollower {
     uint16_t RepeatOrder;
     uint16_t RepeatRow;
     uint8_t LastPatternDelay;
+    bool LoopPending;         // a pattern loop goes back within the order at the next row time
+    uint16_t LoopOrder;
+    uint16_t LoopFromRow;
+    uint16_t LoopToRow;
     uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times
 };
 
