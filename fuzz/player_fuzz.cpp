@@ -17,8 +17,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-static void Play(ZSS_Module* module) {
+static void Play(ZSS_Module* module, std::size_t heapBefore, std::size_t fileSize) {
     if (!ZSS_InitModulePlay(module)) return;
+    // The mixer's copies (ping-pong loops unrolled) at most double the samples; the row buffer
+    // and player state are fixed.
+    FuzzRequire(FuzzLiveHeapBytes() - heapBefore <= 2 * FuzzHeapAllowance(fileSize),
+                "preparing the module outgrew its file");
     if (ZSS_StartModulePlay()) {
         ZSS_PeriodicRoutine routine = FuzzDeviceRoutine();
         FuzzRequire(routine != nullptr && TickStep != 0, "output started without a routine or a step");
@@ -42,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::size_t before = FuzzLiveHeapBytes();
     ZSS_Module* module = nullptr;
     if (ZSS_LoadModuleFromMemory(data, size, module)) {
-        Play(module);
+        Play(module, before, size);
         FuzzRequire(ZSS_FreeModule(module), "a released module would not free");
     }
     FuzzRequire(FuzzLiveHeapBytes() == before, "playing left memory behind");
