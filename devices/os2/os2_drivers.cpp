@@ -1,7 +1,16 @@
 // The OS/2 build's drivers, in the order that decides automatic selection: GF1/Interwave,
 // direct audio. There is no no-sound device here.
-#include "core/system.h"
+#include <iterator>
 
-const ZSS_DriverEntry* ZSS_CompiledDrivers = nullptr;
-uint32_t ZSS_CompiledDriverCount = 0;
+#include "core/system.h"
+#include "devices/os2/dart.h"
+#include "devices/os2/interwave.h"
+
+static const ZSS_DriverEntry Drivers[] = {
+    {ZSS_RegisterGf1Device, &ZSS_Gf1Device},
+    {ZSS_RegisterDartDevice, &ZSS_DartDevice},
+};
+
+const ZSS_DriverEntry* ZSS_CompiledDrivers = Drivers;
+uint32_t ZSS_CompiledDriverCount = std::size(Drivers);
 const char* ZSS_PlatformName = "OS/2-EMX";

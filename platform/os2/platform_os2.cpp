@@ -1,8 +1,44 @@
-#include <chrono>
-#include <thread>
-
+// Start-up of the OS/2 build's platform: the machine clock runs the audio system and the card's
+// timer; a GF1 card named by ZSS_HARDWARE gets its kernel driver "ULTRA1$".
 #include "core/platform.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/gf1.h"
+#include "platform/machine/hardware_config.h"
+#include "platform/machine/machine.h"
+#include "platform/os2/dart_audio.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/ultra1.h"
 
-void ZSS_PlatformStartup() {}
-void ZSS_PlatformShutdown() {}
-void ZSS_KeyWaitPause() { std::this_thread::sleep_for(std::chrono::milliseconds(32)); }
+static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
+
+static void InstallCardDriver() {
+    const ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_OS2_DEFAULT_HARDWARE);
+    if (!hardware.Gus) return;
+    if (!ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, hardware.GusDramKb, hardware.GusRevision, &HostAudio)) return;
+    const uint32_t memoryKb = ZSS_Gf1Snapshot().DramSize / 1024;
+    ZSS_Ultra1Install(ZSS_ULTRA1_PORT, memoryKb, ZSS_Ultra1CardTypeFor(hardware.GusRevision),
+                      ZSS_ULTRA1_DEFAULT_VERSION);
+}
+
+void ZSS_PlatformStartup() {
+    ZSS_MachineStop();
+    ZSS_MachineReset();
+    InstallCardDriver();
+    ZSS_MachineStart();
+}
+
+void ZSS_PlatformShutdown() {
+    ZSS_DartAudioShutdown();
+    ZSS_Ultra1Remove();
+    ZSS_MachineStop();
+    ZSS_Gf1Unplug();
+    ZSS_MachineReset();
+}
+
+void ZSS_KeyWaitPause() { DosSleep(32); }
+
+// OS/2 is a flat 32-bit system: there are no segments to write through. Kept with the start-up
+// so that the linker finds it whenever a program uses the platform (the mixer, which asks for
+// it, comes after the platform on the link line).
+uint8_t* ZSS_SelectorAddress(uint16_t, uint32_t, uint32_t) { return nullptr; }

@@ -1,0 +1,67 @@
+// Samples go to card memory as one byte per sample point, uploaded in blocks of at most 64000
+// bytes through one 64 KB transfer buffer.
+#include <cstring>
+#include <vector>
+
+#include "devices/os2/interwave.h"
+#include "platform/os2/ultra1.h"
+
+static void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+static APIRET UploadBlock(uint8_t* buffer, const uint8_t* source, uint8_t kind, uint32_t address, uint32_t length) {
+    std::memcpy(buffer, source, length);
+    uint8_t upload[5] = {kind};
+    Put32(upload + 1, address);
+    APIRET rc = Gf1Request(GF1_SET_UPLOAD, upload, sizeof upload, nullptr, 0);
+    if (rc != NO_ERROR) return rc;
+    ULONG written = 0;
+    rc = DosWrite(Gf1Handle, buffer, length, &written);
+    if (rc == NO_ERROR && written != length) rc = ERROR_WRITE_FAULT;
+    return rc;
+}
+
+APIRET Gf1Upload(const uint8_t* source, uint8_t kind, uint32_t address, uint32_t length) {
+    PVOID memory = nullptr;
+    APIRET rc = DosAllocMem(&memory, GF1_TRANSFER_BUFFER, PAG_COMMIT | PAG_WRITE);
+    if (rc != NO_ERROR) return rc;
+    uint8_t* buffer = static_cast<uint8_t*>(memory);
+    while (length > GF1_UPLOAD_BLOCK && rc == NO_ERROR) {
+        rc = UploadBlock(buffer, source, kind, address, GF1_UPLOAD_BLOCK);
+        address += GF1_UPLOAD_BLOCK;
+        source += GF1_UPLOAD_BLOCK;
+        length -= GF1_UPLOAD_BLOCK;
+    }
+    if (length > 0 && rc == NO_ERROR) rc = UploadBlock(buffer, source, kind, address, length);
+    DosFreeMem(memory);
+    return rc;
+}
+
+bool Gf1LoadSample(ZSS_Sample* sample) {
+    const bool wide = (sample->Flags & ZSS_SMP_16BIT) != 0;
+    const uint32_t n = wide ? sample->Length / 2 : sample->Length;
+    // One byte of card memory always stays free.
+    if (uint64_t{n} + Gf1MemoryUsed + 1 > ZSS_Gf1Device.MemorySize) return false;
+    // A sample without points has nothing to copy: it takes no card memory and never sounds.
+    if (n == 0 || sample->Data == nullptr) return false;
+
+    std::vector<uint8_t> copy(n);
+    if (wide)
+        for (uint32_t i = 0; i < n; ++i) copy[i] = sample->Data[2 * i + 1];  // the high byte, little-endian
+    else
+        std::memcpy(copy.data(), sample->Data, n);
+    copy[0] = 0;
+
+    uint8_t alloc[9] = {};
+    Put32(alloc, n);
+    bool loaded = false;
+    uint32_t address = 0;
+    if (Gf1Request(GF1_ALLOC_MEMORY, alloc, sizeof alloc, nullptr, 0) == NO_ERROR) {
+        address = uint32_t{alloc[4]} | uint32_t{alloc[5]} << 8 | uint32_t{alloc[6]} << 16 | uint32_t{alloc[7]} << 24;
+        loaded = Gf1Upload(copy.data(), 0x40, address, n) == NO_ERROR;
+    }
+    sample->DeviceData = address;
+    if (loaded) Gf1MemoryUsed += n;
+    return loaded;
+}

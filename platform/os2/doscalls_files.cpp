@@ -1,0 +1,131 @@
+// Device handles: DosOpen finds an installed kernel driver by name; the other handle calls are
+// forwarded to the driver behind the handle. There is no file system behind DosOpen.
+#include <cstring>
+#include <mutex>
+
+#include "platform/os2/doscalls.h"
+
+static constexpr uint32_t MaxDrivers = 4;
+static constexpr uint32_t MaxHandles = 16;
+static constexpr HFILE FirstHandle = 3;  // after standard input, output and error
+
+struct HandleSlot {
+    const ZSS_Os2DeviceDriver* Driver;  // null: free
+};
+
+static std::mutex Lock;
+static const ZSS_Os2DeviceDriver* Drivers[MaxDrivers] = {};
+static HandleSlot Handles[MaxHandles] = {};
+static bool HardErrors = true;
+
+bool ZSS_Os2InstallDriver(const ZSS_Os2DeviceDriver* driver) {
+    if (driver == nullptr || driver->Name == nullptr) return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    for (auto& d : Drivers)
+        if (d != nullptr && std::strcmp(d->Name, driver->Name) == 0) {
+            d = driver;
+            return true;
+        }
+    for (auto& d : Drivers)
+        if (d == nullptr) {
+            d = driver;
+            return true;
+        }
+    return false;
+}
+
+void ZSS_Os2RemoveDriver(const ZSS_Os2DeviceDriver* driver) {
+    std::lock_guard<std::mutex> lock(Lock);
+    for (auto& d : Drivers)
+        if (d == driver) d = nullptr;
+    for (auto& h : Handles)
+        if (h.Driver == driver) h.Driver = nullptr;
+}
+
+static const ZSS_Os2DeviceDriver* DriverOf(HFILE handle) {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (handle < FirstHandle || handle >= FirstHandle + MaxHandles) return nullptr;
+    return Handles[handle - FirstHandle].Driver;
+}
+
+static bool NameIs(const char* name, const char* driverName) {
+    // Device names are not case-sensitive; a "\DEV\" prefix names the same device.
+    if (strncasecmp(name, "\\DEV\\", 5) == 0) name += 5;
+    return strcasecmp(name, driverName) == 0;
+}
+
+APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULONG openFlags, ULONG, PVOID) {
+    if (name == nullptr || handle == nullptr) return ERROR_INVALID_PARAMETER;
+    const ZSS_Os2DeviceDriver* driver = nullptr;
+    HFILE h = 0;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (auto* d : Drivers)
+            if (d != nullptr && NameIs(name, d->Name)) driver = d;
+        if (driver == nullptr) return (openFlags & OPEN_ACTION_OPEN_IF_EXISTS) ? ERROR_FILE_NOT_FOUND : ERROR_OPEN_FAILED;
+        for (uint32_t i = 0; i < MaxHandles; ++i)
+            if (Handles[i].Driver == nullptr) {
+                Handles[i].Driver = driver;
+                h = FirstHandle + i;
+                break;
+            }
+        if (h == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    const APIRET rc = driver->Open != nullptr ? driver->Open(h) : NO_ERROR;
+    if (rc != NO_ERROR) {
+        std::lock_guard<std::mutex> lock(Lock);
+        Handles[h - FirstHandle].Driver = nullptr;
+        return rc;
+    }
+    *handle = h;
+    if (action != nullptr) *action = 1;  // FILE_EXISTED
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE handle) {
+    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    if (driver == nullptr) return ERROR_INVALID_HANDLE;
+    if (driver->Close != nullptr) driver->Close(handle);
+    std::lock_guard<std::mutex> lock(Lock);
+    Handles[handle - FirstHandle].Driver = nullptr;
+    return NO_ERROR;
+}
+
+APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameters, ULONG parametersMax,
+                   ULONG* parametersLength, PVOID data, ULONG dataMax, ULONG* dataLength) {
+    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    if (driver == nullptr) return ERROR_INVALID_HANDLE;
+    if (driver->IOCtl == nullptr) return ERROR_INVALID_FUNCTION;
+    // A packet the caller claims but does not pass counts as absent.
+    if (parameters == nullptr) parametersMax = 0;
+    if (data == nullptr) dataMax = 0;
+    return driver->IOCtl(handle, category, function, parameters, parametersMax, parametersLength, data, dataMax,
+                         dataLength);
+}
+
+APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* written) {
+    if (written != nullptr) *written = 0;
+    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    if (driver == nullptr) return ERROR_INVALID_HANDLE;
+    if (driver->Write == nullptr) return ERROR_ACCESS_DENIED;
+    if (buffer == nullptr && count > 0) return ERROR_INVALID_PARAMETER;
+    return driver->Write(handle, buffer, count, written);
+}
+
+APIRET DosError(ULONG flags) {
+    std::lock_guard<std::mutex> lock(Lock);
+    HardErrors = (flags & 1) != 0;
+    return NO_ERROR;
+}
+
+bool ZSS_Os2HardErrorsEnabled() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return HardErrors;
+}
+
+uint32_t ZSS_Os2OpenHandles() {
+    std::lock_guard<std::mutex> lock(Lock);
+    uint32_t n = 0;
+    for (const auto& h : Handles) n += h.Driver != nullptr;
+    return n;
+}

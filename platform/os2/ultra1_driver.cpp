@@ -1,0 +1,364 @@
+// "ULTRA1$": the requests of category 15 and the upload by DosWrite. The driver programs the
+// card through its ports as the DOS driver does; the card cannot tell them apart.
+#include <cstring>
+
+#include "platform/machine/gf1.h"
+#include "platform/machine/port_bus.h"
+#include "platform/os2/ultra1_internal.h"
+
+namespace zss_ultra1 {
+Driver Ultra{};
+}
+using zss_ultra1::Ultra;
+
+// --- The card's ports ---
+
+static uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(Ultra.Port + offset); }
+static void Write8(uint8_t reg, uint8_t value) {
+    ZSS_MachineOut8(Port(0x103), reg);
+    ZSS_MachineOut8(Port(0x105), value);
+}
+static void Write16(uint8_t reg, uint16_t value) {
+    ZSS_MachineOut8(Port(0x103), reg);
+    ZSS_MachineOut16(Port(0x104), value);
+}
+static uint8_t Read8(uint8_t reg) {
+    ZSS_MachineOut8(Port(0x103), reg);
+    return ZSS_MachineIn8(Port(0x105));
+}
+static uint16_t Read16(uint8_t reg) {
+    ZSS_MachineOut8(Port(0x103), reg);
+    return ZSS_MachineIn16(Port(0x104));
+}
+static void SelectVoice(uint32_t voice) { ZSS_MachineOut8(Port(0x102), static_cast<uint8_t>(voice)); }
+static void SetAddress(uint8_t reg, uint32_t address) {
+    Write16(reg, static_cast<uint16_t>(address >> 7));
+    Write16(static_cast<uint8_t>(reg + 1), static_cast<uint16_t>(address << 9));
+}
+
+static void StopAllVoices() {
+    for (uint32_t v = 0; v < ZSS_GF1_VOICES; ++v) {
+        SelectVoice(v);
+        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x0D, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write16(0x09, 0);
+    }
+}
+
+static void SetVoices(uint32_t voices) {
+    Ultra.Voices = voices < ZSS_GF1_MIN_VOICES ? ZSS_GF1_MIN_VOICES : voices > ZSS_GF1_VOICES ? ZSS_GF1_VOICES : voices;
+    Write8(0x0E, static_cast<uint8_t>(0xC0 + Ultra.Voices - 1));
+}
+
+// The chip out of reset with every voice silent and its output off.
+static void ResetCard() {
+    Write8(0x4C, 0);
+    Write8(0x4C, 1);
+    StopAllVoices();
+    SetVoices(ZSS_GF1_MIN_VOICES);
+    Ultra.OutputEnabled = false;
+}
+
+static void EnableOutput(bool on) {
+    Write8(0x4C, on ? 3 : 1);
+    Ultra.OutputEnabled = on;
+}
+
+// Volume 0..256 on the card's logarithmic scale: 4 bits of octave over 8 of mantissa.
+static uint16_t LogVolume(uint32_t volume) {
+    const uint32_t i = (volume > 256 ? 256 : volume) * 2;
+    if (i == 0) return 0;
+    if (i >= 512) return 0xFFF;
+    uint32_t bits = 0;
+    while ((i >> bits) != 0) ++bits;
+    return static_cast<uint16_t>((6 + bits) * 256 + ((i << (9 - bits)) % 256));
+}
+
+static void RampVolume(uint16_t target, uint8_t rate) {
+    const uint16_t current = static_cast<uint16_t>(Read16(0x89) >> 4);
+    uint16_t low = current, high = target;
+    uint8_t direction = 0;
+    if (target < current) {
+        low = target;
+        high = current;
+        direction = ZSS_GF1_DECREASING;
+    }
+    // Small steps are written at once; a ramp's bounds hold only the upper 8 bits.
+    if (high - low < 0x40) {
+        Write16(0x09, static_cast<uint16_t>(target << 4));
+        return;
+    }
+    Write8(0x06, rate);
+    Write8(0x07, static_cast<uint8_t>(low >> 4));
+    Write8(0x08, static_cast<uint8_t>(high >> 4));
+    Write8(0x0D, direction);
+}
+
+// --- Packets ---
+
+static uint32_t Get32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+static uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+static void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+static void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct Packets {
+    uint8_t* Parameters;
+    ULONG ParametersMax;
+    ULONG* ParametersLength;
+    uint8_t* Data;
+    ULONG DataMax;
+    ULONG* DataLength;
+    bool NeedParameters(ULONG n) const { return Parameters != nullptr && ParametersMax >= n; }
+    bool NeedData(ULONG n) const { return Data != nullptr && DataMax >= n; }
+    void Used(ULONG parameters, ULONG data) const {
+        if (ParametersLength != nullptr) *ParametersLength = parameters;
+        if (DataLength != nullptr) *DataLength = data;
+    }
+};
+
+// Requests that only read what the driver knows need no claim.
+static bool NeedsClaim(ULONG function) {
+    return function != GF1_GET_CARD_TYPE && function != GF1_GET_MEMORY && function != GF1_GET_VERSION &&
+           function != GF1_CLAIM;
+}
+
+// Lock held.
+static APIRET VoiceRequest(ULONG function, const Packets& p) {
+    switch (function) {
+    case GF1_START_VOICE: {
+        if (!p.NeedParameters(15)) return ERROR_INVALID_PARAMETER;
+        const uint32_t voice = Get16(p.Parameters);
+        const uint32_t start = Get32(p.Parameters + 2), loopStart = Get32(p.Parameters + 6), end = Get32(p.Parameters + 10);
+        const uint8_t mode = p.Parameters[14];
+        if (voice >= ZSS_GF1_VOICES || start >= Ultra.DramSize || loopStart >= Ultra.DramSize || end >= Ultra.DramSize)
+            return ERROR_INVALID_PARAMETER;
+        SelectVoice(voice);
+        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        SetAddress(0x02, loopStart);
+        SetAddress(0x04, end);
+        SetAddress(0x0A, start);
+        Write8(0x00, mode & (ZSS_GF1_LOOP | ZSS_GF1_BIDIRECTIONAL));
+        p.Used(15, 0);
+        return NO_ERROR;
+    }
+    case GF1_STOP_VOICE: {
+        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(Get16(p.Data));
+        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        p.Used(0, 2);
+        return NO_ERROR;
+    }
+    case GF1_SET_BALANCE:
+        if (!p.NeedParameters(3) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(Get16(p.Parameters));
+        Write8(0x0C, p.Parameters[2] & 0x0F);
+        p.Used(3, 0);
+        return NO_ERROR;
+    case GF1_SET_FREQUENCY: {
+        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        const uint64_t rate = ZSS_GF1_CLOCK / Ultra.Voices;
+        const uint64_t fc = 2 * ((uint64_t{Get32(p.Parameters + 2)} * 512 + rate / 2) / rate);
+        SelectVoice(Get16(p.Parameters));
+        // Past the register's range the voice stays at its highest pitch rather than wrapping.
+        Write16(0x01, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
+        p.Used(6, 0);
+        return NO_ERROR;
+    }
+    case GF1_SET_VOLUME:
+        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(Get16(p.Parameters));
+        RampVolume(LogVolume(Get16(p.Parameters + 2)), p.Parameters[4]);
+        p.Used(6, 0);
+        return NO_ERROR;
+    case GF1_VOICE_STOPPED: {
+        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(Get16(p.Data));
+        Put16(p.Data, (Read8(0x80) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) != 0 ? 1 : 0);
+        p.Used(0, 2);
+        return NO_ERROR;
+    }
+    default: return ERROR_INVALID_FUNCTION;
+    }
+}
+
+// Lock held.
+static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
+    if (NeedsClaim(function) && Ultra.Owner != handle) return ERROR_ACCESS_DENIED;
+    switch (function) {
+    case GF1_GET_CARD_TYPE:
+        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
+        Put32(p.Data, Ultra.CardType);
+        p.Used(0, 4);
+        return NO_ERROR;
+    case GF1_GET_MEMORY:
+        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
+        Put32(p.Data, Ultra.MemoryKb);
+        p.Used(0, 4);
+        return NO_ERROR;
+    case GF1_GET_VERSION:
+        if (!p.NeedData(2)) return ERROR_INVALID_PARAMETER;
+        Put16(p.Data, Ultra.Version);
+        p.Used(0, 2);
+        return NO_ERROR;
+    case GF1_CLAIM:
+        if (Ultra.Owner != 0 && Ultra.Owner != handle) return ERROR_DEVICE_IN_USE;
+        Ultra.Owner = handle;
+        // A new owner starts with a silent card and all of its memory.
+        ResetCard();
+        Ultra.NextFree = 0;
+        Ultra.UploadSet = false;
+        return NO_ERROR;
+    case GF1_RELEASE:
+        zss_ultra1::StopTimer();
+        ResetCard();
+        Ultra.Owner = 0;
+        return NO_ERROR;
+    case GF1_SET_VOICES:
+        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
+        SetVoices(Get32(p.Data));
+        p.Used(0, 4);
+        return NO_ERROR;
+    case GF1_ENABLE_OUTPUT: EnableOutput(true); return NO_ERROR;
+    case GF1_DISABLE_OUTPUT: EnableOutput(false); return NO_ERROR;
+    case GF1_ALLOC_MEMORY: {
+        if (!p.NeedParameters(9)) return ERROR_INVALID_PARAMETER;
+        const uint64_t size = (uint64_t{Get32(p.Parameters)} + 31) / 32 * 32;
+        if (size == 0 || size > Ultra.DramSize - Ultra.NextFree) return ERROR_NOT_ENOUGH_MEMORY;
+        Put32(p.Parameters + 4, Ultra.NextFree);
+        Ultra.NextFree += static_cast<uint32_t>(size);
+        Ultra.Counters.MemoryUsed = Ultra.NextFree;
+        p.Used(9, 0);
+        return NO_ERROR;
+    }
+    case GF1_SET_UPLOAD: {
+        if (!p.NeedParameters(5)) return ERROR_INVALID_PARAMETER;
+        const uint32_t address = Get32(p.Parameters + 1);
+        if (address >= Ultra.DramSize) return ERROR_INVALID_PARAMETER;
+        Ultra.UploadAddress = address;
+        Ultra.UploadSet = true;
+        p.Used(5, 0);
+        return NO_ERROR;
+    }
+    case GF1_START_TIMER:
+        if (!p.NeedParameters(3) || Get16(p.Parameters) != 2 || p.Parameters[2] == 0) return ERROR_INVALID_PARAMETER;
+        zss_ultra1::StartTimer(p.Parameters[2]);
+        p.Used(3, 0);
+        return NO_ERROR;
+    case GF1_STOP_TIMER:
+        if (!p.NeedData(4) || Get32(p.Data) != 2) return ERROR_INVALID_PARAMETER;
+        zss_ultra1::StopTimer();
+        p.Used(0, 4);
+        return NO_ERROR;
+    default: return VoiceRequest(function, p);
+    }
+}
+
+static APIRET IOCtl(HFILE handle, ULONG category, ULONG function, void* parameters, ULONG parametersMax,
+                    ULONG* parametersLength, void* data, ULONG dataMax, ULONG* dataLength) {
+    if (category != GF1_CATEGORY) return ERROR_INVALID_FUNCTION;
+    const Packets p{static_cast<uint8_t*>(parameters), parametersMax, parametersLength,
+                    static_cast<uint8_t*>(data), dataMax, dataLength};
+    std::unique_lock<std::mutex> lock(Ultra.Lock);
+    if (!Ultra.Installed) return ERROR_INVALID_HANDLE;
+    if (function < std::size(Ultra.Counters.Requests)) ++Ultra.Counters.Requests[function];
+    if (function == GF1_WAIT_TIMER) {
+        if (Ultra.Owner != handle) return ERROR_ACCESS_DENIED;
+        return zss_ultra1::WaitTimer(lock) ? NO_ERROR : ERROR_INVALID_FUNCTION;
+    }
+    return Request(handle, function, p);
+}
+
+static APIRET Write(HFILE handle, const void* buffer, ULONG count, ULONG* written) {
+    std::lock_guard<std::mutex> lock(Ultra.Lock);
+    if (!Ultra.Installed || Ultra.Owner != handle || !Ultra.UploadSet) return ERROR_ACCESS_DENIED;
+    if (count > Ultra.DramSize - Ultra.UploadAddress) return ERROR_WRITE_FAULT;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t address = Ultra.UploadAddress;
+    int32_t bank = -1;
+    for (ULONG i = 0; i < count; ++i, ++address) {
+        Write16(0x43, static_cast<uint16_t>(address));
+        if (static_cast<int32_t>(address >> 16) != bank) {
+            bank = static_cast<int32_t>(address >> 16);
+            Write8(0x44, static_cast<uint8_t>(bank));
+        }
+        ZSS_MachineOut8(Port(0x107), bytes[i]);
+    }
+    Ultra.UploadAddress = address;
+    ++Ultra.Counters.Writes;
+    if (count > Ultra.Counters.LargestWrite) Ultra.Counters.LargestWrite = count;
+    if (written != nullptr) *written = count;
+    return NO_ERROR;
+}
+
+static APIRET Open(HFILE) {
+    std::lock_guard<std::mutex> lock(Ultra.Lock);
+    return Ultra.Installed ? NO_ERROR : ERROR_FILE_NOT_FOUND;
+}
+
+// Closing the owner's handle gives the card up.
+static void Close(HFILE handle) {
+    std::lock_guard<std::mutex> lock(Ultra.Lock);
+    if (!Ultra.Installed || Ultra.Owner != handle) return;
+    zss_ultra1::StopTimer();
+    ResetCard();
+    Ultra.Owner = 0;
+}
+
+static const ZSS_Os2DeviceDriver Ultra1Driver = {"ULTRA1$", Open, Close, IOCtl, Write};
+
+uint8_t ZSS_Ultra1CardTypeFor(uint8_t boardRevision) {
+    if (boardRevision >= 5 && boardRevision <= 9) return 3;  // ICS2101 mixer
+    if (boardRevision >= 10 && boardRevision <= 15) return 4;  // CS4231 codec
+    return 1;
+}
+
+bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
+    ZSS_Ultra1Remove();
+    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    if (!card.Present || card.Port != port) return false;
+    {
+        std::lock_guard<std::mutex> lock(Ultra.Lock);
+        Ultra.Installed = true;
+        Ultra.Port = port;
+        Ultra.DramSize = card.DramSize;
+        Ultra.MemoryKb = memoryKb;
+        Ultra.CardType = cardType;
+        Ultra.Version = version;
+        Ultra.Owner = 0;
+        Ultra.NextFree = 0;
+        Ultra.UploadSet = false;
+        Ultra.Ticks = Ultra.WaiterSeen = 0;
+        Ultra.Waiting = false;
+        Ultra.Counters = ZSS_Ultra1State{};
+        ResetCard();
+    }
+    return ZSS_Os2InstallDriver(&Ultra1Driver);
+}
+
+void ZSS_Ultra1Remove() {
+    ZSS_Os2RemoveDriver(&Ultra1Driver);
+    std::lock_guard<std::mutex> lock(Ultra.Lock);
+    if (!Ultra.Installed) return;
+    zss_ultra1::StopTimer();
+    Ultra.Installed = false;
+    Ultra.Owner = 0;
+    Ultra.TickArrived.notify_all();
+}
+
+ZSS_Ultra1State ZSS_Ultra1Snapshot() {
+    std::lock_guard<std::mutex> lock(Ultra.Lock);
+    ZSS_Ultra1State s = Ultra.Counters;
+    s.Installed = Ultra.Installed;
+    s.Claimed = Ultra.Owner != 0;
+    s.OutputEnabled = Ultra.OutputEnabled;
+    s.TimerRunning = Ultra.TimerRunning;
+    s.TimerCount = Ultra.TimerCount;
+    s.MemoryUsed = Ultra.NextFree;
+    s.Ticks = Ultra.Ticks;
+    return s;
+}

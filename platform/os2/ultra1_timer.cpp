@@ -1,0 +1,66 @@
+// Timer 2 of the card on the machine clock. Each tick waits (boundedly) until the thread that
+// waits for the timer has run its tick and is back waiting: in fast time the clock would
+// otherwise race ahead of the player thread, and the card would play ticks that never happened.
+#include <chrono>
+
+#include "platform/machine/clock.h"
+#include "platform/os2/ultra1_internal.h"
+
+namespace zss_ultra1 {
+
+static constexpr auto LockstepLimit = std::chrono::milliseconds(1000);
+static uint64_t Generation = 0;
+static bool WaiterActive = false;  // someone has waited since the timer started
+
+static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ZSS_ULTRA1_TIMER2_STEP_NS; }
+
+static void TimerEvent(void* context) {
+    std::unique_lock<std::mutex> lock(Ultra.Lock);
+    if (!Ultra.TimerRunning || reinterpret_cast<uintptr_t>(context) != Generation) return;
+    ++Ultra.Ticks;
+    Ultra.NextTickNs += PeriodNs();
+    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, context);
+    Ultra.TickArrived.notify_all();
+    const uint64_t tick = Ultra.Ticks;
+    Ultra.TickTaken.wait_for(lock, LockstepLimit, [tick] {
+        return !Ultra.TimerRunning || !WaiterActive || Ultra.Ticks != tick ||
+               (Ultra.Waiting && Ultra.WaiterSeen == tick);
+    });
+}
+
+void StartTimer(uint8_t count) {
+    StopTimer();
+    Ultra.TimerCount = count;
+    Ultra.TimerRunning = true;
+    WaiterActive = false;
+    ++Generation;
+    Ultra.NextTickNs = ZSS_MachineTimeNs() + PeriodNs();
+    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
+}
+
+void StopTimer() {
+    if (!Ultra.TimerRunning) return;
+    Ultra.TimerRunning = false;
+    ++Generation;
+    if (Ultra.TimerEvent != 0) ZSS_MachineCancel(Ultra.TimerEvent);
+    Ultra.TimerEvent = 0;
+    Ultra.TickArrived.notify_all();
+    Ultra.TickTaken.notify_all();
+}
+
+bool WaitTimer(std::unique_lock<std::mutex>& lock) {
+    if (!Ultra.TimerRunning) return false;
+    lock.unlock();
+    ZSS_Os2ThreadWaits();
+    lock.lock();
+    if (!Ultra.TimerRunning) return false;
+    WaiterActive = true;
+    Ultra.Waiting = true;
+    Ultra.TickTaken.notify_all();
+    Ultra.TickArrived.wait(lock, [] { return !Ultra.TimerRunning || !Ultra.Installed || Ultra.Ticks > Ultra.WaiterSeen; });
+    Ultra.WaiterSeen = Ultra.Ticks;
+    Ultra.Waiting = false;
+    return Ultra.TimerRunning;
+}
+
+}  // namespace zss_ultra1

@@ -1,0 +1,66 @@
+// The OS/2 platform under a test: the machine clock in fast time, and when asked a GF1 card
+// with its kernel driver, playing into a sink that only counts.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/device.h"
+#include "platform/console/console.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/gf1.h"
+#include "platform/os2/dart_audio.h"
+#include "platform/os2/ultra1.h"
+
+inline ZSS_AudioSink* CountingOpen(const ZSS_AudioFormat&) { return reinterpret_cast<ZSS_AudioSink*>(1); }
+inline bool CountingWrite(ZSS_AudioSink*, const void*, uint32_t) { return true; }
+inline void CountingClose(ZSS_AudioSink*) {}
+inline const ZSS_CardAudioOps CountingAudio = {CountingOpen, CountingWrite, CountingClose};
+
+struct TestSample {
+    ZSS_Sample Record{};
+    std::vector<uint8_t> Bytes;
+    TestSample(uint32_t length, uint8_t flags, uint32_t loopStart = 0, uint32_t loopEnd = 0) : Bytes(length) {
+        for (uint32_t i = 0; i < length; ++i) Bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+        Record.Length = length;
+        Record.Flags = flags;
+        Record.LoopStart = loopStart;
+        Record.LoopEnd = loopEnd;
+        Record.Data = Bytes.data();
+    }
+};
+
+class Os2Test : public ::testing::Test {
+protected:
+    std::string Output;
+    void SetUp() override {
+        ZSS_MachineStop();
+        ZSS_MachineSelectMode(ZSS_ClockMode::Fast);
+        ZSS_DartAudioUse(&CountingAudio);
+        ZSS_MciLogClear();
+        ZSS_ConsoleCapture(&Output);
+        ZSS_MachineStart();
+    }
+    void TearDown() override {
+        ZSS_ConsoleCapture(nullptr);
+        ZSS_DartAudioShutdown();
+        ZSS_DartAudioUse(nullptr);
+        ZSS_Ultra1Remove();
+        ZSS_MachineStop();
+        ZSS_Gf1Unplug();
+    }
+    // A card of `kb` KB with its driver reporting `reportedKb`, card type and version.
+    void InstallCard(uint32_t kb = 1024, uint32_t reportedKb = 1024, uint8_t type = 1, uint16_t version = 112) {
+        ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
+        ASSERT_TRUE(ZSS_Ultra1Install(ZSS_ULTRA1_PORT, reportedKb, type, version));
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = Output.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(Output.substr(start, end - start));
+        return lines;
+    }
+};
