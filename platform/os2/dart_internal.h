@@ -54,6 +54,7 @@ struct AudioSystem {
     bool Held;
     bool Quit;
     bool InEvent;    // the event routine runs
+    std::thread::id EventCaller;  // on this thread
     bool SinkBusy;   // buffer bytes are on their way to the sink
     std::thread* Thread;
     std::thread::id ThreadId;
@@ -71,6 +72,8 @@ void StopThread(std::unique_lock<std::mutex>& lock);
 // Lock held. Waits until the thread has let go of every buffer (not on the thread itself).
 void WaitIdle(std::unique_lock<std::mutex>& lock);
 bool OnAudioThread();
+// True on the thread that runs the event routine just now: it must not wait for itself.
+bool InsideEvent();
 // Lock held. Drops what is written; the stream stops.
 void StopStream();
 LONG Write(uintptr_t mixHandle, MCI_MIX_BUFFER* buffers, ULONG count);

@@ -22,8 +22,10 @@ static uint64_t FramesToNs(uint64_t frames, uint32_t rate) { return frames * 1'0
 
 bool OnAudioThread() { return Audio.Thread != nullptr && std::this_thread::get_id() == Audio.ThreadId; }
 
+bool InsideEvent() { return Audio.InEvent && Audio.EventCaller == std::this_thread::get_id(); }
+
 void WaitIdle(std::unique_lock<std::mutex>& lock) {
-    if (OnAudioThread()) return;
+    if (OnAudioThread() || InsideEvent()) return;
     Audio.Idle.wait(lock, [] { return !Audio.InEvent && !Audio.SinkBusy; });
 }
 
@@ -94,6 +96,7 @@ static void Deliver(std::unique_lock<std::mutex>& lock, ULONG status, MCI_MIX_BU
     const MIXEREVENT event = Audio.Event;
     if (event == nullptr) return;
     Audio.InEvent = true;
+    Audio.EventCaller = std::this_thread::get_id();
     lock.unlock();
     event(status, buffer, flags);
     lock.lock();

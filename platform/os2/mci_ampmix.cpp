@@ -156,7 +156,7 @@ static void CloseLocked(std::unique_lock<std::mutex>& lock) {
 static ULONG Close() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
     // The audio-system thread cannot wait for itself to end.
-    if (zss_dart::OnAudioThread()) return MCIERR_UNRECOGNIZED_COMMAND;
+    if (zss_dart::OnAudioThread() || zss_dart::InsideEvent()) return MCIERR_UNRECOGNIZED_COMMAND;
     CloseLocked(lock);
     return MCIERR_SUCCESS;
 }

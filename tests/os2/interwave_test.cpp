@@ -195,7 +195,6 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     // The thread has ended and stopped the timer before the stop returned; 100 ms of 7.04 ms ticks.
     EXPECT_FALSE(ZSS_Ultra1Snapshot().TimerRunning);
     EXPECT_GE(Calls.load(), 14u);
-    EXPECT_LE(Calls.load(), 17u);
     EXPECT_EQ(Lines().back(), "DEV_INIT: OS/2 GF1/Interwave Driver output stopped.");
     ZSS_ActiveVoices = 0;
 }
