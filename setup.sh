@@ -53,7 +53,7 @@ run_tests() {
 SOAK_MINUTES=${SOAK_MINUTES:-30}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 # The tests whose code runs on more than one thread.
-TSAN_LABELS="machine|console|dosdevices|programs|ztrplay"
+TSAN_LABELS="machine|console|dosdevices|programs|ztrplay|os2"
 
 run_soak() {
     # Skipped by itself when ../shared/xm is absent.
@@ -64,10 +64,11 @@ run_tsan() {
     build build-tsan -DZSS_WERROR=ON -DZSS_BENCHMARKS=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+    # One test at a time: the terminal tests keep time with tmux, slow under the sanitizer.
     # Any report fails the test that made it; the suppressions name the display's intended sharing.
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
 suppressions=$(pwd)/../tests/regressions/tsan.supp" \
-        ctest --output-on-failure -j "$JOBS" -L "$TSAN_LABELS" --timeout 1800)
+        ctest --output-on-failure -L "$TSAN_LABELS" --timeout 1800)
 }
 
 run_fuzz() {

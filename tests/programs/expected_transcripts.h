@@ -11,7 +11,12 @@ using Lines = std::vector<std::string>;
 
 // Between "Device Drivers Initialization..." and the empty line after the count line.
 inline Lines RegistrationLines(Build build) {
-    if (build == Build::Os2) return {"ZSS_INIT: WARNING! No Device Drivers Initialized!"};
+    // Without ZSS_HARDWARE the OS/2 machine has no GF1 card; DART is always there.
+    if (build == Build::Os2)
+        return {"DEV_INIT: Device - OS/2 GF1/Interwave Based Device Driver 0.1.0",
+                "DEV_INIT:        - GF1/INTERWAVE DETECTION FAILED!",
+                "DEV_INIT: Device - OS/2 Warp Direct Audio (DART) Device Driver 0.0.2ALPHA",
+                "ZSS_INIT: 1 Device Driver(s) Initialized"};
     // Without BLASTER and ULTRASND neither card answers.
     return {"DEV_INIT: Device - Gravis Ultrasound GF1 Based Wavetable Device Driver 0.6.6",
             "DEV_INIT:        - ULTRASOUND DETECTION FAILED!",
@@ -20,8 +25,8 @@ inline Lines RegistrationLines(Build build) {
             "DEV_INIT: Device - No Sound Device Driver (Mixed mode) 0.8.5",
             "ZSS_INIT: 1 Device Driver(s) Initialized"};
 }
-inline bool HasDevice(Build build) { return build == Build::Dos; }
-inline const char* DeviceName(Build) { return "No Sound (Mixed mode)"; }
+inline bool HasDevice(Build) { return true; }
+inline const char* DeviceName(Build build) { return build == Build::Dos ? "No Sound (Mixed mode)" : "DART Device Driver"; }
 
 // The date, the time and the toolchain version are replaced before comparing (see the test).
 inline Lines StartupLines(Build build) {
