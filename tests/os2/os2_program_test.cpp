@@ -1,0 +1,70 @@
+// zssplay of the OS/2 build end to end in fast time, through DART and through the GF1/Interwave
+// driver, on the demo and on real modules (skipped without them).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Run {
+    std::string Output;
+    std::uintmax_t WavBytes = 0;
+};
+
+Run Play(const std::string& module, const char* hardware) {
+    const std::string wav = testing::TempDir() + "os2_play_" + std::to_string(getpid()) + ".wav";
+    std::remove(wav.c_str());
+    const std::string command = std::string("env ZSS_CLOCK=fast ZSS_KEYS=3:esc ZSS_HARDWARE=") + hardware +
+                                " ZSS_AUDIO='" + wav + "' '" ZSSPLAY_OS2 "' '" + module + "' </dev/null";
+    Run run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << module;
+    std::error_code error;
+    run.WavBytes = std::filesystem::file_size(wav, error);
+    if (error) run.WavBytes = 0;
+    std::remove(wav.c_str());
+    return run;
+}
+
+void ExpectDart(const Run& run) {
+    EXPECT_NE(run.Output.find("ZSS_INIT: Selected Device - DART Device Driver\n"), std::string::npos);
+    EXPECT_NE(run.Output.find("DEV_INIT: DART Device Driver output stopped.\n"), std::string::npos);
+    // Three seconds of 16-bit stereo at 44100 Hz, in whole buffers.
+    EXPECT_GE(run.WavBytes, 3u * 44100 * 4);
+    EXPECT_LE(run.WavBytes, 6u * 44100 * 4);  // the key is seen a little late while samples load
+}
+
+void ExpectGf1(const Run& run) {
+    EXPECT_NE(run.Output.find("DEV_INIT:        - Hardware Revision: PLAIN - DRAM Size: 1024KB\n"), std::string::npos);
+    EXPECT_NE(run.Output.find("DEV_INIT:        - Using Varnel Driver Version:  1.12\n"), std::string::npos);
+    EXPECT_NE(run.Output.find("ZSS_INIT: Selected Device - OS/2 GF1/Interwave Driver\n"), std::string::npos);
+    EXPECT_NE(run.Output.find("DEV_INIT: OS/2 GF1/Interwave Driver output stopped.\n"), std::string::npos);
+    EXPECT_GT(run.WavBytes, 44u * 1024);
+}
+
+TEST(Os2Zssplay, PlaysTheDemoThroughEitherDevice) {
+    ExpectDart(Play(ZSS_DEMO_XM, "none"));
+    ExpectGf1(Play(ZSS_DEMO_XM, "gus"));
+}
+
+TEST(Os2Zssplay, PlaysRealModulesThroughEitherDevice) {
+    const std::filesystem::path folder = "/work/shared/xm";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real modules here";
+    int played = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xm" || played >= 4) continue;
+        ++played;
+        ExpectDart(Play(entry.path().string(), "none"));
+        ExpectGf1(Play(entry.path().string(), "gus"));
+    }
+}
+
+}  // namespace
