@@ -83,11 +83,9 @@ run_robustness() {
 
 play() {
     build build
-    # The full-screen player when it is there; the simple one otherwise.
-    if [ -x build/dos/ztrplay ]; then
-        exec build/dos/ztrplay examples/demo.xm
-    fi
-    exec build/dos/zssplay examples/demo.xm
+    # The OS/2 build plays through its direct audio device with no setting at all; the DOS build
+    # needs BLASTER or ULTRASND to find a card.
+    exec build/os2/ztrplay examples/demo.xm
 }
 
 install_missing
