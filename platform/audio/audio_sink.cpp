@@ -16,7 +16,9 @@ static constexpr uint64_t PaceLeadNs = 60'000'000;
 // Further behind than this, a paced sink starts over from now instead of letting a burst through.
 static constexpr uint64_t PaceSlackNs = 200'000'000;
 
+// Each notice is given once per run; once ALSA has been found missing it is not asked again.
 static bool NoDeviceNoticeShown = false;
+static bool UnknownSettingNoticeShown = false;
 
 static void Notice(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
@@ -58,17 +60,26 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
         std::fprintf(stderr, "ZSS_AUDIO: cannot write %s; playing silently.\n", setting);
         return Paced(ZSS_AudioOpenSilent(format));
     }
-    if (std::strcmp(setting, "auto") != 0)
+    if (std::strcmp(setting, "auto") != 0 && !UnknownSettingNoticeShown) {
+        UnknownSettingNoticeShown = true;
         std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", setting);
+    }
     // In fast time nothing could play at the right speed, so nothing is opened.
     if (ZSS_MachineFastTime()) return Paced(ZSS_AudioOpenSilent(format));
-    ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
-    if (alsa != nullptr) return alsa;  // its blocking writes are the pace
     if (!NoDeviceNoticeShown) {
+        ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
+        if (alsa != nullptr) return alsa;  // its blocking writes are the pace
         NoDeviceNoticeShown = true;
         Notice("ZSS_AUDIO: no sound device; playing silently.");
     }
     return Paced(ZSS_AudioOpenSilent(format));
+}
+
+void ZSS_AudioCheckSetting() {
+    const char* setting = std::getenv("ZSS_AUDIO");
+    if (setting == nullptr || *setting == '\0') setting = "auto";
+    if (std::strcmp(setting, "none") == 0 || EndsWith(setting, ".wav")) return;
+    ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }
 
 static void Pace(ZSS_AudioSink* sink) {

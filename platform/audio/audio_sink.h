@@ -20,6 +20,10 @@ struct ZSS_AudioSink;
 // on standard error.
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 
+// Gives at start-up the notice ZSS_AudioOpen would give later (no sound device, an unknown
+// setting), so that it lands on the console before a program takes over the screen.
+void ZSS_AudioCheckSetting();
+
 // Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format);

@@ -18,15 +18,22 @@
 static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
 
 // A card answers only where BLASTER or ULTRASND says, as one jumpered to match it.
-static void PlugInSoundHardware() {
+// Returns whether a card was plugged in.
+static bool PlugInSoundHardware() {
     ZSS_DmaReset();
     ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
+    bool plugged = false;
     ZSS_SoundBlasterJumpers jumpers;
-    if (hardware.SoundBlaster && ZSS_SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers))
+    if (hardware.SoundBlaster && ZSS_SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers)) {
         ZSS_SoundBlasterPlugIn(hardware.DspMajor, hardware.DspMinor, jumpers, &HostAudio);
+        plugged = true;
+    }
     uint16_t gusPort;
-    if (hardware.Gus && ZSS_Gf1PortFrom(std::getenv("ULTRASND"), &gusPort))
+    if (hardware.Gus && ZSS_Gf1PortFrom(std::getenv("ULTRASND"), &gusPort)) {
         ZSS_Gf1PlugIn(gusPort, hardware.GusDramKb, hardware.GusRevision, &HostAudio);
+        plugged = true;
+    }
+    return plugged;
 }
 
 void ZSS_PlatformStartup() {
@@ -34,7 +41,8 @@ void ZSS_PlatformStartup() {
     ZSS_MachineReset();
     ZSS_DpmiReset();
     ZSS_BiosReset();
-    PlugInSoundHardware();
+    // A card's sink opens only when output starts; its notice must come before any full screen.
+    if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
     ZSS_MachineStart();
 }
 

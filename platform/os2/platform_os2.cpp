@@ -25,6 +25,8 @@ void ZSS_PlatformStartup() {
     ZSS_MachineStop();
     ZSS_MachineReset();
     InstallCardDriver();
+    // DART's sink opens only when output starts; its notice must come before any full screen.
+    ZSS_AudioCheckSetting();
     ZSS_MachineStart();
 }
 
