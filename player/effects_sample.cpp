@@ -1,4 +1,5 @@
 // Panning and its slide, sample offset, retriggers, note delay, key off and envelope position.
+#include "core/device.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -27,13 +28,34 @@ void ZSS_RetriggerFirst(uint16_t param) {
 
 void ZSS_RetriggerTicks() { RetriggerStep(); }
 
+// The row's volume and panning, as the first tick gave them, but with the sample that the late
+// trigger has just started: as in FT2, a delayed note with an instrument gets that sample's
+// defaults, and the volume column's set volume or set panning still wins over them.
+static void DelayedVolumeAndPanning() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint16_t c = s->CurrentChannel;
+    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    uint8_t volume = ch.RowVolume;
+    if (volume >= 0x10 && volume <= 0x50)
+        ch.Volume = static_cast<int16_t>(volume - 16);
+    else if (ch.RowInstrument != 0 && sample != nullptr)
+        ch.Volume = sample->DefaultVolume;
+    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
+    if (volume >= 0xC0 && volume <= 0xCF) ch.Panning = static_cast<uint8_t>((volume & 0x0F) * 17);
+    if (ch.RowInstrument != 0 || (volume >= 0xC0 && volume <= 0xCF)) ZSS_SetVoicePanning(c, ch.Panning);
+}
+
 static void NoteDelayStep() {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
-    if (s->CellNote != 0) ZSS_TriggerNote();
+    if (s->CellNote == 0) return;
+    ZSS_TriggerNote();
+    DelayedVolumeAndPanning();
 }
 
 // ED0 plays the note at once, on the row's first tick, as if there were no delay.

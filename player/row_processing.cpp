@@ -29,6 +29,7 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     s->CellInstrument = cell.Instrument;
     ch.RowInstrument = cell.Instrument;
     s->CellVolume = cell.Volume;
+    ch.RowVolume = cell.Volume;
     s->CellEffect = cell.Effect;
     s->CellEffectParam = cell.Param;
     if (s->CellEffect == 0 && s->CellEffectParam == 0) s->CellEffect = ZSS_NO_EFFECT;

@@ -329,7 +329,7 @@ TEST_F(Effects, ADelayedNoteIsHeldOnlyByItsOwnChannelsTonePortamento) {
     Step(3);
     EXPECT_TRUE(Voice(0).Flags & ZSS_VF_START);
     EXPECT_EQ(Channel(0).Period, 4608);
-    EXPECT_EQ(Voice(0).Volume, 0);  // the row's volume step ran on the first tick, before the note
+    EXPECT_EQ(Voice(0).Volume, 48);  // the started sample's default, given with the late note
 }
 
 TEST_F(Effects, TonePortamentoWithVolumeSlideSlidesToItsNote) {

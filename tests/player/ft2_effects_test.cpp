@@ -189,6 +189,40 @@ TEST_F(Ft2Effects, PatternDelayRepeatsTheRowWithoutItsNotes) {
     EXPECT_EQ(starts[2] + starts[4], 0);
 }
 
+// A delayed note with an instrument takes that sample's volume and panning on its own tick, and
+// the volume column's set volume or set panning still overrides them; before it, the channel
+// keeps what the first tick gave it with the sample then playing.
+TEST_F(Ft2Effects, DelayedNoteGetsItsSamplesDefaults) {
+    struct Case {
+        const char* Name;
+        XmCell Cell;
+        std::vector<int> Volumes, Pannings;  // ticks 0..3 of row 1
+    };
+    const Case cases[] = {
+        {"ED0", {49, 2, 0, 0x0E, 0xD0}, {20, 20, 20, 20}, {200, 200, 200, 200}},
+        {"ED2", {49, 2, 0, 0x0E, 0xD2}, {48, 48, 20, 20}, {100, 100, 200, 200}},
+        {"ED2 with set volume", {49, 2, 0x30, 0x0E, 0xD2}, {32, 32, 32, 32}, {100, 100, 200, 200}},
+        {"ED2 with set panning", {49, 2, 0xC4, 0x0E, 0xD2}, {48, 48, 20, 20}, {68, 68, 68, 68}},
+        {"ED2 without instrument", {49, 0, 0, 0x0E, 0xD2}, {30, 30, 30, 30}, {100, 100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        XmSong song = SongWith({{0, 0, {49, 1, 0, 0x0C, 30}}, {1, 0, c.Cell}});
+        song.Instruments.push_back(PlainInstrument(20, 200));
+        Play(song);
+        Step(6);
+        std::vector<int> volumes, pannings;
+        for (int t = 0; t < 4; ++t) {
+            Step();
+            volumes.push_back(Voice(0).Volume);
+            pannings.push_back(Voice(0).Panning);
+        }
+        EXPECT_EQ(volumes, c.Volumes);
+        EXPECT_EQ(pannings, c.Pannings);
+        Restart(Module);
+    }
+}
+
 // One instrument with a volume envelope (0, 64) to (10, 0) and sustain at point 0.
 static XmSong EnvelopeSong(std::vector<RowCell> cells) {
     XmSong song = SongWith(std::move(cells));
