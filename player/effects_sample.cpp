@@ -65,11 +65,12 @@ void ZSS_NoteDelayFirst(uint16_t param) {
 }
 
 // On a later tick the cell fields hold whatever channel ran last on the first tick; the trigger's
-// tone-portamento test must see this channel's own row.
+// tone-portamento test must see this channel's own row. A pattern delay's repeats count RowTick
+// on past Speed; a delay of Speed or more still never plays, as in FT2.
 void ZSS_NoteDelayTicks() {
     ZSS_PlayerState* s = PlayerState;
     const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != s->RowTick) return;
+    if (ch.EventTick != s->RowTick || ch.EventTick >= s->Speed) return;
     s->CellEffect = ch.Effect;
     s->CellVolumeCommand = ch.VolumeCommand;
     NoteDelayStep();

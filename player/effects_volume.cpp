@@ -66,7 +66,8 @@ void ZSS_NoteCutFirst(uint16_t param) { ZSS_CurrentChannelRecord().EventTick = s
 
 void ZSS_NoteCutTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != PlayerState->RowTick) return;
+    // Also in a pattern delay's repeats, whose RowTick runs past Speed, x >= Speed never cuts.
+    if (ch.EventTick != PlayerState->RowTick || ch.EventTick >= PlayerState->Speed) return;
     ch.Volume = 0;
     ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
 }

@@ -223,6 +223,20 @@ TEST_F(Ft2Effects, DelayedNoteGetsItsSamplesDefaults) {
     }
 }
 
+// The repeats of a pattern delay count RowTick past the speed; a delay or cut of the speed or
+// more must still never act there.
+TEST_F(Ft2Effects, PatternDelayRepeatsDoNotReachADelayOfTheSpeed) {
+    Play(SongWith({{0, 0, {49, 1, 0, 0x0C, 30}}, {1, 0, {49, 1, 0, 0x0E, 0xD6}}, {1, 1, {0, 0, 0, 0x0E, 0xE1}},
+                   {3, 0, {0, 0, 0, 0x0E, 0xC6}}, {3, 1, {0, 0, 0, 0x0E, 0xE1}}}));
+    Step(6);
+    for (int t = 0; t < 12; ++t) {
+        Step();
+        EXPECT_FALSE(Voice(0).Flags & ZSS_VF_START) << "tick " << t;
+    }
+    Step(6 + 12);
+    EXPECT_EQ(Channel(0).Volume, 48);  // row 1's default volume, not cut by EC6
+}
+
 // One instrument with a volume envelope (0, 64) to (10, 0) and sustain at point 0.
 static XmSong EnvelopeSong(std::vector<RowCell> cells) {
     XmSong song = SongWith(std::move(cells));
