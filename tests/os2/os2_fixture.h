@@ -37,7 +37,9 @@ protected:
     std::string Output;
     void SetUp() override {
         ZSS_MachineStop();
-        ZSS_MachineSelectMode(ZSS_ClockMode::Fast);
+        // Stepped: machine time moves only as far as a test waits, so what a test reads after a
+        // step does not depend on how fast the host runs.
+        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
         ZSS_DartAudioUse(&CountingAudio);
         ZSS_MciLogClear();
         ZSS_ConsoleCapture(&Output);

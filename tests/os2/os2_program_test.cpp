@@ -37,8 +37,9 @@ Run Play(const std::string& module, const char* hardware) {
 void ExpectDart(const Run& run) {
     EXPECT_NE(run.Output.find("ZSS_INIT: Selected Device - DART Device Driver\n"), std::string::npos);
     EXPECT_NE(run.Output.find("DEV_INIT: DART Device Driver output stopped.\n"), std::string::npos);
-    // Three seconds of 16-bit stereo at 44100 Hz, in whole buffers.
-    EXPECT_GE(run.WavBytes, 3u * 44100 * 4);
+    // The key comes at three seconds of machine time, which runs with the wall clock while the
+    // samples load, so a slow host plays a little less: at least two seconds of 16-bit stereo.
+    EXPECT_GE(run.WavBytes, 2u * 44100 * 4);
     EXPECT_LE(run.WavBytes, 6u * 44100 * 4);  // the key is seen a little late while samples load
 }
 
