@@ -57,7 +57,7 @@ TEST(Os2Zssplay, PlaysTheDemoThroughEitherDevice) {
 }
 
 TEST(Os2Zssplay, PlaysRealModulesThroughEitherDevice) {
-    const std::filesystem::path folder = "/work/shared/xm";
+    const std::filesystem::path folder = ZSS_XM_FOLDER;
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real modules here";
     int played = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
