@@ -6,8 +6,6 @@
 #include "mixer/mix_voice.h"
 #include "mixer/mixer.h"
 
-static constexpr uint32_t kRequestFlags = ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
-
 static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
     mix.PlaySample = voice.Sample;
     const ZSS_Sample* sample = voice.Sample;
