@@ -173,9 +173,9 @@ XmPattern Breakdown() {
 // Turnaround: 32 rows back at full tempo, then a jump back to the groove.
 XmPattern Turnaround() {
     Writer w(32, 2);
-    w.Effect(0, Kick, 0xF, 0x06);
-    w.Effect(0, Snare, 0xF, 0x7D);
     Drums(w, 0, 32, false);
+    w.Effect(0, Kick, 0xF, 0x06);   // back to speed 6 (after the drums, which fill whole cells)
+    w.Effect(0, Snare, 0xF, 0x7D);  // and BPM 125
     Bassline(w, 0, 32);
     Pads(w, 0, 32);
     Arpeggio(w, 0, 32);
