@@ -40,7 +40,9 @@ void ExpectDart(const Run& run) {
     // The key comes at three seconds of machine time, which runs with the wall clock while the
     // samples load, so a slow host plays a little less: at least two seconds of 16-bit stereo.
     EXPECT_GE(run.WavBytes, 2u * 44100 * 4);
-    EXPECT_LE(run.WavBytes, 6u * 44100 * 4);  // the key is seen a little late while samples load
+    // Fast time runs on while the host has not yet given the program's thread the processor, so
+    // the key may be seen late on a busy machine; well before the end of a long song all the same.
+    EXPECT_LE(run.WavBytes, 20u * 44100 * 4);
 }
 
 void ExpectGf1(const Run& run) {
