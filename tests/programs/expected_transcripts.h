@@ -54,7 +54,8 @@ struct Expected {
     int ExitCode;
 };
 
-inline Expected ExpectedRun(Build build, Scenario run) {
+// `samples` samples, all taken by the device.
+inline Expected ExpectedRun(Build build, Scenario run, unsigned samples = 0) {
     if (run == Scenario::NoArgument) return {{"PLY_FAIL: No filename specified!", ""}, 0};
     Lines lines = StartupLines(build);
     if (!HasDevice(build)) {
@@ -68,10 +69,12 @@ inline Expected ExpectedRun(Build build, Scenario run) {
         lines.push_back("PLY_FAIL: Failed to load module!");
         return {lines, 1};
     }
-    // The fixture module has no samples.
+    std::string progress = "ZSS_PLAY: ";
+    for (unsigned i = 0; i < samples; ++i) progress += "\u25A0";  // the square of code page 437's 0xFE
+    progress += " [" + std::to_string(samples) + "] - DONE";
     lines.insert(lines.end(), {"ZSS_PLAY: Initializing module player...",
                                "ZSS_PLAY: Loading samples to the player device...",
-                               "ZSS_PLAY:  [0] - DONE",
+                               progress,
                                "PLY_PLAY: Starting playback...",
                                "DEV_INIT: Starting " + device + " output...",
                                "PLY_PLAY: Playing... (Press any key to exit)",
@@ -79,7 +82,7 @@ inline Expected ExpectedRun(Build build, Scenario run) {
                                "DEV_INIT: " + device + " output stopped.",
                                "PLY_DONE: Shutting down module player.",
                                "ZSS_PLAY: Clearing samples from the player device...",
-                               "ZSS_PLAY:  [0] - DONE",
+                               progress,
                                "PLY_DONE: Freeing up module.",
                                "LDR_INIT: Deallocating module memory... DONE."});
     return {lines, 0};

@@ -29,10 +29,10 @@ std::string Normalise(std::string line) {
     return line;
 }
 
-// Fast machine time, no sound, no scripted keys, and no input: its end is the key that stops.
-Result RunProgram(const char* program, const std::string& arguments) {
-    std::string command = std::string("env -u ZSS_KEYS ZSS_CLOCK=fast ZSS_AUDIO=none '") + program + "' " +
-                          arguments + " </dev/null";
+// `settings` are environment settings, `input` a shell command whose output is the keyboard.
+Result RunProgram(const char* program, const std::string& arguments, const std::string& settings,
+                  const std::string& input) {
+    std::string command = input + " | env -u ZSS_KEYS ZSS_AUDIO=none " + settings + " '" + program + "' " + arguments;
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -51,9 +51,11 @@ Result RunProgram(const char* program, const std::string& arguments) {
 class ZssplayTest : public ::testing::TestWithParam<Build> {
 protected:
     const char* Program() const { return GetParam() == Build::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2; }
-    void Expect(Scenario run, const std::string& arguments) {
-        Result actual = RunProgram(Program(), arguments);
-        Expected expected = ExpectedRun(GetParam(), run);
+    // By default fast machine time, no scripted keys, and no input: its end is the key that stops.
+    void Expect(Scenario run, const std::string& arguments, unsigned samples = 0,
+                const std::string& settings = "ZSS_CLOCK=fast", const std::string& input = "true") {
+        Result actual = RunProgram(Program(), arguments, settings, input);
+        Expected expected = ExpectedRun(GetParam(), run, samples);
         EXPECT_EQ(actual.Output, expected.Output);
         EXPECT_EQ(actual.ExitCode, expected.ExitCode);
     }
@@ -72,6 +74,16 @@ TEST_P(ZssplayTest, PlaysAModuleUntilTheInputEnds) {
                                                 static_cast<std::streamsize>(image.size()));
     Expect(Scenario::WithModule, "'" + path + "' ignored-second-argument");
     std::remove(path.c_str());
+}
+
+// The demo song: thirty seconds of fast machine time and a scripted Esc, and one second of real time
+// with a key from a pipe.
+TEST_P(ZssplayTest, PlaysTheDemoUntilAScriptedKey) {
+    Expect(Scenario::WithModule, "'" ZSS_DEMO_XM "'", 7, "ZSS_CLOCK=fast ZSS_KEYS=30:esc");
+}
+
+TEST_P(ZssplayTest, PlaysTheDemoInRealTimeUntilAPipedKey) {
+    Expect(Scenario::WithModule, "'" ZSS_DEMO_XM "'", 7, "ZSS_CLOCK=real", "(sleep 1; echo x)");
 }
 
 TEST_P(ZssplayTest, MissingFileFails) { Expect(Scenario::MissingFile, "/nonexistent/zssplay/none.xm"); }
