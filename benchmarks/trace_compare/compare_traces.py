@@ -2,7 +2,10 @@
 """Runs zssrender --trace and libxmp (xmp_trace) over the start of each module and reports how
 often they agree, tick by tick: order and row, and per channel the note and final volume.
 
-usage: compare_traces.py ZSSRENDER XMP_TRACE [--seconds N] [--show K] FILE...
+usage: compare_traces.py ZSSRENDER XMP_TRACE [--seconds N] [--show K] [--cells] FILE...
+
+--show K prints the first K differing ticks and channels; --cells adds the pattern cell that
+channel plays on that row (note instrument volume effect parameter), for classifying them.
 
 The comparison covers the first N seconds (300 by default) or the song up to its end, whichever
 is shorter.
@@ -10,9 +13,13 @@ is shorter.
 A channel's note is compared only while both players sound it (volume above 0): the players keep
 different notes on silent channels (key off, empty channels). Volumes are compared exactly and
 within 1, because the two round envelopes and fade-out at different steps."""
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xm_cells  # noqa: E402
 
 LINE = re.compile(r"^tick=(\d+) ord=(\d+) pat=(\d+) row=(\d+) speed=(\d+) bpm=(\d+)(.*)$")
 
@@ -46,13 +53,56 @@ def run(zss, xmp, path, seconds):
     return parse(ours, True), peer
 
 
-def compare(ours, peer, show):
+class Cells:
+    """The module's cells by order and row, read once, for printing beside a difference."""
+
+    def __init__(self, path):
+        data = open(path, "rb").read()
+        self.channels, self.orders, self.patterns = xm_cells.read_module(data)
+        self.unpacked = {}
+
+    def cell(self, order, row, channel):
+        if order >= len(self.orders):
+            return None
+        pat = self.orders[order]
+        if pat not in self.unpacked:
+            rows, packed = self.patterns[pat] if pat < len(self.patterns) else (64, b"")
+            self.unpacked[pat] = xm_cells.unpack(rows, packed, self.channels)
+        cells = self.unpacked[pat]
+        if row >= len(cells) or channel >= len(cells[row]):
+            return None
+        return cells[row][channel]
+
+    def text(self, order, row, channel):
+        if order >= len(self.orders):
+            return ""
+        pat = self.orders[order]
+        if pat not in self.unpacked:
+            rows, packed = self.patterns[pat] if pat < len(self.patterns) else (64, b"")
+            self.unpacked[pat] = xm_cells.unpack(rows, packed, self.channels)
+        cells = self.unpacked[pat]
+        if row >= len(cells) or channel >= len(cells[row]):
+            return ""
+        n, ins, vol, eff, par = cells[row][channel]
+        e = "." if eff == 0 and par == 0 else f"{eff:X}" if eff < 16 else chr(ord("G") + eff - 16)
+        return f"   [{xm_cells.note_name(n)} {ins:02X} {vol:02X} {e}{par:02X}]"
+
+
+def compare(ours, peer, show, cells=None):
     n = min(len(ours), len(peer))
     pos_ok = note_n = note_ok = vol_n = vol_ok = vol_near = 0
     first_pos = None
     shown = 0
+    # With the cells: whether each channel's last note came with tone portamento (3xx, 5xy or a
+    # volume byte Fx), so that a note difference there is the trace's meaning of Note (T).
+    porta, note_other = {}, 0
     for i in range(n):
         a, b = ours[i], peer[i]
+        if cells and (i == 0 or ours[i - 1][:2] != a[:2]):
+            for c in range(len(a[2])):
+                cell = cells.cell(a[0], a[1], c)
+                if cell and 1 <= cell[0] <= 96:
+                    porta[c] = cell[3] in (3, 5) or cell[2] >= 0xF0
         if a[:2] == b[:2]:
             pos_ok += 1
         elif first_pos is None:
@@ -63,24 +113,31 @@ def compare(ours, peer, show):
             vol_near += abs(va - vb) <= 1
             if abs(va - vb) > 1 and shown < show:
                 shown += 1
-                print(f"    tick {i} ord {a[0]} row {a[1]} ch {c}: volume {va} vs {vb}")
+                where = cells.text(a[0], a[1], c) if cells else ""
+                print(f"    tick {i} ord {a[0]} row {a[1]} ch {c}: volume {va} vs {vb}{where}")
             if va > 0 and vb > 0:
                 note_n += 1
                 note_ok += na == nb
+                note_other += na != nb and not porta.get(c, False)
                 if na != nb and shown < show:
                     shown += 1
-                    print(f"    tick {i} ord {a[0]} row {a[1]} ch {c}: note {na} vs {nb}")
+                    where = cells.text(a[0], a[1], c) if cells else ""
+                    print(f"    tick {i} ord {a[0]} row {a[1]} ch {c}: note {na} vs {nb}{where}")
     pct = lambda k, m: 100.0 * k / m if m else 100.0
+    if cells:
+        print(f"    note differences not after a tone-portamento note: {note_other}")
     return n, pct(pos_ok, n), first_pos, pct(note_ok, note_n), pct(vol_ok, vol_n), pct(vol_near, vol_n)
 
 
 def main(argv):
     zss, xmp, rest = argv[1], argv[2], argv[3:]
-    seconds, show, files = 300, 0, []
+    seconds, show, with_cells, files = 300, 0, False, []
     while rest:
         arg = rest.pop(0)
         if arg == "--seconds":
             seconds = float(rest.pop(0))
+        elif arg == "--cells":
+            with_cells = True
         elif arg == "--show":
             show = int(rest.pop(0))
         else:
@@ -88,7 +145,7 @@ def main(argv):
     print(f"{'module':48} {'ticks':>6} {'ord/row':>8} {'note':>7} {'vol':>7} {'vol+-1':>7}  first position difference")
     for path in files:
         ours, peer = run(zss, xmp, path, seconds)
-        n, pos, first, note, vol, near = compare(ours, peer, show)
+        n, pos, first, note, vol, near = compare(ours, peer, show, Cells(path) if with_cells else None)
         name = path.rsplit("/", 1)[-1][:48]
         where = "" if first is None else f"tick {first[0]}: ours {first[1]} peer {first[2]}"
         print(f"{name:48} {n:6} {pos:7.2f}% {note:6.2f}% {vol:6.2f}% {near:6.2f}%  {where}")
