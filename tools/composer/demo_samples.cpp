@@ -2,6 +2,7 @@
 // is the same each time it is composed.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "tools/composer/demo_song.h"
 #include "tools/composer/demo_samples.h"
@@ -40,6 +41,13 @@ XmEnvelope Envelope(std::initializer_list<XmEnvelopePoint> points, uint8_t flags
 
 constexpr uint8_t On = 1, Sustain = 2, Loop = 4;
 
+XmInstrument OneSample(const char* name, XmSample sample) {
+    XmInstrument ins;
+    ins.Name = name;
+    ins.Samples.push_back(std::move(sample));
+    return ins;
+}
+
 }  // namespace
 
 XmInstrument DemoKick() {
@@ -53,10 +61,7 @@ XmInstrument DemoKick() {
     }
     s.Volume = 64;
     s.RelativeNote = 12;
-    XmInstrument ins;
-    ins.Name = "Kick";
-    ins.Samples.push_back(s);
-    return ins;
+    return OneSample("Kick", s);
 }
 
 XmInstrument DemoSnare() {
@@ -71,10 +76,7 @@ XmInstrument DemoSnare() {
     s.Volume = 52;
     s.RelativeNote = 12;
     s.Panning = 120;
-    XmInstrument ins;
-    ins.Name = "Snare";
-    ins.Samples.push_back(s);
-    return ins;
+    return OneSample("Snare", s);
 }
 
 XmInstrument DemoHat() {
@@ -91,10 +93,7 @@ XmInstrument DemoHat() {
     s.Volume = 36;
     s.RelativeNote = 12;
     s.Panning = 168;
-    XmInstrument ins;
-    ins.Name = "Hat";
-    ins.Samples.push_back(s);
-    return ins;
+    return OneSample("Hat", s);
 }
 
 // 16-bit soft saw, one cycle of 32 points: C-4 sounds at C-4.
@@ -112,9 +111,7 @@ XmInstrument DemoBass() {
     s.LoopLength = 64;
     s.Volume = 56;
     s.RelativeNote = -12;
-    XmInstrument ins;
-    ins.Name = "Bass";
-    ins.Samples.push_back(s);
+    XmInstrument ins = OneSample("Bass", s);
     ins.VolumeEnvelope = Envelope({{0, 64}, {4, 50}, {24, 42}, {64, 34}}, On | Sustain, 2);
     ins.Fadeout = 0x400;
     return ins;
@@ -130,9 +127,7 @@ XmInstrument DemoLead() {
     s.LoopLength = 16;
     s.Volume = 46;
     s.Panning = 140;
-    XmInstrument ins;
-    ins.Name = "Lead";
-    ins.Samples.push_back(s);
+    XmInstrument ins = OneSample("Lead", s);
     ins.VolumeEnvelope = Envelope({{0, 0}, {2, 64}, {8, 50}, {16, 58}, {24, 50}}, On | Loop, 0, 2, 4);
     ins.PanningEnvelope = Envelope({{0, 26}, {24, 38}, {48, 26}}, On | Loop, 0, 0, 2);
     ins.VibratoType = 0;
@@ -153,9 +148,7 @@ XmInstrument DemoPluck() {
     s.LoopLength = 32;
     s.Volume = 40;
     s.Panning = 96;
-    XmInstrument ins;
-    ins.Name = "Pluck";
-    ins.Samples.push_back(s);
+    XmInstrument ins = OneSample("Pluck", s);
     ins.VolumeEnvelope = Envelope({{0, 64}, {5, 34}, {18, 12}, {40, 0}}, On);
     ins.Fadeout = 0x800;
     return ins;
@@ -175,9 +168,7 @@ XmInstrument DemoPad() {
     s.LoopStart = 0;
     s.LoopLength = 128;
     s.Volume = 34;
-    XmInstrument ins;
-    ins.Name = "Pad";
-    ins.Samples.push_back(s);
+    XmInstrument ins = OneSample("Pad", s);
     ins.VolumeEnvelope = Envelope({{0, 0}, {30, 50}, {60, 42}}, On | Sustain, 2);
     ins.PanningEnvelope = Envelope({{0, 14}, {64, 50}, {128, 14}}, On | Loop, 0, 0, 2);
     ins.Fadeout = 0x180;
