@@ -5,22 +5,34 @@
 
 constexpr uint8_t kKeepsPosition = 4;
 constexpr uint8_t kSounding = 0x80;
+constexpr uint8_t kTremolo = 7;
+constexpr uint16_t kFineVolumeDown = 3;  // volume-column commands that set the volume on the first tick
+constexpr uint16_t kFineVolumeUp = 4;
 
-static void PlayVolume(int32_t volume) {
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume)));
+static uint8_t PlayVolume(int32_t volume) {
+    uint8_t played = static_cast<uint8_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, played);
+    return played;
 }
 
+// FT2's tremolo moves only the volume it plays, and nothing on a row's first tick puts that back
+// unless the row sets a volume of its own: a row that goes on with the tremolo so starts from what
+// the last tremolo tick played, not from the channel volume.
 void ZSS_TremoloFirst(uint16_t param) {
+    ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.TremoloSpeed = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);
+    bool sets_volume = s->CellVolume != 0 || s->CellInstrument != 0 || s->CellVolumeCommand == kFineVolumeDown ||
+                       s->CellVolumeCommand == kFineVolumeUp;
+    if (ch.Effect == kTremolo && !sets_volume) PlayVolume(ch.TremoloVolume);
 }
 
 // The first half of the wave raises the volume.
 void ZSS_TremoloTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     int32_t d = ZSS_WaveValue(ch.TremoloControl, ch.TremoloPosition, ch.VibratoPosition) * ch.TremoloDepth / 64;
-    PlayVolume(ch.TremoloPosition >= 128 ? ch.Volume - d : ch.Volume + d);
+    ch.TremoloVolume = PlayVolume(ch.TremoloPosition >= 128 ? ch.Volume - d : ch.Volume + d);
     ch.TremoloPosition = static_cast<uint8_t>(ch.TremoloPosition + 4 * ch.TremoloSpeed);
 }
 

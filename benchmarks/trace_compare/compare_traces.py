@@ -101,7 +101,8 @@ def compare(ours, peer, show, cells=None):
         if cells and (i == 0 or ours[i - 1][:2] != a[:2]):
             for c in range(len(a[2])):
                 cell = cells.cell(a[0], a[1], c)
-                if cell and 1 <= cell[0] <= 96:
+                # A delayed note (EDx) takes over only on its tick; until then the old one sounds.
+                if cell and 1 <= cell[0] <= 96 and not (cell[3] == 14 and cell[4] >> 4 == 0xD):
                     porta[c] = cell[3] in (3, 5) or cell[2] >= 0xF0
         if a[:2] == b[:2]:
             pos_ok += 1
@@ -122,6 +123,8 @@ def compare(ours, peer, show, cells=None):
                 if na != nb and shown < show:
                     shown += 1
                     where = cells.text(a[0], a[1], c) if cells else ""
+                    if cells and porta.get(c, False):
+                        where += " T"
                     print(f"    tick {i} ord {a[0]} row {a[1]} ch {c}: note {na} vs {nb}{where}")
     pct = lambda k, m: 100.0 * k / m if m else 100.0
     if cells:

@@ -108,6 +108,19 @@ TEST_F(Ft2Effects, TremoloMovesOnlyWhatTheVoicePlays) {
     EXPECT_EQ(Voice(0).Volume, 48);
 }
 
+TEST_F(Ft2Effects, TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume) {
+    // 744 from volume 48: positions 0, 16, 32, 48, 64 on ticks 1..5, so 63 last. FT2 keeps that on
+    // the next tremolo row's first tick; a volume byte there plays the new volume instead.
+    Play(SongWith({{0, 0, {49, 1, 0, 0x07, 0x44}}, {1, 0, {0, 0, 0, 0x07, 0x00}}, {2, 0, {0, 0, 0x30, 0x07, 0x00}}}));
+    std::vector<int> volumes;
+    for (int i = 0; i < 13; ++i) {
+        Step();
+        volumes.push_back(Voice(0).Volume);
+    }
+    EXPECT_EQ(volumes, (std::vector<int>{48, 48, 54, 59, 62, 63, 63, 62, 59, 54, 48, 42, 32}));
+    EXPECT_EQ(Channel(0).Volume, 32);
+}
+
 TEST_F(Ft2Effects, TremorSoundsXPlusOneTicksAndRestsYPlusOne) {
     Play(SongWith({{0, 0, {49, 1, 0, 0x1D, 0x12}}, {1, 0, {0, 0, 0, 0x1D, 0x00}}}));
     std::vector<int> volumes;
