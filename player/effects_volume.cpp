@@ -38,15 +38,22 @@ void ZSS_SetVolumeFirst(uint16_t param) {
     ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(param));
 }
 
-void ZSS_GlobalVolumeFirst(uint16_t param) {
-    PlayerGlobalVolume = static_cast<uint8_t>(param > 64 ? 64 : param);
+// The voice layer folds the global volume in only for voices whose volume changed; a new global
+// volume has to reach every channel on the tick it is set, as in FT2, not on the next row.
+static void SetGlobalVolume(int32_t volume) {
+    uint8_t value = static_cast<uint8_t>(Limit(volume, kMaxVolume));
+    if (value == PlayerGlobalVolume) return;
+    PlayerGlobalVolume = value;
+    for (uint16_t c = 0, n = ZSS_PlayedChannels(); c < n; ++c)
+        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ZSS_GetVoiceVolume(c)));
 }
+
+void ZSS_GlobalVolumeFirst(uint16_t param) { SetGlobalVolume(param); }
 
 void ZSS_GlobalVolumeSlideFirst(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().GlobalVolumeSlide); }
 
 void ZSS_GlobalVolumeSlideTicks() {
-    int32_t volume = PlayerGlobalVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide;
-    PlayerGlobalVolume = static_cast<uint8_t>(Limit(volume, 64));
+    SetGlobalVolume(PlayerGlobalVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide);
 }
 
 void ZSS_FineVolumeUpFirst(uint16_t param) {

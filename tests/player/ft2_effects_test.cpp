@@ -121,6 +121,18 @@ TEST_F(Ft2Effects, TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume) {
     EXPECT_EQ(Channel(0).Volume, 32);
 }
 
+TEST_F(Ft2Effects, GlobalVolumeReachesEveryChannelOnItsOwnTick) {
+    // Channel 1 slides the global volume down by 4 a tick (H04) and then sets it (G20); channel 0
+    // at volume 48, touched by nothing, is heard at the new global volume at once.
+    Play(SongWith({{0, 0, {49, 1, 0, 0, 0}}, {0, 1, {0, 0, 0, 0x11, 0x04}}, {1, 1, {0, 0, 0, 0x10, 0x20}}}));
+    std::vector<int> volumes;
+    for (int i = 0; i < 7; ++i) {
+        Step();
+        volumes.push_back(ZSS_VoiceTable[0].FinalVolume);  // as the device was handed it
+    }
+    EXPECT_EQ(volumes, (std::vector<int>{48, 45, 42, 39, 36, 33, 24}));
+}
+
 TEST_F(Ft2Effects, TremorSoundsXPlusOneTicksAndRestsYPlusOne) {
     Play(SongWith({{0, 0, {49, 1, 0, 0x1D, 0x12}}, {1, 0, {0, 0, 0, 0x1D, 0x00}}}));
     std::vector<int> volumes;
