@@ -52,8 +52,12 @@ static void WriteRegister(uint8_t reg, uint16_t value) {
     case ResetRegister: {
         zss_gf1::CatchUp();
         const uint32_t rate = ZSS_Gf1SynthRate(Gus.Synth);
-        // Held in reset the chip forgets its voices; DRAM keeps its contents.
-        if ((byte & 1) == 0) ZSS_Gf1SynthReset(Gus.Synth);
+        // Held in reset the chip forgets its voices; DRAM keeps its contents. Its sound ends
+        // there, so the host sink closes too (a stopped driver resets the card).
+        if ((byte & 1) == 0) {
+            ZSS_Gf1SynthReset(Gus.Synth);
+            Gus.SinkWanted = false;
+        }
         Gus.Synth.DacEnabled = (byte & 3) == 3;
         Gus.Reset = byte;
         zss_gf1::RateMayHaveChanged(rate);
