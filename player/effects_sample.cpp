@@ -4,6 +4,12 @@
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
+// Volume-column bytes that set the volume or the panning.
+constexpr uint8_t kSetVolumeFirst = 0x10;
+constexpr uint8_t kSetVolumeLast = 0x50;
+constexpr uint8_t kSetPanningFirst = 0xC0;
+constexpr uint8_t kSetPanningLast = 0xCF;
+
 // The channel's Panning stays, so a later volume-column panning slide starts from the old value.
 void ZSS_SetPanningFirst(uint16_t param) {
     ZSS_SetVoicePanning(PlayerState->CurrentChannel, static_cast<uint8_t>(param));
@@ -37,14 +43,15 @@ static void DelayedVolumeAndPanning() {
     uint16_t c = s->CurrentChannel;
     const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
     uint8_t volume = ch.RowVolume;
-    if (volume >= 0x10 && volume <= 0x50)
-        ch.Volume = static_cast<int16_t>(volume - 16);
+    if (volume >= kSetVolumeFirst && volume <= kSetVolumeLast)
+        ch.Volume = static_cast<int16_t>(volume - kSetVolumeFirst);
     else if (ch.RowInstrument != 0 && sample != nullptr)
         ch.Volume = sample->DefaultVolume;
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
-    if (volume >= 0xC0 && volume <= 0xCF) ch.Panning = static_cast<uint8_t>((volume & 0x0F) * 17);
-    if (ch.RowInstrument != 0 || (volume >= 0xC0 && volume <= 0xCF)) ZSS_SetVoicePanning(c, ch.Panning);
+    bool sets_panning = volume >= kSetPanningFirst && volume <= kSetPanningLast;
+    if (sets_panning) ch.Panning = static_cast<uint8_t>((volume & 0x0F) * 17);
+    if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
 }
 
 static void NoteDelayStep() {
@@ -113,11 +120,14 @@ static constexpr RetrigChange kRetrigChanges[16] = {
     {0, 0, 0},  {1, 0, 0},  {2, 0, 0},  {4, 0, 0},  {8, 0, 0},  {16, 0, 0},  {0, 3, 2},   {0, 2, 1},
 };
 
-// Every RetrigSpeed ticks, counted across rows, the sample restarts with its volume changed.
+// Every RetrigSpeed ticks, counted across rows, the sample restarts with its volume changed. As
+// in FT2, a set volume or set panning in the row's volume column is played again at each restart,
+// the set volume instead of the table's change.
 static void MultiRetrigStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (++ch.RetrigCount < ch.RetrigSpeed) return;
     ch.RetrigCount = 0;
+    uint16_t c = PlayerState->CurrentChannel;
     const RetrigChange& change = kRetrigChanges[ch.RetrigVolume & 0x0F];
     int32_t volume = ch.Volume;
     // x6 is FT2's v/2 + v/8 + v/16, roughly two thirds.
@@ -127,20 +137,25 @@ static void MultiRetrigStep() {
         volume = volume * change.Times / change.Per;
     else
         volume += change.Add;
+    if (ch.RowVolume >= kSetVolumeFirst && ch.RowVolume <= kSetVolumeLast) volume = ch.RowVolume - kSetVolumeFirst;
     ch.Volume = static_cast<int16_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
-    ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, 0);
+    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    if (ch.RowVolume >= kSetPanningFirst && ch.RowVolume <= kSetPanningLast) {
+        ch.Panning = static_cast<uint8_t>((ch.RowVolume & 0x0F) * 17);
+        ZSS_SetVoicePanning(c, ch.Panning);
+    }
+    ZSS_SetVoiceSampleOffset(c, 0);
 }
 
 // A note on the row has just started the sample, so the count starts there; without one the
-// first tick counts like the others.
+// first tick counts like the others, but only when the volume column is empty (FT2 skips it then).
 void ZSS_MultiRetrigFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.RetrigVolume = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.RetrigSpeed = static_cast<uint8_t>(param & 0x0F);
     if (PlayerState->CellNote != 0)
         ch.RetrigCount = 0;
-    else
+    else if (ch.RowVolume == 0)
         MultiRetrigStep();
 }
 

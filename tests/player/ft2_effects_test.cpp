@@ -331,6 +331,38 @@ TEST_F(Ft2Effects, MultiRetriggerCountsAcrossRowsAndChangesTheVolume) {
     }
 }
 
+TEST_F(Ft2Effects, MultiRetriggerAgainstTheVolumeColumn) {
+    // Rows without a note after C-4 at volume 48 and R13 (restart every third tick, volume - 1):
+    // an empty volume column lets the first tick count, so row 1's restarts fall on its ticks 0 and
+    // 3; a volume byte there keeps the first tick from counting (restarts on ticks 1 and 4), and a
+    // set volume or set panning in it is played again at each restart.
+    struct Case {
+        uint8_t VolumeByte;
+        std::vector<int> Restarts;  // ticks of row 1
+        int Volume, Panning;        // after them
+    };
+    const Case cases[] = {
+        {0x00, {0, 3}, 45, 100},  // the sample's panning is 100
+        {0x20, {1, 4}, 16, 100},
+        {0xC4, {1, 4}, 45, 68},
+        {0x65, {1, 4}, 20, 100},  // a slide is no set volume: 47 - 5 x 5 - 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.VolumeByte));
+        Play(SongWith({{0, 0, {49, 1, 0, 0x1B, 0x13}}, {1, 0, {0, 0, c.VolumeByte, 0x1B, 0x00}}}));
+        Step(6);
+        std::vector<int> restarts;
+        for (int t = 0; t < 6; ++t) {
+            Step();
+            if (Voice(0).Flags & ZSS_VF_START) restarts.push_back(t);
+        }
+        EXPECT_EQ(restarts, c.Restarts);
+        EXPECT_EQ(Channel(0).Volume, c.Volume);
+        EXPECT_EQ(Channel(0).Panning, c.Panning);
+        Restart(Module);
+    }
+}
+
 TEST_F(Ft2Effects, VolumeColumnVibratoActsLikeItsMainEffect) {
     // 0xA8 sets speed 8, 0xBF vibrates with depth 15, then a row without it returns to the base.
     Play(SongWith({{0, 0, {49, 1, 0xA8, 0, 0}}, {1, 0, {0, 0, 0xBF, 0, 0}}, {2, 0, {0, 0, 0, 0, 0}}}));
