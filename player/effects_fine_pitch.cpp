@@ -27,16 +27,26 @@ void ZSS_ArpeggioFirst(uint16_t param) {
     SetVoiceToPeriod(ch);
 }
 
+// FT2 looks the row's note up in a table of 96 semitones and clamps the arpeggio's note at its
+// index 1551, a sixteenth of a semitone under C-8: a note over the top arpeggiates downwards.
+constexpr int32_t kTopSearchedPeriod = 7680 - 64 * 95;  // B-7 without finetune
+constexpr int32_t kArpeggioClampFrom = 1544;            // FT2's index 1550 and up
+constexpr int32_t kArpeggioClampPeriod = 1540;          // its index 1551
+
 void ZSS_ArpeggioTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t step = ArpeggioStep(static_cast<uint8_t>(PlayerState->Speed - PlayerState->RowTick));
-    if (step == 0) {
+    uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
+    if (step == 0 || semitones == 0) {
         SetVoiceToPeriod(ch);
         return;
     }
-    uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
-    int32_t period = ZSS_SemitonePeriod(ch.Period) - static_cast<int32_t>(64 * semitones);
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period < 1 ? 1 : period));
+    uint16_t c = PlayerState->CurrentChannel;
+    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    int32_t top = kTopSearchedPeriod - (sample != nullptr ? sample->Finetune / 2 : 0);
+    int32_t base = ZSS_SemitonePeriod(ch.Period);
+    int32_t period = (base < top ? top : base) - static_cast<int32_t>(64 * semitones);
+    ZSS_SetVoicePeriod(c, static_cast<uint16_t>(period <= kArpeggioClampFrom ? kArpeggioClampPeriod : period));
 }
 
 // Up and down on the first tick only; like the tick-by-tick portamento they stop at the ends of

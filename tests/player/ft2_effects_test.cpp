@@ -29,6 +29,31 @@ TEST_F(Ft2Effects, ArpeggioCountsItsStepsFromTheRowsEnd) {
     EXPECT_EQ(RowPeriods(*this, 4), (std::vector<int>{4608, 4608, 4160, 4416}));
 }
 
+TEST_F(Ft2Effects, ArpeggioClampsItsNotesAtTheTopOfFt2sTable) {
+    // Speed 6 plays y, x, base, y, x on ticks 1..5. FT2 plays every arpeggio note from its index
+    // 1550 on at index 1551 (period 1540), and looks the row's note up no higher than B-7: a note
+    // above it (D-8 through a relative note of +12) arpeggiates down to that clamp.
+    struct Case {
+        uint8_t Note;
+        int8_t RelativeNote;
+        uint8_t Param;
+        std::vector<int> Periods;
+    };
+    const Case cases[] = {
+        {94, 0, 0x23, {1728, 1540, 1600, 1728, 1540, 1600}},  // +2 stays 1600, +3 clamps
+        {95, 0, 0x02, {1664, 1540, 1664, 1664, 1540, 1664}},  // A#7: + 0 is the note itself
+        {87, 12, 0x11, {1408, 1540, 1540, 1408, 1540, 1540}},  // D-8 above the table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Note));
+        XmSong song = SongWith({{0, 0, {c.Note, 1, 0, 0x00, c.Param}}});
+        song.Instruments[0].Samples[0].RelativeNote = c.RelativeNote;
+        Play(song);
+        EXPECT_EQ(RowPeriods(*this), c.Periods);
+        Restart(Module);
+    }
+}
+
 TEST_F(Ft2Effects, FineAndExtraFineSlidesActOnceOnTheFirstTickAndRemember) {
     struct Case {
         XmCell First, Again;
