@@ -183,6 +183,15 @@ TEST_F(Ft2Effects, SetFinetuneRetunesTheRowsNoteOnly) {
     }
 }
 
+TEST_F(Ft2Effects, SetFinetuneLeavesANoteHeldBackByTheVolumeColumnsTonePortamento) {
+    // C-4, then D-4 with 0xF1 and E5F: FT2 starts no note, so E5F retunes nothing, and the slide
+    // goes 64 a tick to D-4 with the sample's own finetune.
+    Play(SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {51, 0, 0xF1, 0x0E, 0x5F}}}));
+    Step(6);
+    EXPECT_EQ(RowPeriods(*this), (std::vector<int>{4608, 4544, 4480, 4480, 4480, 4480}));
+    EXPECT_EQ(Channel(0).Period, 4480);
+}
+
 // Rows played, one per tick at speed 1.
 static std::vector<std::pair<int, int>> PlayedRows(PlayerTest& t, int rows) {
     std::vector<std::pair<int, int>> seen;
