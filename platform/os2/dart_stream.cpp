@@ -16,7 +16,8 @@ namespace zss_dart {
 // sound card never starves, little enough that a paced sink never has to hold the thread back.
 static constexpr uint64_t SinkLeadNs = 40'000'000;
 static constexpr uint32_t SliceFrames = 441;
-static constexpr auto ReportLimit = std::chrono::milliseconds(1000);
+// Generous: only a host slowed down (a sanitizer build on a busy machine) comes near it.
+static constexpr auto ReportLimit = std::chrono::milliseconds(5000);
 
 static uint64_t FramesToNs(uint64_t frames, uint32_t rate) { return frames * 1'000'000'000ull / rate; }
 

@@ -25,7 +25,7 @@ static ThreadSlot Threads[MaxThreads] = {};
 static thread_local int OwnSlot = -1;
 // A new thread runs until it first waits, as a thread of higher priority would on the real
 // system; bounded, so that a thread that never waits cannot hold its creator for ever.
-static constexpr auto SettleLimit = std::chrono::milliseconds(1000);
+static constexpr auto SettleLimit = std::chrono::milliseconds(5000);
 static bool FailNext = false;
 
 static ThreadSlot* SlotOf(TID tid) {

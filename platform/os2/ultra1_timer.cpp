@@ -8,7 +8,8 @@
 
 namespace zss_ultra1 {
 
-static constexpr auto LockstepLimit = std::chrono::milliseconds(1000);
+// Generous: only a host slowed down (a sanitizer build on a busy machine) comes near it.
+static constexpr auto LockstepLimit = std::chrono::milliseconds(5000);
 static uint64_t Generation = 0;
 static bool WaiterActive = false;  // someone has waited since the timer started
 
