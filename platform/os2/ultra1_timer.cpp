@@ -33,7 +33,9 @@ void StartTimer(uint8_t count) {
     StopTimer();
     Ultra.TimerCount = count;
     Ultra.TimerRunning = true;
-    WaiterActive = false;
+    // The thread that starts the timer is the one that waits for it: its first tick waits for
+    // that thread's first wait too, so fast time cannot run on while the thread is still busy.
+    WaiterActive = true;
     ++Generation;
     Ultra.NextTickNs = ZSS_MachineTimeNs() + PeriodNs();
     Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
