@@ -9,21 +9,12 @@
 #include "core/system.h"
 #include "core/voice.h"
 #include "platform/console/console.h"
-#include "tests/support/test_device.h"
+#include "tests/support/library_test.h"
 
 namespace {
 
-class DeviceListTest : public ::testing::Test {
+class DeviceListTest : public LibraryTest {
 protected:
-    std::string Output;
-    void SetUp() override {
-        ResetDeviceState();
-        ZSS_ConsoleCapture(&Output);
-    }
-    void TearDown() override {
-        ZSS_ConsoleCapture(nullptr);
-        ResetDeviceState();
-    }
     // Registers the devices as the build would and forgets what registration printed.
     void Register(std::vector<TestDevice*> devices) {
         UseTestDrivers(devices);

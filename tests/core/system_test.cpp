@@ -8,7 +8,7 @@
 #include "core/device.h"
 #include "core/system.h"
 #include "platform/console/console.h"
-#include "tests/support/test_device.h"
+#include "tests/support/library_test.h"
 
 namespace {
 
@@ -23,17 +23,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string ExpectedBuilder() { return ZSS_BuilderName[0] != '\0' ? ZSS_BuilderName : "an unknown guy"; }
 
-class SystemTest : public ::testing::Test {
+class SystemTest : public LibraryTest {
 protected:
-    std::string Output;
-    void SetUp() override {
-        ResetDeviceState();
-        ZSS_ConsoleCapture(&Output);
-    }
-    void TearDown() override {
-        ZSS_ConsoleCapture(nullptr);
-        ResetDeviceState();
-    }
     // Registration lines a test device prints: none; the count lines and the rest are the system's.
     std::vector<std::string> Transcript(const std::vector<std::string>& deviceLines, bool ready) {
         std::vector<std::string> lines = {

@@ -12,7 +12,7 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "player/player.h"
-#include "tests/support/test_device.h"
+#include "tests/support/library_test.h"
 #include "tools/xmwriter/xm_writer.h"
 
 // The voices as they stood after the last player tick, before the device cleared their flags.
@@ -49,11 +49,10 @@ inline XmSong PlainSong(uint16_t channels = 2, uint16_t rows = 16) {
     return song;
 }
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public LibraryTest {
 public:
     void SetUp() override {
-        ResetDeviceState();
-        ZSS_ConsoleCapture(&Output);
+        LibraryTest::SetUp();
         Device = &MakeTestDevice(0, "Test device");
         UseTestDrivers({Device});
         ZSS_RegisterDevices();
@@ -74,8 +73,7 @@ public:
             ZSS_FreeModule(Module);
         }
         ZSS_DoneDevice();
-        ResetDeviceState();
-        ZSS_ConsoleCapture(nullptr);
+        LibraryTest::TearDown();
     }
 
     bool Load(const XmSong& song) {
@@ -102,7 +100,6 @@ public:
 
     TestDevice* Device = nullptr;
     ZSS_Module* Module = nullptr;
-    std::string Output;
 };
 
 // A song of one pattern with the given cells on channel 0 (row, cell) and speed `speed`.

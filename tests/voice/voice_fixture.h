@@ -12,13 +12,12 @@
 #include "core/voice.h"
 #include "platform/console/console.h"
 #include "player/player.h"
-#include "tests/support/test_device.h"
+#include "tests/support/library_test.h"
 
-class VoiceTest : public ::testing::Test {
+class VoiceTest : public LibraryTest {
 public:
     static constexpr uint32_t Voices = 4;
 
-    std::string Output;
     TestDevice* Device = nullptr;
     std::unique_ptr<ZSS_Module> Module = std::make_unique<ZSS_Module>();
     ZSS_Instrument Instruments[2] = {};
@@ -28,8 +27,7 @@ public:
     static void Periodic() {}
 
     void SetUp() override {
-        ResetDeviceState();
-        ZSS_ConsoleCapture(&Output);
+        LibraryTest::SetUp();
         Device = &MakeTestDevice(0, "Voice Test Device");
         UseTestDrivers({Device});
         ASSERT_TRUE(ZSS_RegisterDevices());
@@ -60,8 +58,7 @@ public:
         ZSS_DoneDevice();
         PlayerModule = nullptr;
         PlayerGlobalVolume = 64;
-        ZSS_ConsoleCapture(nullptr);
-        ResetDeviceState();
+        LibraryTest::TearDown();
     }
 
     ZSS_Voice& Voice(uint32_t n) { return ZSS_VoiceTable[n]; }
