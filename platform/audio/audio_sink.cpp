@@ -50,9 +50,14 @@ static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
     return sink;
 }
 
-ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
+// ZSS_AUDIO, "auto" when unset or empty.
+static const char* AudioSetting() {
     const char* setting = std::getenv("ZSS_AUDIO");
-    if (setting == nullptr || *setting == '\0') setting = "auto";
+    return setting == nullptr || *setting == '\0' ? "auto" : setting;
+}
+
+ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
+    const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
     if (EndsWith(setting, ".wav")) {
         ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format);
@@ -76,8 +81,7 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
 }
 
 void ZSS_AudioCheckSetting() {
-    const char* setting = std::getenv("ZSS_AUDIO");
-    if (setting == nullptr || *setting == '\0') setting = "auto";
+    const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0 || EndsWith(setting, ".wav")) return;
     ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }
