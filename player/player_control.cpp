@@ -105,7 +105,12 @@ bool ZSS_DoneModulePlay() {
 }
 
 uint16_t ZSS_GetOrderPosition() {
-    return PlayerRunning ? PlayerState->Order : 0;
+    if (!PlayerRunning) return 0;
+    // The periodic routine moves the order on another thread; read it between two of its runs.
+    ZSS_DisableInterrupts();
+    uint16_t order = PlayerState->Order;
+    ZSS_EnableInterrupts();
+    return order;
 }
 
 void ZSS_SetOrderPosition(uint16_t position) {

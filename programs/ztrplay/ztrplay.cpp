@@ -37,17 +37,15 @@ static void StepGlobalVolume(int step) {
         volume.store(static_cast<uint8_t>(value + step), std::memory_order_relaxed);
 }
 
-static uint16_t CurrentOrder() {
-    return std::atomic_ref<uint16_t>(PlayerState->Order).load(std::memory_order_relaxed);
-}
-
 static void PreviousOrder() {
-    if (ZSS_GetOrderPosition() > 0) ZSS_SetOrderPosition(static_cast<uint16_t>(CurrentOrder() - 1));
+    uint16_t order = ZSS_GetOrderPosition();
+    if (order > 0) ZSS_SetOrderPosition(static_cast<uint16_t>(order - 1));
 }
 
 static void NextOrder() {
-    if (static_cast<int>(ZSS_GetOrderPosition()) < static_cast<int>(LoadedModule->SongLength) - 1)
-        ZSS_SetOrderPosition(static_cast<uint16_t>(CurrentOrder() + 1));
+    uint16_t order = ZSS_GetOrderPosition();
+    if (static_cast<int>(order) < static_cast<int>(LoadedModule->SongLength) - 1)
+        ZSS_SetOrderPosition(static_cast<uint16_t>(order + 1));
 }
 
 static void MultitaskMode() {

@@ -103,10 +103,10 @@ TEST_P(Ztrplay, KeysFromInputThenItsEndQuits) {
 
 TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
     std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
-    // Fast machine time outruns the program by far: keys an hour of machine time apart arrive
-    // some milliseconds apart, so the quiet mode's discarding of waiting keys does not eat them.
+    // Fast machine time outruns the program by far: keys ten minutes of machine time apart arrive
+    // far enough apart that the quiet mode's discarding of waiting keys does not eat them.
     ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'", "",
-                                "1:M 3600:x 7200:esc 10800:m 14400:esc 18000:esc");
+                                "1:M 600:x 1200:esc 1800:m 2400:esc 3000:esc");
     std::remove(path.c_str());
     ExpectCreditsThenShutDown(run, GetParam().Platform);
 }

@@ -86,15 +86,22 @@ protected:
     std::string History() { return Tmux("capture-pane -p -S -400 -t z"); }
     void Keys(const std::string& keys) { Tmux("send-keys -t z " + keys); }
 
-    // Waits for the pane to show `text`; the deadline only keeps a broken run from hanging.
-    bool WaitFor(const std::string& text) {
+    // Waits for the pane to show every one of `texts` at once: the first screen is drawn in more
+    // than one pass, and the pane may be caught between them. The deadline only keeps a broken
+    // run from hanging.
+    bool WaitFor(std::initializer_list<std::string> texts) {
         for (int i = 0; i < 300; ++i) {
-            if (Screen().find(text) != std::string::npos) return true;
+            std::string screen = Screen();
+            bool all = true;
+            for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
+            if (all) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "never shown: " << text << "\n" << Screen();
+        for (const std::string& text : texts) ADD_FAILURE() << "not shown: " << text;
+        ADD_FAILURE() << Screen();
         return false;
     }
+    bool WaitFor(const std::string& text) { return WaitFor({text}); }
 
     void ExpectTerminalGivenBack() {
         ASSERT_TRUE(WaitFor("ZTR_DONE"));
@@ -110,7 +117,7 @@ protected:
 
 TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     Start("-u ZSS_KEYS");
-    ASSERT_TRUE(WaitFor("Output: No Sound"));
+    ASSERT_TRUE(WaitFor({"Output: No Sound", "STATUS: Speed/BPM-[", "(+/- to change)", "[ 3]["}));
     std::vector<std::string> rows = SplitLines(Screen());
     ASSERT_GE(rows.size(), 50u);
     EXPECT_EQ(rows[0].rfind(" ■ Zentari's Module Player version 0.2.13 for DOS-GO32V2", 0), 0u) << rows[0];
@@ -150,7 +157,7 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
 
 TEST_F(ZtrplayTerminal, SmallTerminalShowsTheTopLeftPart) {
     Start("-u ZSS_KEYS", 60, 20);
-    ASSERT_TRUE(WaitFor("--[Channels]"));
+    ASSERT_TRUE(WaitFor({"--[Channels]", "STATUS: Speed/BPM-["}));
     std::vector<std::string> rows = SplitLines(Screen());
     ASSERT_GE(rows.size(), 20u);
     EXPECT_EQ(rows[2], "--[Global]" + std::string(50, '-'));
