@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "tests/machine/machine_fixture.h"
@@ -81,14 +82,17 @@ TEST_F(ClockTest, FastTimeWithNothingScheduledStillMoves) {
 }
 
 TEST_F(ClockTest, RealTimeFollowsTheWallClock) {
+    auto wallStart = std::chrono::steady_clock::now();
     StartMachine(ZSS_ClockMode::Real);
     EXPECT_FALSE(ZSS_MachineFastTime());
     Chain chain{3};
     ZSS_MachineScheduleAt(5 * Ms, ChainStep, &chain);
-    ZSS_MachineWaitUntil(30 * Ms);
+    // Events run late on a loaded machine, never early; the wait leaves the chain ample room.
+    ZSS_MachineWaitUntil(300 * Ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(300));
     EXPECT_EQ(chain.Runs, 3u);
     EXPECT_GE(chain.LastNs, 25 * Ms);
-    EXPECT_GE(ZSS_MachineTimeNs(), 30 * Ms);
+    EXPECT_GE(ZSS_MachineTimeNs(), 300 * Ms);
 }
 
 TEST_F(ClockTest, StopDropsPendingEventsAndJoins) {
