@@ -72,7 +72,7 @@ static void ScheduleScriptFrom(uint32_t index, uintptr_t generation) {
     ScriptNext.store(index);
     if (index >= ScriptCount) return;
     void* tag = reinterpret_cast<void*>((generation << IndexBits) | index);
-    uint32_t id = ZSS_MachineScheduleAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
+    uint32_t id = ZSS_MachineScheduleInputAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
     // A full event queue: the next key poll tries again.
     if (id == 0) ScriptScheduleFailed.store(true);
     ScriptEventId.store(id);

@@ -18,6 +18,7 @@ struct Event {
     uint32_t Id;
     ZSS_MachineEventRoutine Routine;
     void* Context;
+    bool Input;  // outside input: never the reason for a jump of fast time
 };
 
 constexpr uint32_t MaxEvents = 64;
@@ -85,6 +86,12 @@ static int EarliestEvent() {
     return best;
 }
 
+static bool DeviceEventPending() {
+    for (uint32_t i = 0; i < Clock.EventCount; ++i)
+        if (!Clock.Events[i].Input) return true;
+    return false;
+}
+
 static bool EventDueBy(uint64_t atNs) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
         if (Clock.Events[i].At <= atNs) return true;
@@ -130,6 +137,20 @@ static void EventThread() {
                 Clock.Wake.wait(lock);
                 continue;
             }
+            if (mode == ZSS_ClockMode::Fast && Clock.Events[next].Input && !DeviceEventPending()) {
+                // Only input waits: follow the wall clock up to it.
+                if (!Clock.Idle) {
+                    Clock.Idle = true;
+                    Clock.IdleSinceWall = WallNs();
+                    Clock.Progress.notify_all();
+                }
+                uint64_t at = Clock.Events[next].At;
+                if (NowLocked() < at) {
+                    uint64_t wall = Clock.IdleSinceWall + (at - Clock.FastNow);
+                    Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(wall));
+                    continue;
+                }
+            }
             EndIdle();
             if (Clock.Events[next].At > Clock.FastNow) Clock.FastNow = Clock.Events[next].At;
         }
@@ -167,15 +188,23 @@ ZSS_ClockMode ZSS_MachineClockMode() {
     return CurrentMode();
 }
 
-uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
+static uint32_t Schedule(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context, bool input) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
     uint32_t id = Clock.NextId++;
     if (Clock.NextId == 0) Clock.NextId = 1;
-    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context};
+    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, input};
     if (std::this_thread::get_id() != Clock.ThreadId) Clock.Wake.notify_one();
     return id;
+}
+
+uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, false);
+}
+
+uint32_t ZSS_MachineScheduleInputAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, true);
 }
 
 void ZSS_MachineCancel(uint32_t id) {
@@ -265,9 +294,11 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         bool due = EventDueBy(atNs);
         if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
         if (mode == ZSS_ClockMode::Fast && Clock.Idle && !due) {
-            // Nothing can happen before the target: jump there.
+            // Nothing can happen before the target: jump there. An event thread following the
+            // wall clock up to some input reckons from the new start.
             Clock.FastNow = NowLocked() > atNs ? NowLocked() : atNs;
             Clock.IdleSinceWall = WallNs();
+            Clock.Wake.notify_one();
             continue;
         }
         if (mode == ZSS_ClockMode::Real)

@@ -13,6 +13,10 @@ bool ZSS_MachineFastTime();
 // for ZSS_MachineCancel. Events may schedule further events.
 using ZSS_MachineEventRoutine = void (*)(void* context);
 uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context);
+// The same for outside input (scripted keys): in fast time such an event does not by itself make
+// time jump. While nothing else is pending, time flows with the wall clock up to it, so a key
+// meant for the music is not taken while the program is still loading it.
+uint32_t ZSS_MachineScheduleInputAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context);
 void ZSS_MachineCancel(uint32_t id);
 
 // Real: waits for the wall clock. Fast: jumps to the next event at once; with nothing scheduled,

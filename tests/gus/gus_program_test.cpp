@@ -36,8 +36,10 @@ std::string RunCommand(const std::string& command, const std::string& dir) {
     return ReadFile(out);
 }
 
+// The four notes end 3.4 s into the song; the key comes well after that, since on a busy host the
+// card starts late in machine time (time runs with the wall clock while the samples load).
 std::string Zssplay(const std::string& env, const std::string& module, const std::string& dir) {
-    return RunCommand("env -u BLASTER -u ZSS_HARDWARE ULTRASND=240,1,1,5,5 ZSS_CLOCK=fast ZSS_KEYS=4:esc " + env +
+    return RunCommand("env -u BLASTER -u ZSS_HARDWARE ULTRASND=240,1,1,5,5 ZSS_CLOCK=fast ZSS_KEYS=8:esc " + env +
                    " '" ZSSPLAY_DOS "' '" + module + "'",
                dir);
 }

@@ -95,6 +95,24 @@ TEST_F(ClockTest, RealTimeFollowsTheWallClock) {
     EXPECT_GE(ZSS_MachineTimeNs(), 300 * Ms);
 }
 
+TEST_F(ClockTest, FastTimeFollowsTheWallClockUpToInputAloneAndJumpsOnceADeviceWaits) {
+    auto wallStart = std::chrono::steady_clock::now();
+    StartMachine(ZSS_ClockMode::Fast);
+    Recorder r;
+    Mark marks[] = {{&r, 1}, {&r, 2}, {&r, 3}};
+    ZSS_MachineScheduleInputAt(50 * Ms, RecordMark, &marks[0]);
+    ZSS_MachineWaitUntil(50 * Ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(50));
+    EXPECT_EQ(r.Order, (std::vector<int>{1}));
+
+    const uint64_t Hour = 3600000 * Ms;
+    ZSS_MachineScheduleInputAt(Hour, RecordMark, &marks[1]);
+    ZSS_MachineScheduleAt(2 * Hour, RecordMark, &marks[2]);
+    ZSS_MachineWaitUntil(2 * Hour);
+    EXPECT_EQ(r.Order, (std::vector<int>{1, 2, 3}));
+    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60));
+}
+
 TEST_F(ClockTest, StopDropsPendingEventsAndJoins) {
     StartMachine(ZSS_ClockMode::Stepped);
     Recorder r;
