@@ -2,26 +2,14 @@
  * mixing (filter length 1), 44100 Hz 16-bit stereo, 100 % separation, volume ramping off,
  * looping as long as asked. Usage: render_libopenmpt FILE SECONDS. Prints the render loop's
  * processor time. */
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 
-enum { kRate = 44100, kBlockFrames = 1024 };
-
-static double ProcessSeconds(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
+#include "bench_render.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: render_libopenmpt FILE SECONDS\n");
-        return 2;
-    }
-    const long long total = (long long)(atof(argv[2]) * kRate + 0.5);
+    const long long total = BenchFrames(argc, argv, "render_libopenmpt");
+    if (total < 0) return 2;
     FILE* file = fopen(argv[1], "rb");
     if (file == NULL) {
         fprintf(stderr, "render_libopenmpt: cannot open %s\n", argv[1]);
@@ -51,8 +39,7 @@ int main(int argc, char** argv) {
         frames += (long long)got;
     }
     const double seconds = ProcessSeconds() - start;
-    printf("bench: frames=%lld cpu_seconds=%.6f\n", frames, seconds);
-    fprintf(stderr, "checksum %u\n", checksum);
+    BenchReport(frames, seconds, checksum);
     openmpt_module_destroy(mod);
     return 0;
 }

@@ -1,25 +1,13 @@
 /* Renders a module with libxmp into memory for a side-by-side benchmark: nearest-sample mixing,
  * 44100 Hz 16-bit stereo, 100 % separation, no filter, looping as long as asked.
  * Usage: render_libxmp FILE SECONDS. Prints the render loop's processor time. */
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
 #include <xmp.h>
 
-enum { kRate = 44100, kBlockFrames = 1024 };
-
-static double ProcessSeconds(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
+#include "bench_render.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: render_libxmp FILE SECONDS\n");
-        return 2;
-    }
-    const long long total = (long long)(atof(argv[2]) * kRate + 0.5);
+    const long long total = BenchFrames(argc, argv, "render_libxmp");
+    if (total < 0) return 2;
     xmp_context ctx = xmp_create_context();
     if (xmp_load_module(ctx, argv[1]) != 0) {
         fprintf(stderr, "render_libxmp: cannot load %s\n", argv[1]);
@@ -45,8 +33,7 @@ int main(int argc, char** argv) {
         frames += count;
     }
     const double seconds = ProcessSeconds() - start;
-    printf("bench: frames=%lld cpu_seconds=%.6f\n", frames, seconds);
-    fprintf(stderr, "checksum %u\n", checksum);
+    BenchReport(frames, seconds, checksum);
     xmp_end_player(ctx);
     xmp_release_module(ctx);
     xmp_free_context(ctx);

@@ -74,16 +74,10 @@ class Cells:
         return cells[row][channel]
 
     def text(self, order, row, channel):
-        if order >= len(self.orders):
+        cell = self.cell(order, row, channel)
+        if cell is None:
             return ""
-        pat = self.orders[order]
-        if pat not in self.unpacked:
-            rows, packed = self.patterns[pat] if pat < len(self.patterns) else (64, b"")
-            self.unpacked[pat] = xm_cells.unpack(rows, packed, self.channels)
-        cells = self.unpacked[pat]
-        if row >= len(cells) or channel >= len(cells[row]):
-            return ""
-        n, ins, vol, eff, par = cells[row][channel]
+        n, ins, vol, eff, par = cell
         e = "." if eff == 0 and par == 0 else f"{eff:X}" if eff < 16 else chr(ord("G") + eff - 16)
         return f"   [{xm_cells.note_name(n)} {ins:02X} {vol:02X} {e}{par:02X}]"
 

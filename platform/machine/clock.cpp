@@ -102,6 +102,13 @@ static void RemoveEvent(uint32_t index) {
     Clock.Events[index] = Clock.Events[--Clock.EventCount];
 }
 
+// Fast time with nothing it may jump to: from here time follows the wall clock.
+static void BeginIdle() {
+    if (Clock.Idle) return;
+    Clock.Idle = true;
+    Clock.IdleSinceWall = WallNs();
+}
+
 // Leaves the idle stretch of fast time, fixing the time it reached.
 static void EndIdle() {
     if (!Clock.Idle) return;
@@ -129,9 +136,8 @@ static void EventThread() {
             if (next < 0 || Clock.Events[next].At > limit) {
                 if (mode == ZSS_ClockMode::Stepped) {
                     if (Clock.FastNow < Clock.Horizon) Clock.FastNow = Clock.Horizon;
-                } else if (!Clock.Idle) {
-                    Clock.Idle = true;
-                    Clock.IdleSinceWall = WallNs();
+                } else {
+                    BeginIdle();
                 }
                 Clock.Progress.notify_all();
                 Clock.Wake.wait(lock);
@@ -139,11 +145,8 @@ static void EventThread() {
             }
             if (mode == ZSS_ClockMode::Fast && Clock.Events[next].Input && !DeviceEventPending()) {
                 // Only input waits: follow the wall clock up to it.
-                if (!Clock.Idle) {
-                    Clock.Idle = true;
-                    Clock.IdleSinceWall = WallNs();
-                    Clock.Progress.notify_all();
-                }
+                BeginIdle();
+                Clock.Progress.notify_all();
                 uint64_t at = Clock.Events[next].At;
                 if (NowLocked() < at) {
                     uint64_t wall = Clock.IdleSinceWall + (at - Clock.FastNow);

@@ -1,4 +1,5 @@
 #include "tests/audio/audio_test_config.h"
+#include "tests/support/test_files.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-std::string AudioTestDirectory() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("zss-audio-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+std::string AudioTestDirectory() { return TestDirectory("zss-audio-"); }
 
 static void UseAlsaConfig(const std::string& text) {
     std::string path = AudioTestDirectory() + "/asound.conf";
@@ -34,8 +28,8 @@ void UseAlsaFileDevice(const std::string& rawPath) {
 void UseAlsaWithoutDevice() { UseAlsaConfig("# no devices\n"); }
 
 std::vector<char> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes = ReadFile(path);
+    return std::vector<char>(bytes.begin(), bytes.end());
 }
 
 std::vector<char> TestFrames(const ZSS_AudioFormat& format, unsigned frames) {

@@ -118,11 +118,7 @@ TEST_F(BlasterTest, UnusableResourcesFailDetectionWithoutProbing) {
                             "A220 I5 D9 H5"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
-        TearDown();
-        SetUp();
-        ZSS_SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
-        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
-        ::setenv("BLASTER", value, 1);
+        SB16AtTheUsualPlaceWith(value);
         EXPECT_FALSE(RegisterAndSelect());
         EXPECT_EQ(Lines().back(), "DEV_INIT:        - SOUND BLASTER DETECTION FAILED!");
         EXPECT_EQ(ZSS_SoundBlasterSnapshot().Resets, 0u);
@@ -134,11 +130,7 @@ TEST_F(BlasterTest, UnusableResourcesFailDetectionWithoutProbing) {
 TEST_F(BlasterTest, SixteenBitCardNeedsAWordChannel) {
     for (const char* value : {"A220 I5 D1", "A220 I5 D1 H1", "A220 I5 D1 H4", "A220 I5 D1 H8"}) {
         SCOPED_TRACE(value);
-        TearDown();
-        SetUp();
-        ZSS_SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
-        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
-        ::setenv("BLASTER", value, 1);
+        SB16AtTheUsualPlaceWith(value);
         EXPECT_FALSE(RegisterAndSelect());
         EXPECT_EQ(ZSS_SoundBlasterSnapshot().CommandCount, 1u);  // only the version was asked
     }

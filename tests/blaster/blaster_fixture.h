@@ -14,6 +14,7 @@
 #include "platform/machine/dma8237.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/soundblaster.h"
+#include "tests/support/test_files.h"
 
 struct CapturedAudio {
     ZSS_AudioFormat Format{};
@@ -68,13 +69,15 @@ protected:
             ASSERT_TRUE(ZSS_SoundBlasterPlugIn(major, minor, jumpers, &CaptureOps));
         }
     }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = Output.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(Output.substr(start, end - start));
-        return lines;
+    // A fresh machine with an SB16 jumpered at 220h, IRQ 5, DMA 1 and 5, whatever BLASTER says.
+    void SB16AtTheUsualPlaceWith(const char* blaster) {
+        TearDown();
+        SetUp();
+        ZSS_SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
+        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
+        ::setenv("BLASTER", blaster, 1);
     }
+    std::vector<std::string> Lines() const { return EndedLines(Output); }
     // Registers the driver and selects it as the core would.
     bool RegisterAndSelect() {
         ZSS_RegisterBlasterDevice();

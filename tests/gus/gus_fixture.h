@@ -13,6 +13,7 @@
 #include "platform/console/console.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1.h"
+#include "tests/support/card_sample.h"
 
 struct GusCapture {
     static inline std::vector<int16_t> Frames;  // interleaved stereo
@@ -68,16 +69,3 @@ protected:
     ZSS_Voice Voices[ZSS_MAX_VOICES];
 };
 
-// A sample of `points` points with the given loop (in bytes), its data owned by the test.
-struct TestSample {
-    std::vector<uint8_t> Bytes;
-    ZSS_Sample Record{};
-    TestSample(uint32_t bytes, uint8_t flags, uint32_t loopStart = 0, uint32_t loopEnd = 0) : Bytes(bytes) {
-        for (uint32_t i = 0; i < bytes; ++i) Bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-        Record.Length = bytes;
-        Record.LoopStart = loopStart;
-        Record.LoopEnd = loopEnd;
-        Record.Flags = flags;
-        Record.Data = Bytes.data();
-    }
-};

@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
-std::string TestDirectory() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("zss-gus-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string GusTestDirectory() { return TestDirectory("zss-gus-"); }
 
 std::string RunCommand(const std::string& command, const std::string& dir) {
     const std::string out = dir + "/stdout";
@@ -171,7 +160,7 @@ CardRun PlayOnTheCard(const std::string& module, const std::string& dir) {
 }  // namespace
 
 TEST(GusProgram, ZssplaySelectsTheCardAndPlaysTheSameNotesAsZssrender) {
-    const std::string dir = TestDirectory();
+    const std::string dir = GusTestDirectory();
     Write(Tones(), dir + "/tones.xm");
     const CardRun run = PlayOnTheCard(dir + "/tones.xm", dir);
     const std::string& out = run.Output;
@@ -198,7 +187,7 @@ TEST(GusProgram, ZssplaySelectsTheCardAndPlaysTheSameNotesAsZssrender) {
 }
 
 TEST(GusProgram, ThirtyTwoChannelsPlayAt19293Hz) {
-    const std::string dir = TestDirectory();
+    const std::string dir = GusTestDirectory();
     XmSong song = Tones();
     song.Channels = 32;
     song.Patterns[0].Channels = 4;  // the writer fills the other channels with empty cells
@@ -210,7 +199,7 @@ TEST(GusProgram, ThirtyTwoChannelsPlayAt19293Hz) {
 }
 
 TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
-    const std::string dir = TestDirectory();
+    const std::string dir = GusTestDirectory();
     XmSong song = Tones();
     song.Instruments[0].Samples.push_back(Square(300000));
     Write(song, dir + "/big.xm");

@@ -13,24 +13,13 @@
 #include "platform/machine/gf1.h"
 #include "platform/os2/dart_audio.h"
 #include "platform/os2/ultra1.h"
+#include "tests/support/card_sample.h"
+#include "tests/support/test_files.h"
 
 inline ZSS_AudioSink* CountingOpen(const ZSS_AudioFormat&) { return reinterpret_cast<ZSS_AudioSink*>(1); }
 inline bool CountingWrite(ZSS_AudioSink*, const void*, uint32_t) { return true; }
 inline void CountingClose(ZSS_AudioSink*) {}
 inline const ZSS_CardAudioOps CountingAudio = {CountingOpen, CountingWrite, CountingClose};
-
-struct TestSample {
-    ZSS_Sample Record{};
-    std::vector<uint8_t> Bytes;
-    TestSample(uint32_t length, uint8_t flags, uint32_t loopStart = 0, uint32_t loopEnd = 0) : Bytes(length) {
-        for (uint32_t i = 0; i < length; ++i) Bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-        Record.Length = length;
-        Record.Flags = flags;
-        Record.LoopStart = loopStart;
-        Record.LoopEnd = loopEnd;
-        Record.Data = Bytes.data();
-    }
-};
 
 class Os2Test : public ::testing::Test {
 protected:
@@ -58,11 +47,5 @@ protected:
         ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
         ASSERT_TRUE(ZSS_Ultra1Install(ZSS_ULTRA1_PORT, reportedKb, type, version));
     }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = Output.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(Output.substr(start, end - start));
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return EndedLines(Output); }
 };

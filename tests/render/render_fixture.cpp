@@ -1,4 +1,5 @@
 #include "tests/render/render_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,28 +29,13 @@ XmSong RenderTestSong(unsigned patterns, unsigned rows, unsigned channels) {
     return song;
 }
 
-std::string RenderTestDirectory() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '-';
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zss-render-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+std::string RenderTestDirectory() { return TestDirectory("zss-render-"); }
 
 std::string WriteSong(const XmSong& song, const std::string& path) {
     std::vector<uint8_t> image = XmWrite(song);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                 static_cast<std::streamsize>(image.size()));
     return path;
-}
-
-static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 RenderRun RunZssrender(const std::string& arguments, const std::string& workDirectory) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/test_files.h"
 
 static constexpr double ClockRate = 1193180.0;
 
@@ -132,13 +133,6 @@ TEST_P(RenderSongEnd, StopsWhenARowComesRoundAgain) {
 INSTANTIATE_TEST_SUITE_P(Songs, RenderSongEnd, testing::ValuesIn(EndCases()),
                          [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
 
-static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // One line per tick, counted from 0, with the row being played and each channel's note, base
 // period and final volume and panning.
 TEST(RenderTrace, OneLinePerTickInTheTraceFormat) {
@@ -152,7 +146,7 @@ TEST(RenderTrace, OneLinePerTickInTheTraceFormat) {
 
     std::regex format(R"(tick=(\d+) ord=0 pat=0 row=(\d+) speed=3 bpm=150 \|(\d+,\d+,\d+,\d+) \|(\d+,\d+,\d+,\d+))");
     std::vector<std::string> trace;
-    for (const std::string& line : Lines(run.Err))
+    for (const std::string& line : SplitLines(run.Err))
         if (line.rfind("tick=", 0) == 0) trace.push_back(line);
     ASSERT_EQ(trace.size(), 12u) << run.Err;
     for (unsigned i = 0; i < trace.size(); ++i) {

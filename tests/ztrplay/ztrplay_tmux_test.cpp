@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tests/ztrplay/program_run.h"
 
 namespace {
@@ -28,20 +29,6 @@ std::string Quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
-    return lines;
 }
 
 class ZtrplayTerminal : public ::testing::Test {
@@ -107,7 +94,7 @@ protected:
         ASSERT_TRUE(WaitFor("ZTR_DONE"));
         std::string screen = Screen();
         EXPECT_EQ(screen.find("--[Channels]"), std::string::npos) << screen;
-        std::string stty = " " + ReadAll(SttyFile) + " ";
+        std::string stty = " " + ReadFile(SttyFile) + " ";
         for (char& c : stty)
             if (c == '\n' || c == ';') c = ' ';
         for (const char* mode : {" echo ", " icanon ", " isig ", " opost ", " onlcr"})
@@ -149,7 +136,7 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
     Start("ZSS_KEYS='0.1:- 0.2:- 0.3:- 0.4:down'");
     ASSERT_TRUE(WaitFor("System-[7A]"));
     EXPECT_TRUE(WaitFor("Order-[01/01]"));
-    pid_t pid = static_cast<pid_t>(std::stol(ReadAll(PidFile)));
+    pid_t pid = static_cast<pid_t>(std::stol(ReadFile(PidFile)));
     ASSERT_GT(pid, 0);
     kill(pid, SIGTERM);
     ExpectTerminalGivenBack();
