@@ -16,8 +16,9 @@ bool ZSS_GusStart(ZSS_PeriodicRoutine routine) {
     ZSS_GusVoices = voices;
     ZSS_GusWrite8(0x0E, static_cast<uint8_t>(0xC0 + voices - 1));
     ZSS_GusOutputRate = ZSS_GusRateForVoices(voices);
+    // Set before the timer can fire: its first run already plays a tick.
+    TickStep = ZSS_GUS_TIMER_PERIOD;
     if (ZSS_InstallTimer(routine, ZSS_GUS_TIMER_PERIOD)) {
-        TickStep = ZSS_GUS_TIMER_PERIOD;
         ZSS_WriteLine("DEV_INIT: Starting Gravis Ultrasound output...");
         return true;
     }

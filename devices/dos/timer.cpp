@@ -109,8 +109,9 @@ void ZSS_SetTimerDivisor(uint32_t divisor) {
     ZSS_PortOut8(0x43, 0x36);
     ZSS_PortOut8(0x40, static_cast<uint8_t>(divisor));
     ZSS_PortOut8(0x40, static_cast<uint8_t>(divisor >> 8));
-    ZSS_EnableInterrupts();
+    // Stored before interrupts come back: an IRQ 0 right after the enable must count the new rate.
     StoreDivisor(divisor);
+    ZSS_EnableInterrupts();
 }
 
 bool ZSS_InstallTimer(ZSS_PeriodicRoutine routine, uint32_t period) {

@@ -57,11 +57,13 @@ static void PushKey(const uint8_t* bytes, uint32_t length) {
 }
 
 // Marked under the lock, so a reader that finds the queue empty never sees a key as delivered
-// before it is in the queue.
-static void DeliverScripted(uint32_t index) {
+// before it is in the queue. Returns whether the key went in.
+static bool DeliverScripted(uint32_t index) {
     std::lock_guard<std::mutex> hold(QueueLock);
-    if (ScriptDelivered[index].exchange(true)) return;
+    if (ScriptDelivered[index].exchange(true)) return false;
+    if (QueueRoom() < ScriptKeys[index].Length) return false;
     PushKey(ScriptKeys[index].Bytes, ScriptKeys[index].Length);
+    return true;
 }
 
 static constexpr uint32_t IndexBits = 16;
@@ -72,7 +74,7 @@ static void ScheduleScriptFrom(uint32_t index, uintptr_t generation) {
     ScriptNext.store(index);
     if (index >= ScriptCount) return;
     void* tag = reinterpret_cast<void*>((generation << IndexBits) | index);
-    uint32_t id = ZSS_MachineScheduleInputAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
+    uint32_t id = ZSS_MachineScheduleAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
     // A full event queue: the next key poll tries again.
     if (id == 0) ScriptScheduleFailed.store(true);
     ScriptEventId.store(id);
@@ -83,7 +85,8 @@ static void ScriptEvent(void* context) {
     uint32_t index = static_cast<uint32_t>(tag & ((1u << IndexBits) - 1));
     uint32_t generation = static_cast<uint32_t>(tag >> IndexBits);
     if (generation != ScriptGeneration.load() || index >= ScriptCount) return;
-    DeliverScripted(index);
+    // Machine time stands at the key's time until the program has seen it.
+    if (DeliverScripted(index)) ZSS_MachineHoldForInput();
     ScheduleScriptFrom(index + 1, generation);
 }
 
@@ -184,6 +187,7 @@ void ZSS_KeyboardStop() {
     ScriptCount = 0;
     Source = KeySource::None;
     ResetQueue();
+    ZSS_MachineInputSeen();
 }
 
 void ZSS_KeyboardStartScript(const std::vector<ZSS_ScriptedKey>& keys) {
@@ -240,7 +244,11 @@ static bool TakeKey(uint8_t& key) {
     return true;
 }
 
-static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+// A poll that found nothing: the program waits, and machine time may move meanwhile.
+static void Idle() {
+    ZSS_MachineProgramWait wait;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 bool ZSS_KeyPressed() {
     if (Source == KeySource::None) ZSS_KeyboardStart();
@@ -251,7 +259,10 @@ bool ZSS_KeyPressed() {
         Fill();
         waiting = QueueCount > 0;
     }
-    if (!waiting) Idle();
+    if (waiting)
+        ZSS_MachineInputSeen();
+    else
+        Idle();
     return waiting;
 }
 
@@ -263,7 +274,10 @@ uint8_t ZSS_ReadKey() {
             std::lock_guard<std::mutex> hold(QueueLock);
             Fill();
             uint8_t key;
-            if (TakeKey(key)) return key;
+            if (TakeKey(key)) {
+                ZSS_MachineInputSeen();
+                return key;
+            }
             // Nothing more can come: answer Esc rather than wait for ever.
             if (EndDelivered || (Source == KeySource::Script && ScriptExhausted())) return EscKey;
         }

@@ -7,6 +7,7 @@
 #include "platform/dos/bios.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/selectors.h"
+#include "platform/machine/clock.h"
 
 namespace {
 struct LockRecord {
@@ -103,6 +104,7 @@ bool ZSS_DpmiSimulateRealModeInterrupt(uint8_t interrupt, ZSS_RealModeRegisters*
         ZSS_BiosVideoInterrupt(ax, static_cast<uint8_t>(registers->EBX));
     } else if (interrupt == 0x2F && ax == 0x1680) {
         // Give the host processor to someone else briefly; AL=0 tells the caller it worked.
+        ZSS_MachineProgramWait wait;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         registers->EAX &= 0xFFFFFF00u;
     }

@@ -44,6 +44,8 @@ void ZSS_PlatformStartup() {
     // A card's sink opens only when output starts; its notice must come before any full screen.
     if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
     ZSS_MachineStart();
+    // The program's own thread: in fast time the machine runs only while it waits.
+    ZSS_MachineAttachProgramThread();
 }
 
 void ZSS_PlatformShutdown() {
@@ -51,6 +53,7 @@ void ZSS_PlatformShutdown() {
     ZSS_SoundBlasterUnplug();
     ZSS_Gf1Unplug();
     ZSS_MachineReset();
+    ZSS_MachineDetachProgramThread();
 }
 
 void ZSS_KeyWaitPause() {}

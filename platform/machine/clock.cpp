@@ -18,11 +18,23 @@ struct Event {
     uint32_t Id;
     ZSS_MachineEventRoutine Routine;
     void* Context;
-    bool Input;  // outside input: never the reason for a jump of fast time
 };
 
 constexpr uint32_t MaxEvents = 64;
 constexpr uint64_t Forever = ~uint64_t{0};
+// How long one busy stretch of the program, or one unseen key, may hold fast time. Generous:
+// only a program that never waits, or a host slowed down by a sanitizer, comes near it.
+constexpr uint64_t HoldLimitNs = 20'000'000'000;
+constexpr uint32_t MaxProgramThreads = 8;
+
+// An attached thread; one sleeping in ZSS_MachineWaitUntil stops time where it wakes.
+struct ProgramSlot {
+    bool Used;
+    bool Waiting;
+    bool Woken;  // what it waits for has happened: it counts as busy until it resumes
+    bool Sleeping;
+    uint64_t WakeAt;
+};
 
 struct ClockState {
     std::mutex Lock;
@@ -42,6 +54,15 @@ struct ClockState {
     uint64_t Horizon = 0;
     bool Idle = false;  // fast time with nothing to run: time follows the wall clock
     uint64_t IdleSinceWall = 0;
+    uint32_t ProgramThreads = 0;  // attached
+    ProgramSlot Programs[MaxProgramThreads];
+    uint32_t BusyThreads = 0;     // attached and not waiting
+    uint32_t WokenThreads = 0;
+    bool InputHeld = false;       // a key has fallen due that the program has not seen
+    uint64_t HoldGeneration = 0;  // counts the ends of holds, so a new hold gets its own limit
+    uint64_t TimedGeneration = 0;
+    bool HoldTimed = false;
+    uint64_t HoldSinceWall = 0;
     SteadyClock::time_point RealStart = SteadyClock::now();
     std::thread* Thread = nullptr;
     std::thread::id ThreadId;
@@ -49,6 +70,17 @@ struct ClockState {
 }  // namespace
 
 static ClockState Clock;
+static thread_local bool ProgramThread = false;
+static thread_local uint32_t OwnSlot = 0;
+static thread_local uint32_t WaitDepth = 0;
+
+// The earliest time an attached thread wakes at.
+static uint64_t EarliestWake() {
+    uint64_t earliest = Forever;
+    for (const ProgramSlot& p : Clock.Programs)
+        if (p.Used && p.Sleeping && p.WakeAt < earliest) earliest = p.WakeAt;
+    return earliest;
+}
 
 static ZSS_ClockMode ModeFromEnvironment() {
     const char* value = std::getenv("ZSS_CLOCK");
@@ -86,12 +118,6 @@ static int EarliestEvent() {
     return best;
 }
 
-static bool DeviceEventPending() {
-    for (uint32_t i = 0; i < Clock.EventCount; ++i)
-        if (!Clock.Events[i].Input) return true;
-    return false;
-}
-
 static bool EventDueBy(uint64_t atNs) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
         if (Clock.Events[i].At <= atNs) return true;
@@ -116,6 +142,49 @@ static void EndIdle() {
     Clock.Idle = false;
 }
 
+// Caller holds the lock; the calling attached thread starts or ends a wait.
+static void StartWaiting() {
+    Clock.Programs[OwnSlot].Waiting = true;
+    --Clock.BusyThreads;
+}
+
+static void StopWaiting() {
+    ProgramSlot& slot = Clock.Programs[OwnSlot];
+    slot.Waiting = false;
+    if (slot.Woken) {
+        slot.Woken = false;
+        --Clock.WokenThreads;
+    }
+    ++Clock.BusyThreads;
+}
+
+static bool HoldRequested() {
+    return Clock.ProgramThreads > 0 && (Clock.BusyThreads > 0 || Clock.WokenThreads > 0 || Clock.InputHeld);
+}
+
+// Caller holds the lock. True while fast time must stand still for the program; `deadline` is
+// then the wall time at which this hold expires.
+static bool HeldForProgram(uint64_t& deadline) {
+    if (!HoldRequested()) {
+        Clock.HoldTimed = false;
+        return false;
+    }
+    if (!Clock.HoldTimed || Clock.TimedGeneration != Clock.HoldGeneration) {
+        Clock.HoldTimed = true;
+        Clock.TimedGeneration = Clock.HoldGeneration;
+        Clock.HoldSinceWall = WallNs();
+    }
+    deadline = Clock.HoldSinceWall + HoldLimitNs;
+    return WallNs() < deadline;
+}
+
+// Caller holds the lock: a hold may have ended.
+static void HoldMayEnd() {
+    if (HoldRequested()) return;
+    ++Clock.HoldGeneration;
+    Clock.Wake.notify_one();
+}
+
 static void EventThread() {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     while (!Clock.Stopping) {
@@ -132,6 +201,22 @@ static void EventThread() {
                 continue;
             }
         } else {
+            uint64_t deadline = 0;
+            if (HeldForProgram(deadline)) {
+                EndIdle();
+                Clock.Progress.notify_all();
+                Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(deadline));
+                continue;
+            }
+            const uint64_t wake = EarliestWake();
+            if (wake != Forever && (next < 0 || Clock.Events[next].At > wake)) {
+                // A sleeping program wakes before anything else happens: time stops there.
+                EndIdle();
+                if (Clock.FastNow < wake) Clock.FastNow = wake;
+                Clock.Progress.notify_all();
+                Clock.Wake.wait(lock);
+                continue;
+            }
             uint64_t limit = mode == ZSS_ClockMode::Stepped ? Clock.Horizon : Forever;
             if (next < 0 || Clock.Events[next].At > limit) {
                 if (mode == ZSS_ClockMode::Stepped) {
@@ -142,17 +227,6 @@ static void EventThread() {
                 Clock.Progress.notify_all();
                 Clock.Wake.wait(lock);
                 continue;
-            }
-            if (mode == ZSS_ClockMode::Fast && Clock.Events[next].Input && !DeviceEventPending()) {
-                // Only input waits: follow the wall clock up to it.
-                BeginIdle();
-                Clock.Progress.notify_all();
-                uint64_t at = Clock.Events[next].At;
-                if (NowLocked() < at) {
-                    uint64_t wall = Clock.IdleSinceWall + (at - Clock.FastNow);
-                    Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(wall));
-                    continue;
-                }
             }
             EndIdle();
             if (Clock.Events[next].At > Clock.FastNow) Clock.FastNow = Clock.Events[next].At;
@@ -191,23 +265,87 @@ ZSS_ClockMode ZSS_MachineClockMode() {
     return CurrentMode();
 }
 
-static uint32_t Schedule(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context, bool input) {
+uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
     uint32_t id = Clock.NextId++;
     if (Clock.NextId == 0) Clock.NextId = 1;
-    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, input};
+    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context};
     if (std::this_thread::get_id() != Clock.ThreadId) Clock.Wake.notify_one();
     return id;
 }
 
-uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
-    return Schedule(atNs, routine, context, false);
+void ZSS_MachineAttachProgramThread() {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    if (ProgramThread) return;
+    uint32_t slot = 0;
+    while (slot < MaxProgramThreads && Clock.Programs[slot].Used) ++slot;
+    if (slot == MaxProgramThreads) return;
+    Clock.Programs[slot] = ProgramSlot{true, false, false, false, 0};
+    ProgramThread = true;
+    OwnSlot = slot;
+    WaitDepth = 0;
+    ++Clock.ProgramThreads;
+    ++Clock.BusyThreads;
+    EndIdle();
 }
 
-uint32_t ZSS_MachineScheduleInputAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
-    return Schedule(atNs, routine, context, true);
+void ZSS_MachineDetachProgramThread() {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    if (!ProgramThread) return;
+    ProgramThread = false;
+    if (WaitDepth > 0) StopWaiting();
+    --Clock.BusyThreads;
+    Clock.Programs[OwnSlot] = ProgramSlot{};
+    WaitDepth = 0;
+    if (--Clock.ProgramThreads == 0) Clock.InputHeld = false;
+    HoldMayEnd();
+}
+
+void ZSS_MachineProgramWaitBegin() {
+    if (!ProgramThread || WaitDepth++ > 0) return;
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    StartWaiting();
+    HoldMayEnd();
+}
+
+void ZSS_MachineProgramWaitEnd() {
+    if (!ProgramThread || WaitDepth == 0 || --WaitDepth > 0) return;
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    StopWaiting();
+    // Time that follows the wall clock stops where it is.
+    EndIdle();
+}
+
+uint32_t ZSS_MachineProgramThreadId() { return ProgramThread ? OwnSlot + 1 : 0; }
+
+void ZSS_MachineWakeProgramThread(uint32_t id) {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    if (id == 0 || id > MaxProgramThreads) return;
+    ProgramSlot& slot = Clock.Programs[id - 1];
+    if (!slot.Used || !slot.Waiting || slot.Woken) return;
+    slot.Woken = true;
+    ++Clock.WokenThreads;
+}
+
+void ZSS_MachineHoldForInput() {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    if (Clock.ProgramThreads == 0 || CurrentMode() == ZSS_ClockMode::Real) return;
+    Clock.InputHeld = true;
+    Clock.Progress.notify_all();
+}
+
+void ZSS_MachineInputSeen() {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    if (!Clock.InputHeld) return;
+    Clock.InputHeld = false;
+    HoldMayEnd();
+}
+
+bool ZSS_MachineInputHeld() {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    return Clock.InputHeld;
 }
 
 void ZSS_MachineCancel(uint32_t id) {
@@ -257,6 +395,7 @@ void ZSS_MachineStop() {
     Clock.FastNow = NowLocked();
     Clock.Idle = false;
     Clock.EventCount = 0;
+    Clock.InputHeld = false;
     Clock.Thread = nullptr;
     Clock.ThreadId = std::thread::id();
     Clock.Started = false;
@@ -292,11 +431,21 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         Clock.Horizon = atNs;
         Clock.Wake.notify_one();
     }
+    const bool program = ProgramThread;
+    if (program) {
+        Clock.Programs[OwnSlot].Sleeping = true;
+        Clock.Programs[OwnSlot].WakeAt = atNs;
+        if (WaitDepth++ == 0) StartWaiting();
+        HoldMayEnd();
+        Clock.Wake.notify_one();
+    }
     ++Clock.Waiters;
     while (Clock.Started && !Clock.Stopping) {
+        // A key that fell due wakes a sleeping program: time holds until it has seen it.
+        if (program && Clock.InputHeld) break;
         bool due = EventDueBy(atNs);
         if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
-        if (mode == ZSS_ClockMode::Fast && Clock.Idle && !due) {
+        if (mode == ZSS_ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
             // Nothing can happen before the target: jump there. An event thread following the
             // wall clock up to some input reckons from the new start.
             Clock.FastNow = NowLocked() > atNs ? NowLocked() : atNs;
@@ -310,6 +459,13 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
             Clock.Progress.wait(lock);
     }
     --Clock.Waiters;
+    if (program) {
+        Clock.Programs[OwnSlot].Sleeping = false;
+        if (--WaitDepth == 0) {
+            StopWaiting();
+            EndIdle();
+        }
+    }
 }
 
 uint64_t ZSS_MachineClockUnitsToNs(uint64_t units) {

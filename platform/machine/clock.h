@@ -13,14 +13,37 @@ bool ZSS_MachineFastTime();
 // for ZSS_MachineCancel. Events may schedule further events.
 using ZSS_MachineEventRoutine = void (*)(void* context);
 uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context);
-// The same for outside input (scripted keys): in fast time such an event does not by itself make
-// time jump. While nothing else is pending, time flows with the wall clock up to it, so a key
-// meant for the music is not taken while the program is still loading it.
-uint32_t ZSS_MachineScheduleInputAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context);
 void ZSS_MachineCancel(uint32_t id);
 
+// The emulated program's threads. In fast and stepped time machine time moves only while every
+// attached thread waits (a poll that found nothing, a sleep, a join): whatever a program does
+// between two waits happens at one machine time, the same on every run. A thread starts busy.
+// Each busy stretch holds time for at most a generous wall-clock limit, so a program that never
+// waits slows fast time down but cannot stop it.
+void ZSS_MachineAttachProgramThread();
+void ZSS_MachineDetachProgramThread();
+// Bracket a wait of the calling thread; they nest, and do nothing on other threads.
+void ZSS_MachineProgramWaitBegin();
+void ZSS_MachineProgramWaitEnd();
+struct ZSS_MachineProgramWait {
+    ZSS_MachineProgramWait() { ZSS_MachineProgramWaitBegin(); }
+    ~ZSS_MachineProgramWait() { ZSS_MachineProgramWaitEnd(); }
+    ZSS_MachineProgramWait(const ZSS_MachineProgramWait&) = delete;
+    ZSS_MachineProgramWait& operator=(const ZSS_MachineProgramWait&) = delete;
+};
+// Names the calling attached thread (0 for others). Waking one marks that what it waits for has
+// happened (a thread it joins has ended): time holds until it has resumed.
+uint32_t ZSS_MachineProgramThreadId();
+void ZSS_MachineWakeProgramThread(uint32_t id);
+// From an event that has queued outside input (a scripted key): time holds until the program
+// has seen it (ZSS_MachineInputSeen), and an attached thread's ZSS_MachineWaitUntil returns at
+// once, as a sleeping program is woken by a key. No effect without attached threads.
+void ZSS_MachineHoldForInput();
+void ZSS_MachineInputSeen();
+bool ZSS_MachineInputHeld();
+
 // Real: waits for the wall clock. Fast: jumps to the next event at once; with nothing scheduled,
-// time flows with the wall clock so that polling loops still see it move. Stepped: fast time
+// time flows with the wall clock (while the program waits) so that polling loops still see it move. Stepped: fast time
 // that never runs past the furthest ZSS_MachineWaitUntil target (tests count interrupts exactly).
 enum class ZSS_ClockMode : uint8_t { Real, Fast, Stepped };
 

@@ -167,10 +167,16 @@ static void ThreadBody() {
             Audio.Wake.wait(lock);
             continue;
         }
+        if (ZSS_MachineFastTime()) {
+            // Each buffer reaches the sink at its completion, in step with machine time, so a
+            // stop drops the same buffers on every run.
+            Audio.Wake.wait(lock);
+            continue;
+        }
         Entry& e = Audio.Queue[unsent];
         const uint64_t sliceNs = e.StartNs + FramesToNs(e.SentFrames, Audio.Format.Rate);
         const uint64_t now = ZSS_MachineTimeNs();
-        if (ZSS_MachineFastTime() || sliceNs < now + SinkLeadNs) {
+        if (sliceNs < now + SinkLeadNs) {
             SendSlice(lock, e);
             continue;
         }

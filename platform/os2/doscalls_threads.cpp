@@ -12,6 +12,7 @@ static constexpr TID FirstTid = 2;  // thread 1 is the program's own
 
 struct ThreadSlot {
     std::thread* Thread;
+    uint32_t Joiner;  // the machine's name for the program thread waiting for this one
     bool Finished;
     bool Blocked;  // has waited for something once
     ULONG PriorityClass;
@@ -34,11 +35,16 @@ static ThreadSlot* SlotOf(TID tid) {
     return slot->Thread != nullptr ? slot : nullptr;
 }
 
+// A thread of the program: in fast time the machine runs only while it waits. Its end wakes the
+// thread that waits for it before it stops counting, so time cannot run on between the two.
 static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
     OwnSlot = static_cast<int>(index);
+    ZSS_MachineAttachProgramThread();
     routine(argument);
     std::lock_guard<std::mutex> lock(Lock);
     Threads[index].Finished = true;
+    ZSS_MachineWakeProgramThread(Threads[index].Joiner);
+    ZSS_MachineDetachProgramThread();
     Settled.notify_all();
 }
 
@@ -66,7 +72,7 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD routine, ULONG argument, ULONG, ULONG
             slot.Thread = nullptr;
         }
         if (slot.Thread != nullptr) continue;
-        slot = ThreadSlot{nullptr, false, false, 2, 0, stackSize};  // regular class
+        slot = ThreadSlot{nullptr, 0, false, false, 2, 0, stackSize};  // regular class
         slot.Thread = new std::thread(Body, routine, argument, i);
         *tid = FirstTid + i;
         Settled.wait_for(lock, SettleLimit, [&slot] { return slot.Blocked || slot.Finished; });
@@ -88,6 +94,8 @@ APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id) {
 APIRET DosWaitThread(TID* tid, ULONG option) {
     if (tid == nullptr) return ERROR_INVALID_PARAMETER;
     std::thread* thread = nullptr;
+    bool waits = false;
+    ZSS_Os2ThreadWaits();
     {
         std::lock_guard<std::mutex> lock(Lock);
         ThreadSlot* slot = SlotOf(*tid);
@@ -96,9 +104,15 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
         thread = slot->Thread;
         if (thread->get_id() == std::this_thread::get_id()) return ERROR_INVALID_THREADID;
         slot->Thread = nullptr;  // one waiter takes it
+        if (!slot->Finished) {
+            // Under the lock that the thread's end takes, so the end cannot slip in between.
+            slot->Joiner = ZSS_MachineProgramThreadId();
+            ZSS_MachineProgramWaitBegin();
+            waits = true;
+        }
     }
-    ZSS_Os2ThreadWaits();
     thread->join();
+    if (waits) ZSS_MachineProgramWaitEnd();
     delete thread;
     return NO_ERROR;
 }

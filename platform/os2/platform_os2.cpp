@@ -28,6 +28,8 @@ void ZSS_PlatformStartup() {
     // DART's sink opens only when output starts; its notice must come before any full screen.
     ZSS_AudioCheckSetting();
     ZSS_MachineStart();
+    // The program's own thread: in fast time the machine runs only while it waits.
+    ZSS_MachineAttachProgramThread();
 }
 
 void ZSS_PlatformShutdown() {
@@ -36,6 +38,7 @@ void ZSS_PlatformShutdown() {
     ZSS_MachineStop();
     ZSS_Gf1Unplug();
     ZSS_MachineReset();
+    ZSS_MachineDetachProgramThread();
 }
 
 void ZSS_KeyWaitPause() { DosSleep(32); }

@@ -55,6 +55,7 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     if (!Ultra.TimerRunning) return false;
     lock.unlock();
     ZSS_Os2ThreadWaits();
+    ZSS_MachineProgramWait wait;
     lock.lock();
     if (!Ultra.TimerRunning) return false;
     WaiterActive = true;

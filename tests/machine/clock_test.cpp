@@ -95,21 +95,87 @@ TEST_F(ClockTest, RealTimeFollowsTheWallClock) {
     EXPECT_GE(ZSS_MachineTimeNs(), 300 * Ms);
 }
 
-TEST_F(ClockTest, FastTimeFollowsTheWallClockUpToInputAloneAndJumpsOnceADeviceWaits) {
-    auto wallStart = std::chrono::steady_clock::now();
-    StartMachine(ZSS_ClockMode::Fast);
-    Recorder r;
-    Mark marks[] = {{&r, 1}, {&r, 2}, {&r, 3}};
-    ZSS_MachineScheduleInputAt(50 * Ms, RecordMark, &marks[0]);
-    ZSS_MachineWaitUntil(50 * Ms);
-    EXPECT_GE(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(50));
-    EXPECT_EQ(r.Order, (std::vector<int>{1}));
+// A key event: queues nothing, but holds time as the keyboard's does.
+struct KeyMark {
+    Chain* Watched;
+    uint32_t RunsAtKey = 0;
+};
+void HoldingKey(void* context) {
+    KeyMark* k = static_cast<KeyMark*>(context);
+    k->RunsAtKey = k->Watched->Runs;
+    ZSS_MachineHoldForInput();
+}
 
+// The test's thread plays the program's: attached, it holds fast time whenever it is not waiting.
+class ProgramClockTest : public MachineTest {
+protected:
+    void SetUp() override {
+        StartMachine(ZSS_ClockMode::Fast);
+        ZSS_MachineAttachProgramThread();
+    }
+    void TearDown() override {
+        ZSS_MachineDetachProgramThread();
+        MachineTest::TearDown();
+    }
+    // Busy for a while of wall time, as a program loading a module.
+    static void StayBusy() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+};
+
+TEST_F(ProgramClockTest, FastTimeStandsStillWhileTheProgramIsBusyAndRunsWhileItWaits) {
+    Chain chain{100};
+    ZSS_MachineScheduleAt(10 * Ms, ChainStep, &chain);
+    StayBusy();
+    EXPECT_EQ(ZSS_MachineTimeNs(), 0u);
+    EXPECT_EQ(chain.Runs, 0u);
+    ZSS_MachineWaitUntil(500 * Ms);
+    EXPECT_EQ(chain.Runs, 50u);
+    StayBusy();
+    EXPECT_EQ(ZSS_MachineTimeNs(), 500 * Ms);
+    EXPECT_EQ(chain.Runs, 50u);
+    {
+        ZSS_MachineProgramWait wait;  // a poll that found nothing
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ZSS_MachineTimeNs() < 1000 * Ms && std::chrono::steady_clock::now() < until) {
+        }
+    }
+    EXPECT_EQ(chain.Runs, 100u);
+}
+
+TEST_F(ProgramClockTest, AKeyHoldsTimeAtItsDueTimeUntilTheProgramHasSeenIt) {
+    Chain chain{1000};
+    KeyMark key{&chain};
+    ZSS_MachineScheduleAt(10 * Ms, ChainStep, &chain);
+    ZSS_MachineScheduleAt(255 * Ms, HoldingKey, &key);
+    // A sleeping program is woken by the key.
+    ZSS_MachineWaitUntil(5000 * Ms);
+    EXPECT_TRUE(ZSS_MachineInputHeld());
+    EXPECT_EQ(ZSS_MachineTimeNs(), 255 * Ms);
+    EXPECT_EQ(key.RunsAtKey, 25u);
+    {
+        ZSS_MachineProgramWait wait;  // polls that have not reached the key yet
+        StayBusy();
+    }
+    EXPECT_EQ(ZSS_MachineTimeNs(), 255 * Ms);
+    EXPECT_EQ(chain.Runs, 25u);
+    ZSS_MachineInputSeen();
+    StayBusy();  // acting on it
+    EXPECT_EQ(ZSS_MachineTimeNs(), 255 * Ms);
+    ZSS_MachineWaitUntil(500 * Ms);
+    EXPECT_EQ(chain.Runs, 50u);
+}
+
+TEST_F(ProgramClockTest, FastTimeJumpsToAKeyWhenNothingElseIsPending) {
+    auto wallStart = std::chrono::steady_clock::now();
+    Recorder r;
+    Mark mark{&r, 1};
     const uint64_t Hour = 3600000 * Ms;
-    ZSS_MachineScheduleInputAt(Hour, RecordMark, &marks[1]);
-    ZSS_MachineScheduleAt(2 * Hour, RecordMark, &marks[2]);
-    ZSS_MachineWaitUntil(2 * Hour);
-    EXPECT_EQ(r.Order, (std::vector<int>{1, 2, 3}));
+    ZSS_MachineScheduleAt(Hour, RecordMark, &mark);
+    ZSS_MachineWaitUntil(Hour);
+    EXPECT_EQ(r.Order, (std::vector<int>{1}));
     EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60));
 }
 
