@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include "platform/machine/interrupt_flag.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/pit.h"
 #include "platform/machine/vectors.h"
@@ -8,4 +9,5 @@ void ZSS_MachineReset() {
     ZSS_MachineResetVectors();
     ZSS_PicReset();
     ZSS_PitReset();
+    ZSS_MachineSetInterruptsEnabledHook(nullptr);
 }

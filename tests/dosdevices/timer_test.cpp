@@ -2,6 +2,7 @@
 
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
+#include "platform/machine/interrupt_flag.h"
 #include "tests/dosdevices/dos_fixture.h"
 
 namespace {
@@ -37,6 +38,26 @@ TEST_F(TimerTest, ARoutineAtThePitRateRunsFromTheSecondInterruptOn) {
     EXPECT_EQ(Counts[0], 1u);
     RunInterrupts(8);
     EXPECT_EQ(Counts[0], 9u);
+}
+
+// What the first handler to run after each "enable interrupts" would find: the PIT's rate and
+// the rate the timer service counts with.
+std::vector<std::pair<uint32_t, uint32_t>> RatesAtEnable;
+void RecordRates() { RatesAtEnable.emplace_back(ZSS_PitSnapshot().Divisor, ZSS_TimerDivisor); }
+
+TEST_F(TimerTest, AnInterruptRightAfterTheRateChangesCountsTheNewRate) {
+    ZSS_MachineSetInterruptsEnabledHook(RecordRates);
+    ASSERT_TRUE(ZSS_InstallTimer(Count<0>, 23863));
+    ASSERT_TRUE(ZSS_InstallTimer(Count<1>, 8522));
+    ASSERT_TRUE(ZSS_RemoveTimer(Count<1>));
+    ASSERT_TRUE(ZSS_RemoveTimer(Count<0>));
+    ZSS_MachineSetInterruptsEnabledHook(nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> changes;
+    for (const auto& rates : RatesAtEnable) {
+        EXPECT_EQ(rates.first, rates.second) << "PIT " << rates.first << ", counted " << rates.second;
+        if (changes.empty() || changes.back() != rates) changes.push_back(rates);
+    }
+    EXPECT_EQ(changes, (std::vector<std::pair<uint32_t, uint32_t>>{{23863, 23863}, {8522, 8522}, {65536, 65536}}));
 }
 
 TEST_F(TimerTest, ARoutineAtTwiceTheDivisorRunsOnEverySecondInterrupt) {

@@ -1,5 +1,6 @@
 #include "tests/gus/gus_fixture.h"
 
+#include "platform/machine/interrupt_flag.h"
 #include "player/player.h"
 
 TEST_F(GusTest, RegistrationShowsTheRevisionAndTheMemoryTheProbeFound) {
@@ -100,8 +101,15 @@ TEST_F(GusTest, UploadCrossesA64KBoundaryAndASampleThatDoesNotFitIsRefused) {
     EXPECT_FALSE(ZSS_GusLoadSample(&last.Record));
 }
 
+// The tick step at each moment the timer's first interrupt could come in.
+std::vector<uint32_t> TickStepsOnceTimed;
+void RecordTickStep() {
+    if (ZSS_TimerSlots[0].Active) TickStepsOnceTimed.push_back(TickStep);
+}
+
 TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
     PlugAndInit();
+    ZSS_MachineSetInterruptsEnabledHook(RecordTickStep);
     struct Case {
         uint16_t Channels;
         uint32_t Voices;
@@ -114,9 +122,12 @@ TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
         ZSS_ActiveVoices = c.Channels;
         TickStep = 0;
         Output.clear();
+        TickStepsOnceTimed.clear();
         ASSERT_TRUE(ZSS_GusStart(ZSS_GusUpdateVoices));
         EXPECT_EQ(Output, "DEV_INIT: Starting Gravis Ultrasound output...\n");
         EXPECT_EQ(TickStep, 8522u);
+        ASSERT_FALSE(TickStepsOnceTimed.empty());
+        for (uint32_t step : TickStepsOnceTimed) EXPECT_EQ(step, 8522u);
         EXPECT_EQ(ZSS_TimerSlots[0].Period, 8522u);
         EXPECT_EQ(ZSS_GusVoices, c.Voices);
         EXPECT_EQ(ZSS_GusOutputRate, c.Rate);
