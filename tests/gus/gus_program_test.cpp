@@ -223,3 +223,25 @@ TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
     EXPECT_NE(out.find("DRAM:256KB\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ZSS_PLAY: \u25A0! [2] - DONE\n"), std::string::npos) << out;
 }
+
+// Full volume is one level on the card through either driver, and the software mixer's level.
+TEST(GusProgram, BothCardDriversPlayAFullVolumeNoteAtOneLevel) {
+    const std::string dir = GusTestDirectory();
+    Write(Tones(), dir + "/tones.xm");
+    const CardRun dos = PlayOnTheCard(Card::Dos, "", dir + "/tones.xm", dir);
+    const CardRun os2 = PlayOnTheCard(Card::Os2, "", dir + "/tones.xm", dir);
+    EXPECT_NE(os2.Output.find("ZSS_INIT: Selected Device - OS/2 GF1/Interwave Driver\n"), std::string::npos)
+        << os2.Output;
+    RunCommand("'" ZSSRENDER_PATH "' --seconds 4 -o '" + dir + "/ref.wav' '" + dir + "/tones.xm'", dir);
+    const std::vector<Note> mixed = Notes(ReadWav(dir + "/ref.wav"));
+    ASSERT_EQ(mixed.size(), 4u);
+    ASSERT_EQ(dos.Notes.size(), 4u);
+    ASSERT_EQ(os2.Notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(os2.Notes[i].Rms, dos.Notes[i].Rms, dos.Notes[i].Rms * 0.02);
+        // The card's copy has a zero first point, in the loop too, and the card interpolates across the
+        // square's edges: a little quieter.
+        EXPECT_NEAR(dos.Notes[i].Rms, mixed[i].Rms, mixed[i].Rms * 0.05);
+    }
+}
