@@ -245,3 +245,28 @@ TEST(GusProgram, BothCardDriversPlayAFullVolumeNoteAtOneLevel) {
         EXPECT_NEAR(dos.Notes[i].Rms, mixed[i].Rms, mixed[i].Rms * 0.05);
     }
 }
+
+// A 256 KB card takes the first instrument's two samples and refuses the second instrument's, which
+// would fit an empty card: a voice started on it must not play the memory at card address 0.
+TEST(GusProgram, ASampleTheCardRefusedIsSilentThroughEitherDriver) {
+    const std::string dir = GusTestDirectory();
+    XmSong song = Tones();
+    XmPattern& p = song.Patterns[0];
+    p = XmEmptyPattern(40, 4);
+    p.At(0, 0) = XmCell{61, 2, 0, 0, 0};  // C-5 on the refused sample
+    p.At(4, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    p.At(8, 0) = XmCell{49, 1, 0, 0, 0};  // C-4 on the first sample, which the card holds
+    p.At(12, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    song.Instruments[0].Samples.push_back(Square(200000));
+    XmInstrument refused;
+    refused.Samples.push_back(Square(100000));
+    song.Instruments.push_back(refused);
+    Write(song, dir + "/full.xm");
+    for (Card card : {Card::Dos, Card::Os2}) {
+        SCOPED_TRACE(card == Card::Dos ? "DOS" : "OS/2");
+        const CardRun run = PlayOnTheCard(card, "ZSS_HARDWARE=gus=256", dir + "/full.xm", dir, 1);
+        EXPECT_NE(run.Output.find("ZSS_PLAY: \u25A0\u25A0! [3] - DONE\n"), std::string::npos) << run.Output;
+        ASSERT_FALSE(run.Notes.empty());
+        for (const Note& n : run.Notes) EXPECT_NEAR(n.Hz, 8363.0 / 64, 2.0) << n.OnsetMs;
+    }
+}
