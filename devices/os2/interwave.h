@@ -15,6 +15,9 @@ extern ZSS_DeviceOps ZSS_Gf1Ops;
 
 extern HFILE Gf1Handle;
 extern uint32_t Gf1MemoryUsed;
+// The sample placed at card address 0: any other sample whose DeviceData is 0 is not in card
+// memory (refused), and a voice never starts it.
+extern const ZSS_Sample* Gf1FirstSample;
 extern uint16_t Gf1VoiceCount;
 extern TID Gf1ThreadId;
 extern bool Gf1StopRequested;

@@ -11,6 +11,7 @@ ZSS_Device ZSS_Gf1Device;
 ZSS_DeviceOps ZSS_Gf1Ops;
 HFILE Gf1Handle = 0;
 uint32_t Gf1MemoryUsed = 0;
+const ZSS_Sample* Gf1FirstSample = nullptr;
 
 static constexpr const char* DeviceName = "OS/2 GF1/Interwave Driver";
 
@@ -68,11 +69,13 @@ bool Gf1Detect() { return ZSS_Gf1Device.Available; }
 bool Gf1Init() {
     if (!ZSS_Gf1Device.Available || !Gf1Open()) return false;
     Gf1MemoryUsed = 0;
+    Gf1FirstSample = nullptr;
     return true;
 }
 
 bool Gf1Done() {
     Gf1MemoryUsed = 0;
+    Gf1FirstSample = nullptr;
     Gf1Close();
     return true;
 }

@@ -80,7 +80,8 @@ bool Gf1StopOutput(ZSS_PeriodicRoutine) {
 
 static void StartVoice(uint16_t index, ZSS_Voice& v) {
     const ZSS_Sample* s = v.Sample;
-    if (s == nullptr) return;
+    // A sample the card refused has no memory to play from.
+    if (s == nullptr || (s->DeviceData == 0 && s != Gf1FirstSample)) return;
     const uint32_t shift = (s->Flags & ZSS_SMP_16BIT) ? 1 : 0;
     const uint32_t n = s->Length >> shift, ls = s->LoopStart >> shift, le = s->LoopEnd >> shift;
     // A sample without points has no card memory of its own to play.

@@ -63,5 +63,6 @@ bool Gf1LoadSample(ZSS_Sample* sample) {
     }
     sample->DeviceData = address;
     if (loaded) Gf1MemoryUsed += n;
+    if (loaded && address == 0) Gf1FirstSample = sample;
     return loaded;
 }

@@ -64,11 +64,11 @@ static void EnableOutput(bool on) {
     Ultra.OutputEnabled = on;
 }
 
-// Volume 0..256 on the card's logarithmic scale: 4 bits of octave over 8 of mantissa.
+// Volume 0..256 on the card's logarithmic scale: 4 bits of octave over 8 of mantissa. Full
+// volume is 0xF00, the synthesizer's unity, where the DOS driver puts it too.
 static uint16_t LogVolume(uint32_t volume) {
-    const uint32_t i = (volume > 256 ? 256 : volume) * 2;
+    const uint32_t i = volume > 256 ? 256 : volume;
     if (i == 0) return 0;
-    if (i >= 512) return 0xFFF;
     uint32_t bits = 0;
     while ((i >> bits) != 0) ++bits;
     return static_cast<uint16_t>((6 + bits) * 256 + ((i << (9 - bits)) % 256));

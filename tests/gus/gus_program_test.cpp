@@ -1,5 +1,6 @@
 // zssplay on the emulated Gravis Ultrasound, end to end: the lines it shows, and its sound
-// against zssrender's rendering of the same module.
+// against zssrender's rendering of the same module and against the OS/2 build's GF1 driver,
+// which plays on the same card through "ULTRA1$".
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +27,20 @@ std::string RunCommand(const std::string& command, const std::string& dir) {
     return ReadFile(out);
 }
 
+// The two ways onto the card: the DOS build's own driver, found through ULTRASND, and the OS/2
+// build's GF1/Interwave device over the card's kernel driver.
+enum class Card { Dos, Os2 };
+
 // The four notes end 3.4 s into the song; the key comes well after that, since on a busy host the
 // card starts late in machine time (time runs with the wall clock while the samples load).
-std::string Zssplay(const std::string& env, const std::string& module, const std::string& dir) {
-    return RunCommand("env -u BLASTER -u ZSS_HARDWARE ULTRASND=240,1,1,5,5 ZSS_CLOCK=fast ZSS_KEYS=8:esc " + env +
-                   " '" ZSSPLAY_DOS "' '" + module + "'",
-               dir);
+// `env` may set ZSS_HARDWARE for another card size.
+std::string Zssplay(Card card, const std::string& env, const std::string& module, const std::string& dir) {
+    // Of two settings of one variable the later holds: `env` comes after the card's own.
+    const std::string settings = card == Card::Dos ? "ULTRASND=240,1,1,5,5 " : "ZSS_HARDWARE=gus ";
+    const char* program = card == Card::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2;
+    return RunCommand("env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=8:esc " + settings + env +
+                          " '" + program + "' '" + module + "'",
+                      dir);
 }
 
 void Write(const XmSong& song, const std::string& path) {
@@ -100,10 +109,11 @@ Pcm ReadWav(const std::string& path) {
 struct Note {
     double OnsetMs;
     double Hz;
+    double Rms;  // of the two channels added, full scale 32768
 };
 
 // The first four stretches of sound separated by at least 30 ms of near silence; pitch from the zero crossings
-// of each stretch's middle.
+// of each stretch's middle, level from its root mean square.
 std::vector<Note> Notes(const Pcm& pcm) {
     std::vector<Note> notes;
     if (pcm.Rate < 500 || pcm.Mono.empty()) return notes;  // no recording
@@ -113,9 +123,14 @@ std::vector<Note> Notes(const Pcm& pcm) {
     auto finish = [&](size_t end) {
         const size_t from = start + (end - start) / 4, to = end - (end - start) / 4;
         uint32_t crossings = 0;
-        for (size_t i = from + 1; i < to; ++i)
+        double squares = 0;
+        for (size_t i = from + 1; i < to; ++i) {
             if ((pcm.Mono[i - 1] < 0) != (pcm.Mono[i] < 0)) ++crossings;
-        notes.push_back({1000.0 * start / pcm.Rate, crossings / 2.0 * pcm.Rate / double(to - from)});
+            squares += double(pcm.Mono[i]) * pcm.Mono[i];
+        }
+        const double points = double(to - from);
+        notes.push_back({1000.0 * start / pcm.Rate, crossings / 2.0 * pcm.Rate / points,
+                         std::sqrt(squares / points) / 32768});
     };
     for (size_t w = 0; w + window <= pcm.Mono.size(); w += window) {
         int32_t peak = 0;
@@ -139,21 +154,22 @@ std::vector<Note> Notes(const Pcm& pcm) {
 
 // zssplay on the card into a WAV file, and the notes of the recording. Now and then, on a
 // heavily loaded host, the card's recording comes out cut short or missing (a fault not yet
-// found); the run is then made again, at most three times, so that the test checks the sound
-// and not that fault.
+// found); the run is then made again while it has fewer than `notes` notes, at most three
+// times, so that the test checks the sound and not that fault.
 struct CardRun {
     std::string Output;
     Pcm Recording;
     std::vector<Note> Notes;
 };
-CardRun PlayOnTheCard(const std::string& module, const std::string& dir) {
+CardRun PlayOnTheCard(Card card, const std::string& env, const std::string& module, const std::string& dir,
+                      size_t notes = 4) {
     CardRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::remove((dir + "/gus.wav").c_str());
-        run.Output = Zssplay("ZSS_AUDIO=" + dir + "/gus.wav", module, dir);
+        run.Output = Zssplay(card, env + " ZSS_AUDIO=" + dir + "/gus.wav", module, dir);
         run.Recording = ReadWav(dir + "/gus.wav");
         run.Notes = Notes(run.Recording);
-        if (run.Notes.size() == 4) break;
+        if (run.Notes.size() >= notes) break;
     }
     return run;
 }
@@ -162,7 +178,7 @@ CardRun PlayOnTheCard(const std::string& module, const std::string& dir) {
 TEST(GusProgram, ZssplaySelectsTheCardAndPlaysTheSameNotesAsZssrender) {
     const std::string dir = GusTestDirectory();
     Write(Tones(), dir + "/tones.xm");
-    const CardRun run = PlayOnTheCard(dir + "/tones.xm", dir);
+    const CardRun run = PlayOnTheCard(Card::Dos, "", dir + "/tones.xm", dir);
     const std::string& out = run.Output;
     EXPECT_NE(out.find("DEV_INIT:        - Hardware Revision: Classic\n"
                        "DEV_INIT:        - Baseport: $0240 IRQ:5 DMA1:1 DMA2:1 DRAM:1024KB\n"),
@@ -192,7 +208,7 @@ TEST(GusProgram, ThirtyTwoChannelsPlayAt19293Hz) {
     song.Channels = 32;
     song.Patterns[0].Channels = 4;  // the writer fills the other channels with empty cells
     Write(song, dir + "/wide.xm");
-    const CardRun run = PlayOnTheCard(dir + "/wide.xm", dir);
+    const CardRun run = PlayOnTheCard(Card::Dos, "", dir + "/wide.xm", dir);
     EXPECT_EQ(run.Recording.Rate, 19293u);
     ASSERT_EQ(run.Notes.size(), 4u);
     EXPECT_NEAR(run.Notes[0].Hz, 8363.0 / 64, 2.0);
@@ -203,7 +219,54 @@ TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
     XmSong song = Tones();
     song.Instruments[0].Samples.push_back(Square(300000));
     Write(song, dir + "/big.xm");
-    const std::string out = Zssplay("ZSS_HARDWARE=gus=256 ZSS_AUDIO=none", dir + "/big.xm", dir);
+    const std::string out = Zssplay(Card::Dos, "ZSS_HARDWARE=gus=256 ZSS_AUDIO=none", dir + "/big.xm", dir);
     EXPECT_NE(out.find("DRAM:256KB\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ZSS_PLAY: \u25A0! [2] - DONE\n"), std::string::npos) << out;
+}
+
+// Full volume is one level on the card through either driver, and the software mixer's level.
+TEST(GusProgram, BothCardDriversPlayAFullVolumeNoteAtOneLevel) {
+    const std::string dir = GusTestDirectory();
+    Write(Tones(), dir + "/tones.xm");
+    const CardRun dos = PlayOnTheCard(Card::Dos, "", dir + "/tones.xm", dir);
+    const CardRun os2 = PlayOnTheCard(Card::Os2, "", dir + "/tones.xm", dir);
+    EXPECT_NE(os2.Output.find("ZSS_INIT: Selected Device - OS/2 GF1/Interwave Driver\n"), std::string::npos)
+        << os2.Output;
+    RunCommand("'" ZSSRENDER_PATH "' --seconds 4 -o '" + dir + "/ref.wav' '" + dir + "/tones.xm'", dir);
+    const std::vector<Note> mixed = Notes(ReadWav(dir + "/ref.wav"));
+    ASSERT_EQ(mixed.size(), 4u);
+    ASSERT_EQ(dos.Notes.size(), 4u);
+    ASSERT_EQ(os2.Notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(os2.Notes[i].Rms, dos.Notes[i].Rms, dos.Notes[i].Rms * 0.02);
+        // The card's copy has a zero first point, in the loop too, and the card interpolates across the
+        // square's edges: a little quieter.
+        EXPECT_NEAR(dos.Notes[i].Rms, mixed[i].Rms, mixed[i].Rms * 0.05);
+    }
+}
+
+// A 256 KB card takes the first instrument's two samples and refuses the second instrument's, which
+// would fit an empty card: a voice started on it must not play the memory at card address 0.
+TEST(GusProgram, ASampleTheCardRefusedIsSilentThroughEitherDriver) {
+    const std::string dir = GusTestDirectory();
+    XmSong song = Tones();
+    XmPattern& p = song.Patterns[0];
+    p = XmEmptyPattern(40, 4);
+    p.At(0, 0) = XmCell{61, 2, 0, 0, 0};  // C-5 on the refused sample
+    p.At(4, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    p.At(8, 0) = XmCell{49, 1, 0, 0, 0};  // C-4 on the first sample, which the card holds
+    p.At(12, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    song.Instruments[0].Samples.push_back(Square(200000));
+    XmInstrument refused;
+    refused.Samples.push_back(Square(100000));
+    song.Instruments.push_back(refused);
+    Write(song, dir + "/full.xm");
+    for (Card card : {Card::Dos, Card::Os2}) {
+        SCOPED_TRACE(card == Card::Dos ? "DOS" : "OS/2");
+        const CardRun run = PlayOnTheCard(card, "ZSS_HARDWARE=gus=256", dir + "/full.xm", dir, 1);
+        EXPECT_NE(run.Output.find("ZSS_PLAY: \u25A0\u25A0! [3] - DONE\n"), std::string::npos) << run.Output;
+        ASSERT_FALSE(run.Notes.empty());
+        for (const Note& n : run.Notes) EXPECT_NEAR(n.Hz, 8363.0 / 64, 2.0) << n.OnsetMs;
+    }
 }

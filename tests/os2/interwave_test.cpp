@@ -167,6 +167,62 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
     ZSS_ActiveVoices = 0;
 }
 
+TEST_F(Gf1DeviceTest, PlayerVolumesReachTheCardAsTheDosDriverPutsThem) {
+    TestSample s(1000, ZSS_SMP_LOOP, 0, 1000);
+    ASSERT_TRUE(Gf1LoadSample(&s.Record));
+    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
+    ZSS_VoiceTable = voices;
+    ZSS_ActiveVoices = 4;
+    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    // The DOS driver's volume table at FinalVolume x 4; 0xF00 is the synthesizer's unity.
+    const struct {
+        uint8_t FinalVolume;
+        uint16_t Card;
+    } cases[] = {{64, 0xF00}, {48, 0xE80}, {32, 0xE00}, {16, 0xD00}, {1, 0x900}, {0, 0}};
+    for (uint16_t i = 0; i < std::size(cases); ++i) {
+        ZSS_Voice& v = voices[i];
+        v.Sample = &s.Record;
+        v.Frequency = 8363;
+        v.FinalVolume = cases[i].FinalVolume;
+        v.Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
+    }
+    Gf1UpdateVoices();
+    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 20'000'000);  // the ramps up end
+    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    for (uint16_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(card.Synth.Voices[i].Volume, cases[i].Card) << int{cases[i].FinalVolume};
+    ZSS_VoiceTable = nullptr;
+    ZSS_ActiveVoices = 0;
+}
+
+TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
+    TestSample first(64, ZSS_SMP_LOOP, 0, 64);
+    TestSample filler(200000, 0);
+    TestSample refused(100000, ZSS_SMP_LOOP, 0, 100000);  // would fit an empty card
+    ASSERT_TRUE(Gf1LoadSample(&first.Record));
+    ASSERT_TRUE(Gf1LoadSample(&filler.Record));
+    ASSERT_FALSE(Gf1LoadSample(&refused.Record));
+    ASSERT_EQ(first.Record.DeviceData, 0u);
+    ASSERT_EQ(refused.Record.DeviceData, 0u);
+    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
+    ZSS_VoiceTable = voices;
+    ZSS_ActiveVoices = 4;
+    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    for (uint16_t i = 0; i < 2; ++i) {
+        voices[i].Sample = i == 0 ? &first.Record : &refused.Record;
+        voices[i].Frequency = 8363;
+        voices[i].FinalVolume = 64;
+        voices[i].Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
+    }
+    Gf1UpdateVoices();
+    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    EXPECT_EQ(card.Synth.Voices[0].Control & ZSS_GF1_STOPPED, 0);  // the sample at card address 0 plays
+    EXPECT_EQ(card.Synth.Voices[1].Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    EXPECT_EQ(ZSS_Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
+    ZSS_VoiceTable = nullptr;
+    ZSS_ActiveVoices = 0;
+}
+
 // The player thread, and what it tells of the order of things.
 static std::atomic<uint32_t> Calls{0};
 static std::atomic<uint32_t> WaitsAtFirstCall{~0u};
