@@ -1,7 +1,5 @@
 // The direct audio device's record, registration, start and stop.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -9,6 +7,7 @@
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
 #include "platform/console/console.h"
+#include "platform/os2/doscalls.h"
 #include "player/player.h"
 
 ZSS_Device ZSS_DartDevice;
@@ -31,11 +30,12 @@ static constexpr const char* DeviceName = "DART Device Driver";
 static char LastError[128] = "";
 
 // The hand-off between the stop and the event routine's stopping of the stream. A stream that
-// is not delivering events (it ran dry and nobody requeued) is stopped here after a bound.
+// is not delivering events (it ran dry and nobody requeued) is stopped here after a bound. The
+// stop sleeps between looks, so the stream's events go on meanwhile.
 static std::mutex StopLock;
-static std::condition_variable StopSignal;
 static bool StreamStopped = false;
-static constexpr auto StopLimit = std::chrono::seconds(2);
+static constexpr ULONG StopPollMs = 32;
+static constexpr uint32_t StopPolls = 2000 / StopPollMs;
 
 static bool DartTrue() { return true; }
 
@@ -51,7 +51,11 @@ const char* DartLastError() { return LastError; }
 void DartStreamStopped() {
     std::lock_guard<std::mutex> lock(StopLock);
     StreamStopped = true;
-    StopSignal.notify_all();
+}
+
+static bool Stopped() {
+    std::lock_guard<std::mutex> lock(StopLock);
+    return StreamStopped;
 }
 
 static void WriteStartFailure() {
@@ -164,20 +168,12 @@ bool DartStartOutput(ZSS_PeriodicRoutine routine) {
 }
 
 bool DartStopOutput(ZSS_PeriodicRoutine) {
-    {
-        std::unique_lock<std::mutex> lock(StopLock);
-        std::atomic_ref<bool>(DartStopRequested).store(true, std::memory_order_release);
-        StopSignal.wait_for(lock, StopLimit, [] { return StreamStopped; });
-    }
+    std::atomic_ref<bool>(DartStopRequested).store(true, std::memory_order_release);
+    for (uint32_t i = 0; i < StopPolls && !Stopped(); ++i) DosSleep(StopPollMs);
     MCI_GENERIC_PARMS generic{};
     // The stream did not come round to stop itself: stopping it here waits for any event
     // routine still running.
-    bool stopped;
-    {
-        std::lock_guard<std::mutex> lock(StopLock);
-        stopped = StreamStopped;
-    }
-    if (!stopped) DartCommand(DartDeviceId, MCI_STOP, MCI_WAIT, &generic);
+    if (!Stopped()) DartCommand(DartDeviceId, MCI_STOP, MCI_WAIT, &generic);
 
     if (DartCommand(DartDeviceId, MCI_BUFFER, MCI_WAIT | MCI_DEALLOCATE_MEMORY, &DartBufferParms)) {
         if (DartCommand(DartDeviceId, MCI_CLOSE, MCI_WAIT, &generic)) DartDeviceId = 0;

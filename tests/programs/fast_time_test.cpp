@@ -1,0 +1,104 @@
+// Fast machine time is exact: the same zssplay command records the same bytes on every run, on
+// every device of both builds, and a key at T seconds ends the recording after T seconds of music.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_files.h"
+#include "tools/xmwriter/xm_writer.h"
+
+namespace {
+constexpr double KeySeconds = 3.0;
+constexpr int Runs = 4;
+
+// A note every half second on two channels, so that every block of the recording has sound.
+XmSong Melody() {
+    XmSong song;
+    song.Channels = 2;
+    XmPattern p = XmEmptyPattern(64, 2);
+    for (unsigned row = 0; row < 64; row += 4) {
+        p.At(row, 0) = XmCell{static_cast<uint8_t>(49 + row % 12), 1, 0, 0, 0};
+        p.At(row + 2, 1) = XmCell{static_cast<uint8_t>(37 + row % 7), 1, 0, 0, 0};
+    }
+    song.Patterns.push_back(p);
+    song.Orders = {0};
+    XmInstrument instrument;
+    XmSample s;
+    for (uint32_t i = 0; i < 256; ++i) s.Values.push_back(static_cast<int8_t>(i % 32 < 16 ? 70 : -70));
+    s.Loop = XmLoop::Forward;
+    s.LoopLength = 256;
+    instrument.Samples.push_back(s);
+    song.Instruments.push_back(instrument);
+    return song;
+}
+
+struct Device {
+    const char* Name;
+    const char* Program;
+    const char* Settings;
+    double BlockSeconds;  // how far the recording's end may be from the key
+};
+
+const Device Devices[] = {
+    {"SB 2.0", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sb20", 0.05},
+    {"SB Pro", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sbpro", 0.05},
+    {"SB16", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sb16", 0.05},
+    // The card's sound, and so its recording, starts with the first note on the first ticks.
+    {"Gravis", ZSSPLAY_DOS, "ULTRASND=240,1,1,5,5", 0.05},
+    {"DART", ZSSPLAY_OS2, "", 0.14},
+    {"OS/2 GF1", ZSSPLAY_OS2, "ZSS_HARDWARE=gus", 0.05},
+};
+
+std::string Zssplay(const Device& d, const std::string& module, const std::string& out, const std::string& dir) {
+    const std::string command = "env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=" +
+                                std::to_string(KeySeconds) + ":esc ZSS_AUDIO='" + out + "' " + d.Settings +
+                                " '" + d.Program + "' '" + module + "' >'" + dir + "/stdout' 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return ReadFile(dir + "/stdout");
+}
+
+double Seconds(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return -1;
+    sf_close(f);
+    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1;
+}
+}  // namespace
+
+TEST(FastTime, EveryDeviceRecordsTheSameBytesOnEveryRunAndStopsAtTheKey) {
+    const std::string dir = TestDirectory("zss-fast-");
+    const std::string module = dir + "/melody.xm";
+    const std::vector<uint8_t> image = XmWrite(Melody());
+    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                  static_cast<std::streamsize>(image.size()));
+    for (const Device& d : Devices) {
+        SCOPED_TRACE(d.Name);
+        const std::string first = dir + "/first.wav";
+        const std::string transcript = Zssplay(d, module, first, dir);
+        const std::string bytes = ReadFile(first);
+        ASSERT_GT(bytes.size(), 44u) << transcript;
+        const double seconds = Seconds(first);
+        EXPECT_NEAR(seconds, KeySeconds, d.BlockSeconds);
+        for (int i = 1; i < Runs; ++i) {
+            const std::string again = dir + "/again.wav";
+            EXPECT_EQ(Zssplay(d, module, again, dir), transcript);
+            EXPECT_TRUE(ReadFile(again) == bytes) << "run " << i << ": " << Seconds(again) << " s against " << seconds;
+        }
+    }
+}
+
+// Without a card there is no recording: the transcript is the whole of what can differ.
+TEST(FastTime, TheNoSoundDeviceGivesTheSameTranscriptOnEveryRun) {
+    const std::string dir = TestDirectory("zss-fast-");
+    const Device none{"none", ZSSPLAY_DOS, "", 0};
+    const std::string transcript = Zssplay(none, ZSS_DEMO_XM, "none", dir);
+    EXPECT_NE(transcript.find("No Sound"), std::string::npos) << transcript;
+    for (int i = 1; i < Runs; ++i) EXPECT_EQ(Zssplay(none, ZSS_DEMO_XM, "none", dir), transcript);
+}
