@@ -97,11 +97,9 @@ TEST_P(BlasterProgramTest, PlaysSixtySecondsIntoAWavFile) {
     EXPECT_EQ(wav.Info.samplerate, c.Rate);
     EXPECT_EQ(wav.Info.channels, c.Channels);
     EXPECT_EQ(wav.Info.format & SF_FORMAT_SUBMASK, c.Format);
-    // The key comes at 60 s of machine time; the card starts only after the samples are loaded.
-    EXPECT_GE(wav.Info.frames, 55 * c.Rate);
-    // Fast time runs on while a busy host keeps the program from seeing its key; the card still
-    // stops with the program, long before another minute has played.
-    EXPECT_LT(wav.Info.frames, 120 * c.Rate);
+    // The key comes at 60 s of machine time, and loading takes none: the card has played for 60 s,
+    // to within the half it was playing.
+    EXPECT_NEAR(double(wav.Info.frames), 60.0 * c.Rate, c.HalfFrames);
 
     // The first two halves played are silence in every format (80h bytes in unsigned 8-bit).
     for (std::size_t i = 0; i < 2 * c.HalfFrames * static_cast<std::size_t>(c.Channels); ++i)

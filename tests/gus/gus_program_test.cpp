@@ -31,14 +31,13 @@ std::string RunCommand(const std::string& command, const std::string& dir) {
 // build's GF1/Interwave device over the card's kernel driver.
 enum class Card { Dos, Os2 };
 
-// The four notes end 3.4 s into the song; the key comes well after that, since on a busy host the
-// card starts late in machine time (time runs with the wall clock while the samples load).
-// `env` may set ZSS_HARDWARE for another card size.
+// The four notes end 3.4 s into the song; the key comes after them. `env` may set ZSS_HARDWARE
+// for another card size.
 std::string Zssplay(Card card, const std::string& env, const std::string& module, const std::string& dir) {
     // Of two settings of one variable the later holds: `env` comes after the card's own.
     const std::string settings = card == Card::Dos ? "ULTRASND=240,1,1,5,5 " : "ZSS_HARDWARE=gus ";
     const char* program = card == Card::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2;
-    return RunCommand("env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=8:esc " + settings + env +
+    return RunCommand("env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=4:esc " + settings + env +
                           " '" + program + "' '" + module + "'",
                       dir);
 }
@@ -147,30 +146,21 @@ std::vector<Note> Notes(const Pcm& pcm) {
         }
     }
     if (sounding) finish(pcm.Mono.size());
-    // In fast time the key may land a little late: only the first four notes are the test's.
-    if (notes.size() > 4) notes.resize(4);
     return notes;
 }
 
-// zssplay on the card into a WAV file, and the notes of the recording. Now and then, on a
-// heavily loaded host, the card's recording comes out cut short or missing (a fault not yet
-// found); the run is then made again while it has fewer than `notes` notes, at most three
-// times, so that the test checks the sound and not that fault.
+// zssplay on the card into a WAV file, and the notes of the recording.
 struct CardRun {
     std::string Output;
     Pcm Recording;
     std::vector<Note> Notes;
 };
-CardRun PlayOnTheCard(Card card, const std::string& env, const std::string& module, const std::string& dir,
-                      size_t notes = 4) {
+CardRun PlayOnTheCard(Card card, const std::string& env, const std::string& module, const std::string& dir) {
     CardRun run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::remove((dir + "/gus.wav").c_str());
-        run.Output = Zssplay(card, env + " ZSS_AUDIO=" + dir + "/gus.wav", module, dir);
-        run.Recording = ReadWav(dir + "/gus.wav");
-        run.Notes = Notes(run.Recording);
-        if (run.Notes.size() >= notes) break;
-    }
+    std::remove((dir + "/gus.wav").c_str());
+    run.Output = Zssplay(card, env + " ZSS_AUDIO=" + dir + "/gus.wav", module, dir);
+    run.Recording = ReadWav(dir + "/gus.wav");
+    run.Notes = Notes(run.Recording);
     return run;
 }
 }  // namespace
@@ -264,7 +254,7 @@ TEST(GusProgram, ASampleTheCardRefusedIsSilentThroughEitherDriver) {
     Write(song, dir + "/full.xm");
     for (Card card : {Card::Dos, Card::Os2}) {
         SCOPED_TRACE(card == Card::Dos ? "DOS" : "OS/2");
-        const CardRun run = PlayOnTheCard(card, "ZSS_HARDWARE=gus=256", dir + "/full.xm", dir, 1);
+        const CardRun run = PlayOnTheCard(card, "ZSS_HARDWARE=gus=256", dir + "/full.xm", dir);
         EXPECT_NE(run.Output.find("ZSS_PLAY: \u25A0\u25A0! [3] - DONE\n"), std::string::npos) << run.Output;
         ASSERT_FALSE(run.Notes.empty());
         for (const Note& n : run.Notes) EXPECT_NEAR(n.Hz, 8363.0 / 64, 2.0) << n.OnsetMs;
