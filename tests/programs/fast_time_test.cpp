@@ -94,6 +94,26 @@ TEST(FastTime, EveryDeviceRecordsTheSameBytesOnEveryRunAndStopsAtTheKey) {
     }
 }
 
+// More channels than the system mixes: the song plays silence, and fast time stays fast however
+// little is scheduled (an hour of machine time, where the wall clock's pace would take an hour).
+TEST(FastTime, ASilentSongOfTooManyChannelsStillRunsAnHourAtOnce) {
+    const std::string dir = TestDirectory("zss-fast-");
+    XmSong song = Melody();
+    song.Channels = 36;
+    const std::string module = dir + "/wide.xm";
+    const std::vector<uint8_t> image = XmWrite(song);
+    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                  static_cast<std::streamsize>(image.size()));
+    for (const char* program : {ZSSPLAY_DOS, ZSSPLAY_OS2}) {
+        SCOPED_TRACE(program);
+        const std::string command = std::string("timeout 300 env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast "
+                                                "ZSS_KEYS=3600:esc ZSS_AUDIO=none '") +
+                                    program + "' '" + module + "' >'" + dir + "/stdout' 2>&1 </dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir + "/stdout");
+    }
+}
+
 // Without a card there is no recording: the transcript is the whole of what can differ.
 TEST(FastTime, TheNoSoundDeviceGivesTheSameTranscriptOnEveryRun) {
     const std::string dir = TestDirectory("zss-fast-");
