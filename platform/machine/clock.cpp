@@ -62,6 +62,7 @@ struct ClockState {
     uint64_t HoldGeneration = 0;  // counts the ends of holds, so a new hold gets its own limit
     uint64_t TimedGeneration = 0;
     bool HoldTimed = false;
+    bool FastWaiting = false;  // the event thread waits in fast or stepped time
     uint64_t HoldSinceWall = 0;
     SteadyClock::time_point RealStart = SteadyClock::now();
     std::thread* Thread = nullptr;
@@ -182,7 +183,18 @@ static bool HeldForProgram(uint64_t& deadline) {
 static void HoldMayEnd() {
     if (HoldRequested()) return;
     ++Clock.HoldGeneration;
-    Clock.Wake.notify_one();
+    if (Clock.FastWaiting) Clock.Wake.notify_one();
+}
+
+// The event thread's wait in fast or stepped time, until `wallDeadline` at the latest; the
+// program's waits wake it.
+static void WaitFast(std::unique_lock<std::mutex>& lock, uint64_t wallDeadline) {
+    Clock.FastWaiting = true;
+    if (wallDeadline == Forever)
+        Clock.Wake.wait(lock);
+    else
+        Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(wallDeadline));
+    Clock.FastWaiting = false;
 }
 
 static void EventThread() {
@@ -205,7 +217,7 @@ static void EventThread() {
             if (HeldForProgram(deadline)) {
                 EndIdle();
                 Clock.Progress.notify_all();
-                Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(deadline));
+                WaitFast(lock, deadline);
                 continue;
             }
             const uint64_t wake = EarliestWake();
@@ -214,7 +226,7 @@ static void EventThread() {
                 EndIdle();
                 if (Clock.FastNow < wake) Clock.FastNow = wake;
                 Clock.Progress.notify_all();
-                Clock.Wake.wait(lock);
+                WaitFast(lock, Forever);
                 continue;
             }
             uint64_t limit = mode == ZSS_ClockMode::Stepped ? Clock.Horizon : Forever;
@@ -225,7 +237,7 @@ static void EventThread() {
                     BeginIdle();
                 }
                 Clock.Progress.notify_all();
-                Clock.Wake.wait(lock);
+                WaitFast(lock, Forever);
                 continue;
             }
             EndIdle();
@@ -437,7 +449,8 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         Clock.Programs[OwnSlot].WakeAt = atNs;
         if (WaitDepth++ == 0) StartWaiting();
         HoldMayEnd();
-        Clock.Wake.notify_one();
+        // In fast time the event thread stops time where this thread wakes.
+        if (mode != ZSS_ClockMode::Real) Clock.Wake.notify_one();
     }
     ++Clock.Waiters;
     while (Clock.Started && !Clock.Stopping) {
