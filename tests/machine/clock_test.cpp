@@ -113,9 +113,10 @@ protected:
         StartMachine(ZSS_ClockMode::Fast);
         ZSS_MachineAttachProgramThread();
     }
+    // The machine stops first: events still pending refer to the test's locals.
     void TearDown() override {
-        ZSS_MachineDetachProgramThread();
         MachineTest::TearDown();
+        ZSS_MachineDetachProgramThread();
     }
     // Busy for a while of wall time, as a program loading a module.
     static void StayBusy() {
