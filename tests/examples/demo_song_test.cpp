@@ -1,7 +1,12 @@
 // The committed demo song must be what the composer writes today.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
 
 #include "tools/composer/demo_song.h"
@@ -12,4 +17,33 @@ TEST(DemoSong, CommittedFileIsUpToDate) {
     std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(committed == DemoSongImage())
         << "examples/demo.xm is stale: run build/zsscompose examples/demo.xm";
+}
+
+// The command line: only a file name (or - for standard output) writes a song.
+TEST(DemoSong, TheComposerWritesOnlyWhereItIsToldAndExplainsItself) {
+    const std::string dir = testing::TempDir() + "zsscompose-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* Arguments;
+        int ExitCode;
+        bool Usage;
+    };
+    for (const Case c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--out x.xm", 2, true}, Case{"", 2, true},
+                         Case{"a.xm b.xm", 2, true}, Case{"song.xm", 0, false}}) {
+        SCOPED_TRACE(c.Arguments);
+        const std::string command = "cd '" + dir + "' && '" ZSSCOMPOSE "' " + c.Arguments + " >out.txt 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.ExitCode);
+        std::ifstream out(dir + "/out.txt");
+        const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("usage: zsscompose") != std::string::npos, c.Usage) << text;
+        // Nothing named after an option.
+        EXPECT_FALSE(std::filesystem::exists(dir + "/--help") || std::filesystem::exists(dir + "/-h") ||
+                     std::filesystem::exists(dir + "/--out"));
+    }
+    std::ifstream song(dir + "/song.xm", std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(song)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == DemoSongImage());
+    std::filesystem::remove_all(dir);
 }
