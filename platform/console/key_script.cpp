@@ -84,6 +84,8 @@ bool ZSS_ParseKeyScript(std::string_view script, std::vector<ZSS_ScriptedKey>& k
         }
         keys.push_back(key);
     }
+    // Blanks alone press nothing, and a run waiting for a key that never comes would never end.
+    if (keys.empty()) return false;
     std::stable_sort(keys.begin(), keys.end(),
                      [](const ZSS_ScriptedKey& a, const ZSS_ScriptedKey& b) { return a.AtNs < b.AtNs; });
     return true;

@@ -13,5 +13,5 @@ struct ZSS_ScriptedKey {
 // Entries are separated by blanks; each is seconds (digits, optionally a point and up to nine
 // more), a colon, and esc, up, down, left, right or one printable character. The result is in
 // time order (entries with equal times keep their order). False, with `keys` emptied, when any
-// entry is malformed.
+// entry is malformed or there is no entry at all.
 bool ZSS_ParseKeyScript(std::string_view script, std::vector<ZSS_ScriptedKey>& keys);

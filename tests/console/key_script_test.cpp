@@ -35,7 +35,6 @@ TEST(KeyScript, ReadsTimesAndKeyNames) {
         {"  1:q\t\n3:Q  ", {{S, {'q'}}, {3 * S, {'Q'}}}},
         {"1.000000001:: 0.25:,", {{S / 4, {','}}, {S + 1, {':'}}}},  // sorted; colon and comma are keys
         {"5:a 1:b 5:c", {{S, {'b'}}, {5 * S, {'a'}}, {5 * S, {'c'}}}},  // equal times keep their order
-        {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
@@ -58,6 +57,9 @@ TEST(KeyScript, RefusesMalformedScriptsWhole) {
         "2:ESC",        // names are lower case
         "1:a 2:nope",   // one bad entry spoils the script
         "99999999999999999999:a",  // would overflow
+        "",             // no key at all: a run on it would wait for ever
+        " ",
+        " \t\r\n ",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
