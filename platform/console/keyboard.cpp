@@ -15,6 +15,7 @@
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "platform/console/terminal_decoder.h"
+#include "platform/host/printable.h"
 #include "platform/machine/clock.h"
 
 enum class KeySource : uint8_t { None, Script, Terminal, Stream };
@@ -224,7 +225,7 @@ void ZSS_KeyboardStart() {
         std::vector<ZSS_ScriptedKey> keys;
         if (!ZSS_ParseKeyScript(script, keys)) {
             // Reading the terminal instead could wait for ever under CI: end the run at once.
-            std::fprintf(stderr, "ZSS_KEYS: cannot read \"%s\"; pressing Esc instead\n", script);
+            std::fprintf(stderr, "ZSS_KEYS: cannot read \"%s\"; pressing Esc instead\n", ZSS_Printable(script).c_str());
             keys.assign(1, ZSS_ScriptedKey{0, {EscKey, 0}, 1});
         }
         ZSS_KeyboardStartScript(keys);

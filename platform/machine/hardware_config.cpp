@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/printable.h"
+
 // Reads a decimal number of at most `maxDigits` digits from [p, end); null when there is none.
 static const char* ReadNumber(const char* p, const char* end, uint32_t maxDigits, uint32_t* value) {
     uint32_t n = 0, digits = 0;
@@ -104,8 +106,8 @@ ZSS_HardwareConfig ZSS_HardwareFromEnvironment(const char* fallback) {
         const char* error = nullptr;
         if (ZSS_ParseHardware(setting, &config, &error)) return config;
         if (!reported) {
-            std::fprintf(stderr, "ZSS_HARDWARE: cannot use \"%s\" (at \"%s\"); using \"%s\".\n", setting,
-                         error, fallback);
+            std::fprintf(stderr, "ZSS_HARDWARE: cannot use \"%s\" (at \"%s\"); using \"%s\".\n",
+                         ZSS_Printable(setting).c_str(), ZSS_Printable(error).c_str(), fallback);
             reported = true;
         }
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/printable.h"
+
 static constexpr double MaxSeconds = 24.0 * 3600.0;
 static constexpr uint32_t MinRate = 1000;
 static constexpr uint32_t MaxRate = 65535;  // the device record keeps a 16-bit frequency
@@ -67,7 +69,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
         } else if (arg == "--bench") {
             options.Bench = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return error = "unknown option " + arg, false;
+            return error = "unknown option " + ZSS_Printable(arg), false;
         } else if (options.Input.empty()) {
             options.Input = arg;
         } else {
