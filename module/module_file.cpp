@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module/loader.h"
+#include "platform/host/file_identity.h"
 
 // Larger than any module a tracker writes; a bigger file is not read at all.
 static constexpr off_t kMaxModuleFileSize = off_t{256} << 20;
@@ -46,7 +47,10 @@ bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
     if (fd < 0) return false;
     struct stat info {};
     bool result = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxModuleFileSize) {
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // Whatever the program writes from now on (a recording) must not land on this file.
+    if (regular) ZSS_NoteModuleFile(path.c_str(), info);
+    if (regular && info.st_size > 0 && info.st_size <= kMaxModuleFileSize) {
         std::size_t size = static_cast<std::size_t>(info.st_size);
         uint8_t prefix[kIdentifyBytes];
         std::size_t prefixSize = size < kIdentifyBytes ? size : kIdentifyBytes;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/audio/audio_sink_internal.h"
+#include "platform/host/printable.h"
 #include "platform/machine/clock.h"
 
 // A paced sink may run this far ahead of machine time, as a sound card's own buffer would.
@@ -60,14 +61,19 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
     if (EndsWith(setting, ".wav")) {
-        ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format);
-        if (wav != nullptr) return Paced(wav);
-        std::fprintf(stderr, "ZSS_AUDIO: cannot write %s; playing silently.\n", setting);
+        std::string refusal;
+        ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format, 0, &refusal);
+        if (wav != nullptr) {
+            wav->NoticeName = ZSS_Printable(setting);
+            return Paced(wav);
+        }
+        std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),
+                     refusal.c_str());
         return Paced(ZSS_AudioOpenSilent(format));
     }
     if (std::strcmp(setting, "auto") != 0 && !UnknownSettingNoticeShown) {
         UnknownSettingNoticeShown = true;
-        std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", setting);
+        std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", ZSS_Printable(setting).c_str());
     }
     // In fast time nothing could play at the right speed, so nothing is opened.
     if (ZSS_MachineFastTime()) return Paced(ZSS_AudioOpenSilent(format));
@@ -127,6 +133,10 @@ bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount
     if (frameCount == 0) return true;
     if (!WriteHostOrder(sink, frames, frameCount)) {
         sink->Failed = true;
+        // The program plays on, so this is the one sign that its recording has stopped.
+        if (!sink->NoticeName.empty())
+            std::fprintf(stderr, "ZSS_AUDIO: writing %s failed: %s; recording stopped.\n", sink->NoticeName.c_str(),
+                         sink->Failure[0] != '\0' ? sink->Failure : "unknown error");
         return false;
     }
     sink->FramesWritten += frameCount;
@@ -143,3 +153,4 @@ void ZSS_AudioClose(ZSS_AudioSink* sink) {
 ZSS_AudioKind ZSS_AudioSinkKind(const ZSS_AudioSink* sink) { return sink->Ops->Kind; }
 const ZSS_AudioFormat& ZSS_AudioSinkFormat(const ZSS_AudioSink* sink) { return sink->Format; }
 uint64_t ZSS_AudioFramesWritten(const ZSS_AudioSink* sink) { return sink->FramesWritten; }
+const char* ZSS_AudioFailure(const ZSS_AudioSink* sink) { return sink->Failure; }

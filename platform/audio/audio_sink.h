@@ -3,6 +3,7 @@
 // frames come as the cards deliver them, right channel first; the sinks write them left first.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct ZSS_AudioFormat {
     uint32_t Rate;
@@ -17,7 +18,8 @@ struct ZSS_AudioSink;
 // The sink that ZSS_AUDIO names: `auto` (the ALSA "default" device, silent in fast time or
 // without a device), `none`, or a path ending in ".wav". Sinks opened here keep pace with the
 // machine clock in real time. Never fails: anything unusable falls back to silence with a notice
-// on standard error.
+// on standard error. A WAV file that cannot be written any more is reported there once; the
+// sink then takes no more frames.
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 
 // Gives at start-up the notice ZSS_AudioOpen would give later (no sound device, an unknown
@@ -26,12 +28,21 @@ void ZSS_AudioCheckSetting();
 
 // Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
-ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format);
+// A WAV file is written only to a regular file (never to a FIFO or a device) and never over the
+// module being played; `refusal` (when given) then says why. Its header is kept up to date as
+// it grows, so a program that dies leaves a file readers take. A plain WAV counts at most
+// ZSS_WavMaxPlainFrames frames and takes no more; when `plannedFrames` is more than that, the
+// file is RF64, which has no such limit.
+ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames = 0,
+                                std::string* refusal = nullptr);
+uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
 
 // Blocks until the sink has taken all `frameCount` frames. False when the sink has failed.
 bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
+// Why the sink failed (such as "No space left on device"); empty while it has not.
+const char* ZSS_AudioFailure(const ZSS_AudioSink* sink);
 // Plays out what is queued and releases the sink. Accepts null.
 void ZSS_AudioClose(ZSS_AudioSink* sink);
 

@@ -1,6 +1,7 @@
 // The sink record and the routine table each kind of sink fills.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "platform/audio/audio_sink.h"
 
 struct ZSS_AudioSinkOps {
@@ -12,9 +13,11 @@ struct ZSS_AudioSinkOps {
 struct ZSS_AudioSink {
     const ZSS_AudioSinkOps* Ops;
     ZSS_AudioFormat Format;
-    void* Handle;  // the kind's own: snd_pcm_t*, SNDFILE*, or nothing
+    void* Handle;  // the kind's own: snd_pcm_t*, the WAV file's record, or nothing
     int Fd;
     bool Failed;
+    char Failure[128];   // why, for messages
+    std::string NoticeName;  // when set, a failure is reported on standard error under this name
     bool Paced;
     uint64_t FramesWritten;
     uint64_t PaceStartNs;

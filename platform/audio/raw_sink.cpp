@@ -1,5 +1,7 @@
 // The raw sink: interleaved PCM straight to a file descriptor (zssrender's `-o -`).
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/audio/audio_sink.h"
@@ -11,7 +13,11 @@ static bool RawWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCoun
     while (left > 0) {
         ssize_t done = ::write(sink->Fd, bytes, left);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done <= 0) {
+            const char* why = done < 0 ? std::strerror(errno) : "nothing written";
+            std::snprintf(sink->Failure, sizeof sink->Failure, "%s", why);
+            return false;
+        }
         bytes += done;
         left -= static_cast<std::size_t>(done);
     }

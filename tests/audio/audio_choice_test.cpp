@@ -71,5 +71,5 @@ TEST_F(AudioChoiceTest, NoneAndWavPaths) {
 
     std::string unwritable = dir + "/missing/take.wav";
     EXPECT_EQ(Open(unwritable.c_str(), said), ZSS_AudioKind::Silent);
-    EXPECT_EQ(said, "ZSS_AUDIO: cannot write " + unwritable + "; playing silently.\n");
+    EXPECT_EQ(said, "ZSS_AUDIO: cannot write " + unwritable + ": No such file or directory; playing silently.\n");
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/riff_header.h"
 #include "tests/support/test_files.h"
 
 static constexpr double ClockRate = 1193180.0;
@@ -176,6 +179,7 @@ TEST_P(RenderUsage, RefusesWhatItCannotRender) {
     std::string dir = RenderTestDirectory();
     WriteSong(RenderTestSong(1, 4, 1), dir + "/song.xm");
     std::ofstream(dir + "/junk.xm") << std::string(300, 'A');
+    std::filesystem::create_symlink("song.xm", dir + "/link.wav");
     RenderRun run = RunZssrender(c.Arguments, dir);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
@@ -192,4 +196,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderUsage,
                                          UsageCase{"missing.xm", 1, "cannot load missing.xm"},
                                          UsageCase{"junk.xm", 1, "cannot load junk.xm"},
                                          UsageCase{"-o nodir/out.wav song.xm", 1, "cannot write nodir/out.wav"},
+                                         UsageCase{"-o link.wav song.xm", 2, "the output would overwrite song.xm"},
                                          UsageCase{"--help", 0, ""}));
+
+struct LengthCase {
+    const char* Name;
+    const char* Options;
+    const char* Form;  // what the header starts with
+    int Type;          // what libsndfile reads the file as
+};
+
+class RenderLength : public testing::TestWithParam<LengthCase> {};
+
+// A render longer than a plain WAV can count is RF64 from its first byte; a shorter one stays a
+// plain WAV. A file-size limit cuts each render short, so that no gigabytes are written, and
+// zssrender says why it stopped.
+TEST_P(RenderLength, Rf64OnlyPastWhatAPlainWavCanCount) {
+    const LengthCase& c = GetParam();
+    std::string dir = RenderTestDirectory();
+    WriteSong(RenderTestSong(1, 4, 1), dir + "/song.xm");
+    ChildSpec spec;
+    spec.Arguments = {ZSSRENDER_PATH, "-o", "long.wav", "song.xm"};
+    std::istringstream options(c.Options);
+    for (std::string word; options >> word;) spec.Arguments.insert(spec.Arguments.end() - 1, word);
+    spec.Directory = dir;
+    spec.ErrPath = dir + "/stderr";
+    spec.FileSizeLimit = 1 << 20;
+    ChildEnd end = RunChild(spec);
+    std::string err = ReadFile(spec.ErrPath);
+    EXPECT_EQ(end.Code, 1) << err;
+    EXPECT_NE(err.find("zssrender: writing long.wav failed: File too large\n"), std::string::npos) << err;
+    EXPECT_EQ(ReadRiffHeader(dir + "/long.wav").Form, c.Form);
+    SF_INFO info{};
+    SNDFILE* file = sf_open((dir + "/long.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.Type);
+    EXPECT_GT(info.frames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RenderLength,
+    testing::Values(LengthCase{"Stereo17000s", "--seconds 17000 --rate 65535", "RF64", SF_FORMAT_RF64},
+                    LengthCase{"Stereo16000s", "--seconds 16000 --rate 65535", "RIFF", SF_FORMAT_WAV},
+                    LengthCase{"Mono17000s", "--seconds 17000 --rate 65535 --mono", "RIFF", SF_FORMAT_WAV},
+                    LengthCase{"ADayAt12500Hz", "--seconds 86400 --rate 12500", "RF64", SF_FORMAT_RF64}),
+    [](const testing::TestParamInfo<LengthCase>& info) { return info.param.Name; });

@@ -2,7 +2,6 @@
 // the machine allows, with a device of its own that no build's device list carries.
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
+#include "platform/host/file_identity.h"
+#include "platform/host/printable.h"
 #include "player/player.h"
 #include "tools/zssrender/render_device.h"
 #include "tools/zssrender/render_options.h"
@@ -34,11 +35,20 @@ static void ShowProgress(uint64_t frames, uint32_t rate) {
                  PlayerState->Row == 0 ? 0u : PlayerState->Row - 1u);
 }
 
+// The output as messages name it; file names are shown with their control bytes escaped.
+static std::string OutputName(const RenderOptions& options) {
+    return options.Output == "-" ? "standard output" : ZSS_Printable(options.Output);
+}
+
+static uint64_t FrameLimit(const RenderOptions& options) {
+    return options.Frames == 0 ? uint64_t{MaxDefaultSeconds} * options.Rate : options.Frames;
+}
+
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
 static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
-    const uint64_t limit = untilRepeat ? uint64_t{MaxDefaultSeconds} * options.Rate : options.Frames;
+    const uint64_t limit = FrameLimit(options);
     const bool progress = !options.Trace && ::isatty(STDERR_FILENO);
     const uint32_t block = RenderBlockFrames();
     uint64_t nextProgress = 0;
@@ -73,23 +83,19 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     return result;
 }
 
-static ZSS_AudioSink* OpenOutput(const RenderOptions& options, int dataFd) {
+static ZSS_AudioSink* OpenOutput(const RenderOptions& options, int dataFd, std::string& refusal) {
     ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2),
                            static_cast<uint16_t>(options.EightBit ? 8 : 16)};
     if (options.Bench) return ZSS_AudioOpenSilent(format);
     if (options.Output == "-") return ZSS_AudioOpenRaw(dataFd, format);
-    return ZSS_AudioOpenWav(options.Output.c_str(), format);
+    // The longest render this can be decides between a plain WAV and RF64.
+    return ZSS_AudioOpenWav(options.Output.c_str(), format, FrameLimit(options), &refusal);
 }
 
 static double ProcessSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-static bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
 }
 
 static void ReportDone(const RenderOptions& options, const RenderResult& result) {
@@ -101,7 +107,7 @@ static void ReportDone(const RenderOptions& options, const RenderResult& result)
     std::string millis = std::to_string(result.Frames % options.Rate * 1000 / options.Rate);
     ZSS_Write(std::string(3 - millis.size(), '0') + millis);
     ZSS_Write(" s) to ");
-    ZSS_Write(options.Output == "-" ? "standard output" : options.Output);
+    ZSS_Write(OutputName(options));
     if (result.SongEnded) {
         ZSS_Write("; the song repeats from order ");
         ZSS_WriteNumber(Follower.RepeatOrder);
@@ -123,15 +129,16 @@ static int Render(const RenderOptions& options, int dataFd) {
     name.Assign(options.Input);
     if (options.Input.size() > 255 || !ZSS_LoadModule(name, module)) {
         ZSS_DoneDevice();
-        return Fail("cannot load " + options.Input), ExitFailed;
+        return Fail("cannot load " + ZSS_Printable(options.Input)), ExitFailed;
     }
     int code = ExitFailed;
     if (!ZSS_InitModulePlay(module)) {
-        Fail("cannot play " + options.Input);
+        Fail("cannot play " + ZSS_Printable(options.Input));
     } else {
-        ZSS_AudioSink* sink = OpenOutput(options, dataFd);
+        std::string refusal;
+        ZSS_AudioSink* sink = OpenOutput(options, dataFd, refusal);
         if (sink == nullptr) {
-            Fail("cannot write " + options.Output);
+            Fail("cannot write " + OutputName(options) + ": " + refusal);
         } else if (ZSS_StartModulePlay()) {
             FollowerStart();
             const double start = ProcessSeconds();
@@ -143,9 +150,10 @@ static int Render(const RenderOptions& options, int dataFd) {
                 std::printf("bench: frames=%llu cpu_seconds=%.6f\n", static_cast<unsigned long long>(result.Frames),
                             seconds);
             ZSS_StopModulePlay();
+            const std::string failure = ZSS_AudioFailure(sink);
             ZSS_AudioClose(sink);
             if (result.WriteFailed) {
-                Fail("writing " + options.Output + " failed");
+                Fail("writing " + OutputName(options) + " failed: " + failure);
             } else {
                 ReportDone(options, result);
                 code = ExitOk;
@@ -174,8 +182,8 @@ int main(int argc, char** argv) {
         std::fputs(RenderUsage(), stdout);
         return ExitOk;
     }
-    if (!options.Bench && options.Output != "-" && SameFile(options.Output, options.Input)) {
-        Fail("the output would overwrite " + options.Input);
+    if (!options.Bench && options.Output != "-" && ZSS_SameFile(options.Output.c_str(), options.Input.c_str())) {
+        Fail("the output would overwrite " + ZSS_Printable(options.Input));
         return ExitUsage;
     }
     int dataFd = STDOUT_FILENO;
