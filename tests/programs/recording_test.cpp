@@ -1,0 +1,286 @@
+// The players' recordings and settings end to end: a recording survives the signals that end a
+// program, never replaces the module, stops with a message on a full disk; settings and files
+// that cannot be used are reported at once instead of waiting for ever, with the user's control
+// bytes escaped.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/riff_header.h"
+#include "tests/support/test_files.h"
+#include "tools/xmwriter/xm_writer.h"
+
+namespace {
+
+struct Player {
+    const char* Name;
+    const char* Path;
+    std::vector<std::string> Settings;  // the card that records
+};
+
+// The Gravis cards are left out: in fast time how much of their sound reaches the sink still
+// depends on the host's load, from all of it to a few hundred frames.
+const Player DosBlaster{"DOS zssplay, Sound Blaster 16", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
+const Player Os2Dart{"OS/2 zssplay, DART", ZSSPLAY_OS2, {}};
+const Player DosFullBlaster{"DOS ztrplay, Sound Blaster 16", ZTRPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
+const Player Os2FullDart{"OS/2 ztrplay, DART", ZTRPLAY_OS2, {}};
+
+struct Outcome {
+    ChildEnd End;
+    std::string Out, Err;
+};
+
+// A square wave on two channels from the first row on, looping.
+std::string WriteSong(const std::string& dir) {
+    XmSong song;
+    song.Channels = 2;
+    song.Orders = {0};
+    XmPattern pattern = XmEmptyPattern(16, 2);
+    pattern.At(0, 0) = XmCell{49, 1, 0, 0, 0};
+    pattern.At(0, 1) = XmCell{61, 1, 0, 0, 0};
+    song.Patterns = {pattern};
+    XmInstrument lead;
+    XmSample sample;
+    for (int i = 0; i < 64; ++i) sample.Values.push_back(i < 32 ? 60 : -60);
+    sample.Loop = XmLoop::Forward;
+    sample.LoopLength = 64;
+    lead.Samples = {sample};
+    song.Instruments = {lead};
+    std::vector<uint8_t> image = XmWrite(song);
+    std::string path = dir + "/song.xm";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+// Fast machine time and none of the test's own settings, unless `settings` say otherwise.
+ChildSpec Spec(const std::string& dir, std::vector<std::string> arguments, std::vector<std::string> settings) {
+    ChildSpec spec;
+    spec.Arguments = std::move(arguments);
+    spec.Settings = std::move(settings);
+    if (!NameIn("ZSS_CLOCK=", spec.Settings)) spec.Settings.push_back("ZSS_CLOCK=fast");
+    spec.Unset = {"BLASTER", "ULTRASND", "ZSS_HARDWARE", "ZSS_KEYS", "ZSS_AUDIO", "ZSS_RULES"};
+    spec.Directory = dir;
+    spec.OutPath = dir + "/stdout";
+    spec.ErrPath = dir + "/stderr";
+    return spec;
+}
+
+Outcome Finish(const ChildSpec& spec, ChildEnd end) { return {end, ReadFile(spec.OutPath), ReadFile(spec.ErrPath)}; }
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The frame count that sox reads from the header, -1 when it cannot read the file.
+long long SoxFrames(const std::string& path) {
+    FILE* pipe = popen(("soxi -s '" + path + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    long long frames = -1;
+    if (std::fscanf(pipe, "%lld", &frames) != 1) frames = -1;
+    return pclose(pipe) == 0 ? frames : -1;
+}
+
+// Waits until the file holds at least `bytes`.
+bool WaitForBytes(const std::string& path, uint64_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) >= bytes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Killed by any of the signals that end a program from outside, a player in real time leaves a
+// WAV file that readers take, counting what it holds to within a tenth of a second and a block.
+TEST(Recording, EverySignalLeavesAReadableWav) {
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    for (const Player& player : {DosBlaster, Os2Dart}) {
+        for (int sig : signals) {
+            SCOPED_TRACE(std::string(player.Name) + ", " + strsignal(sig));
+            std::string dir = TestDirectory("zss-recording-");
+            std::string song = WriteSong(dir), wav = dir + "/take.wav";
+            ChildSpec spec = Spec(dir, {player.Path, song},
+                                  With({"ZSS_CLOCK=real", "ZSS_AUDIO=" + wav, "ZSS_KEYS=60:esc"}, player.Settings));
+            pid_t pid = StartChild(spec);
+            // A third of a second of 16-bit stereo at 44.1 kHz, well into the recording.
+            bool recording = WaitForBytes(wav, 64 * 1024);
+            kill(pid, sig);
+            Outcome run = Finish(spec, WaitChild(pid));
+            ASSERT_TRUE(recording) << run.Err;
+            EXPECT_EQ(run.End.Signal, sig) << run.Err;
+
+            SF_INFO info{};
+            SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+            std::vector<short> points(static_cast<std::size_t>(info.frames) * info.channels);
+            sf_readf_short(file, points.data(), info.frames);
+            sf_close(file);
+            ASSERT_EQ(info.channels, 2);
+            RiffHeader header = ReadRiffHeader(wav);
+            ASSERT_TRUE(header.Valid);
+            const uint64_t held = (header.FileSize - header.DataOffset) / 4, counted = header.DataSize / 4;
+            EXPECT_EQ(static_cast<uint64_t>(info.frames), counted);
+            EXPECT_EQ(SoxFrames(wav), static_cast<long long>(counted));
+            EXPECT_LE(counted, held);
+            EXPECT_LE(held - counted, static_cast<uint64_t>(info.samplerate) * 15 / 100)
+                << "the header counts " << counted << " of " << held << " frames";
+            bool sounds = false;
+            for (short p : points) sounds = sounds || p != 0;
+            EXPECT_TRUE(sounds);
+        }
+    }
+}
+
+// ZSS_AUDIO naming the module through a link plays silently and leaves the module as it was.
+TEST(Recording, NeverOverwritesTheModule) {
+    for (const Player& player : {DosBlaster, Os2Dart, DosFullBlaster, Os2FullDart}) {
+        for (const char* link : {"symlink.wav", "hardlink.wav"}) {
+            SCOPED_TRACE(std::string(player.Name) + ", " + link);
+            std::string dir = TestDirectory("zss-recording-");
+            std::string song = WriteSong(dir), before = ReadFile(song), wav = dir + "/" + link;
+            if (std::string(link) == "symlink.wav") std::filesystem::create_symlink(song, wav);
+            else std::filesystem::create_hard_link(song, wav);
+            ChildSpec spec =
+                Spec(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=1:esc"}, player.Settings));
+            Outcome run = Finish(spec, RunChild(spec));
+            EXPECT_EQ(run.End.Code, 0) << run.Err;
+            EXPECT_EQ(ReadFile(song), before) << "the module was overwritten";
+            EXPECT_EQ(Occurrences(run.Err, "ZSS_AUDIO: cannot write " + wav + ": it would overwrite " + song +
+                                               "; playing silently.\n"),
+                      1)
+                << run.Err;
+        }
+    }
+}
+
+// What used to wait for ever: a key script of blanks alone (no key can come), and a recording or
+// render into a FIFO that no one reads. Each is reported, and the run ends at once.
+TEST(Settings, NothingWaitsForEver) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;  // SONG and FIFO stand for the fixture's files
+        std::vector<std::string> Settings;
+        int Code;
+        std::string Message;  // FIFO stands for the FIFO's path
+    };
+    const std::string blanks = "ZSS_KEYS: cannot read \" \"; pressing Esc instead\n";
+    const std::string fifoRefused = "ZSS_AUDIO: cannot write FIFO: not a regular file; playing silently.\n";
+    const Case cases[] = {
+        {"zssplay DOS, blank keys", {ZSSPLAY_DOS, "SONG"}, {"ZSS_KEYS= "}, 0, blanks},
+        {"zssplay OS/2, blank keys", {ZSSPLAY_OS2, "SONG"}, {"ZSS_KEYS=\t \n"},
+         0, "ZSS_KEYS: cannot read \"\\t \\n\"; pressing Esc instead\n"},
+        {"ztrplay DOS, blank keys", {ZTRPLAY_DOS, "SONG"}, {"ZSS_KEYS= "}, 0, blanks},
+        {"ztrplay OS/2, blank keys", {ZTRPLAY_OS2, "SONG"}, {"ZSS_KEYS= "}, 0, blanks},
+        {"zssplay OS/2, FIFO", {ZSSPLAY_OS2, "SONG"}, {"ZSS_AUDIO=FIFO", "ZSS_KEYS=1:esc"}, 0, fifoRefused},
+        {"ztrplay DOS, FIFO", {ZTRPLAY_DOS, "SONG"}, {"BLASTER=A220 I5 D1 H5", "ZSS_AUDIO=FIFO", "ZSS_KEYS=1:esc"},
+         0, fifoRefused},
+        {"zssrender, FIFO", {ZSSRENDER_PATH, "-o", "FIFO", "SONG"}, {}, 1,
+         "zssrender: cannot write FIFO: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = TestDirectory("zss-settings-");
+        std::string song = WriteSong(dir), fifo = dir + "/fifo.wav";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto fill = [&](std::string s) {
+            for (auto [name, value] : {std::pair<std::string, std::string>{"SONG", song}, {"FIFO", fifo}})
+                for (std::size_t at; (at = s.find(name)) != std::string::npos;) s.replace(at, name.size(), value);
+            return s;
+        };
+        std::vector<std::string> arguments, settings;
+        for (const std::string& a : c.Arguments) arguments.push_back(fill(a));
+        for (const std::string& s : c.Settings) settings.push_back(fill(s));
+        ChildSpec spec = Spec(dir, arguments, settings);
+        Outcome run = Finish(spec, RunChild(spec, 30));
+        ASSERT_FALSE(run.End.Hung) << "still waiting after 30 s";
+        EXPECT_EQ(run.End.Code, c.Code) << run.Err;
+        EXPECT_EQ(Occurrences(run.Err, fill(c.Message)), 1) << run.Err;
+    }
+}
+
+// A write that fails (past a file-size limit here, as on a full disk) is said once; the player
+// plays on to its end, and what was recorded before is a whole WAV file.
+TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
+    for (const Player& player : {DosBlaster, Os2Dart}) {
+        SCOPED_TRACE(player.Name);
+        std::string dir = TestDirectory("zss-recording-");
+        std::string song = WriteSong(dir), wav = dir + "/take.wav";
+        ChildSpec spec = Spec(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=5:esc"}, player.Settings));
+        spec.FileSizeLimit = 64 * 1024;
+        Outcome run = Finish(spec, RunChild(spec));
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n");
+        EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        RiffHeader header = ReadRiffHeader(wav);
+        EXPECT_EQ(header.DataOffset + header.DataSize, header.FileSize);
+        EXPECT_GT(info.frames, 0);
+    }
+}
+
+// The user's bytes in messages about settings and file names never reach the terminal as
+// control bytes.
+TEST(Settings, MessagesShowControlBytesEscaped) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Settings;
+        std::string Message;  // DIR stands for the test's folder
+    };
+    const Case cases[] = {
+        {"ZSS_KEYS", {ZSSPLAY_OS2, "song.xm"}, {"ZSS_KEYS=1:\x1b[31m"},
+         "ZSS_KEYS: cannot read \"1:\\x1b[31m\"; pressing Esc instead\n"},
+        {"ZSS_HARDWARE", {ZSSPLAY_DOS, "song.xm"}, {"ZSS_HARDWARE=sb16,\x1b]0;owned\x07", "ZSS_KEYS=0:esc"},
+         "ZSS_HARDWARE: cannot use \"sb16,\\x1b]0;owned\\x07\" (at \"\\x1b]0;owned\\x07\"); using \"sb16,gus\".\n"},
+        {"ZSS_AUDIO", {ZSSPLAY_OS2, "song.xm"}, {"ZSS_AUDIO=DIR/\x1b[2J/take.wav", "ZSS_KEYS=0:esc"},
+         "ZSS_AUDIO: cannot write DIR/\\x1b[2J/take.wav: No such file or directory; playing silently.\n"},
+        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm\n"},
+        {"zssrender output", {ZSSRENDER_PATH, "-o", "\x1b[1A/x.wav", "song.xm"}, {},
+         "zssrender: cannot write \\x1b[1A/x.wav: No such file or directory\n"},
+        {"zssrender option", {ZSSRENDER_PATH, "--\x9b" "2J", "song.xm"}, {}, "zssrender: unknown option --\\x9b2J\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = TestDirectory("zss-settings-");
+        WriteSong(dir);
+        std::vector<std::string> settings;
+        for (std::string s : c.Settings) {
+            if (std::size_t at = s.find("DIR"); at != std::string::npos) s.replace(at, 3, dir);
+            settings.push_back(s);
+        }
+        std::string message = c.Message;
+        if (std::size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir);
+        ChildSpec spec = Spec(dir, c.Arguments, settings);
+        Outcome run = Finish(spec, RunChild(spec, 30));
+        EXPECT_EQ(Occurrences(run.Err, message), 1) << run.Err;
+        for (char ch : run.Err + run.Out) {
+            const unsigned char b = static_cast<unsigned char>(ch);
+            ASSERT_FALSE((b < 0x20 && b != '\n' && b != '\r') || b == 0x7F || b == 0x9B)
+                << "control byte " << static_cast<int>(b) << " in " << testing::PrintToString(run.Err);
+        }
+    }
+}
+
+}  // namespace
