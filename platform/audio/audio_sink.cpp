@@ -106,21 +106,37 @@ static void Pace(ZSS_AudioSink* sink) {
 // The cards and the mixer put the right channel first in a stereo frame: their weight for the
 // first sample grows with the panning, and panning 255 is hard right in the module format. Hosts
 // (ALSA, WAV) want the left channel first, so stereo frames are turned round on the way out.
+void ZSS_AudioTurnStereo(const void* in, void* out, uint32_t frameCount, uint16_t bits) {
+    const uint8_t* from = static_cast<const uint8_t*>(in);
+    uint8_t* to = static_cast<uint8_t*>(out);
+    // A frame is read whole before it is written, so `out` may be `in`; the rotations compile to
+    // vector shuffles.
+    if (bits == 16) {
+        for (uint32_t f = 0; f < frameCount; ++f) {
+            uint32_t frame;
+            std::memcpy(&frame, from + 4 * size_t{f}, 4);
+            frame = (frame >> 16) | (frame << 16);
+            std::memcpy(to + 4 * size_t{f}, &frame, 4);
+        }
+    } else {
+        for (uint32_t f = 0; f < frameCount; ++f) {
+            uint16_t frame;
+            std::memcpy(&frame, from + 2 * size_t{f}, 2);
+            frame = static_cast<uint16_t>((frame >> 8) | (frame << 8));
+            std::memcpy(to + 2 * size_t{f}, &frame, 2);
+        }
+    }
+}
+
 static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     if (sink->Format.Channels != 2) return sink->Ops->Write(sink, frames, frameCount);
-    const uint32_t sampleBytes = sink->Format.Bits / 8;
-    const uint32_t frameBytes = 2 * sampleBytes;
-    uint8_t turned[4096];
+    const uint32_t frameBytes = ZSS_AudioFrameBytes(sink->Format);
+    alignas(16) uint8_t turned[16384];
     const uint32_t chunkFrames = sizeof turned / frameBytes;
     const uint8_t* in = static_cast<const uint8_t*>(frames);
     while (frameCount > 0) {
         uint32_t n = frameCount < chunkFrames ? frameCount : chunkFrames;
-        for (uint32_t f = 0; f < n; ++f) {
-            const uint8_t* from = in + f * frameBytes;
-            uint8_t* to = turned + f * frameBytes;
-            std::memcpy(to, from + sampleBytes, sampleBytes);
-            std::memcpy(to + sampleBytes, from, sampleBytes);
-        }
+        ZSS_AudioTurnStereo(in, turned, n, sink->Format.Bits);
         if (!sink->Ops->Write(sink, turned, n)) return false;
         in += n * frameBytes;
         frameCount -= n;
@@ -128,10 +144,8 @@ static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t fra
     return true;
 }
 
-bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
-    if (sink == nullptr || sink->Failed) return false;
-    if (frameCount == 0) return true;
-    if (!WriteHostOrder(sink, frames, frameCount)) {
+static bool Written(ZSS_AudioSink* sink, bool written, uint32_t frameCount) {
+    if (!written) {
         sink->Failed = true;
         // The program plays on, so this is the one sign that its recording has stopped.
         if (!sink->NoticeName.empty())
@@ -142,6 +156,18 @@ bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount
     sink->FramesWritten += frameCount;
     if (sink->Paced) Pace(sink);
     return true;
+}
+
+bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
+    if (sink == nullptr || sink->Failed) return false;
+    if (frameCount == 0) return true;
+    return Written(sink, WriteHostOrder(sink, frames, frameCount), frameCount);
+}
+
+bool ZSS_AudioWriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
+    if (sink == nullptr || sink->Failed) return false;
+    if (frameCount == 0) return true;
+    return Written(sink, sink->Ops->Write(sink, frames, frameCount), frameCount);
 }
 
 void ZSS_AudioClose(ZSS_AudioSink* sink) {

@@ -11,7 +11,10 @@ struct ZSS_AudioFormat {
     uint16_t Bits;      // 8 or 16
 };
 
-enum class ZSS_AudioKind : uint8_t { Silent, Alsa, Wav, Raw };
+enum class ZSS_AudioKind : uint8_t { Silent, Alsa, Wav, Raw, Flac, Ogg };
+
+// The sound files that libsndfile writes for us.
+enum class ZSS_AudioContainer : uint8_t { Wav, Flac, Ogg };
 
 struct ZSS_AudioSink;
 
@@ -36,11 +39,24 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames = 0,
                                 std::string* refusal = nullptr);
 uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format);
+// A sound file of any container, under the same rules as a WAV file; FLAC and Ogg Vorbis keep
+// no header up to date while they grow (their encoders finish the file when it is closed).
+ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,
+                                      uint64_t plannedFrames = 0, std::string* refusal = nullptr);
+// Whether this host's libsndfile writes the container (FLAC and Ogg Vorbis are optional in it).
+bool ZSS_AudioContainerWritable(ZSS_AudioContainer container);
+// Raw PCM to a descriptor that stays the caller's, or into a regular file (the same rules as a
+// WAV file) that the sink closes.
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format);
+ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr);
 ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
 
 // Blocks until the sink has taken all `frameCount` frames. False when the sink has failed.
 bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
+// The same for frames already in the host's order, left channel first: written as they are.
+bool ZSS_AudioWriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
+// Swaps the two samples of every stereo frame of `bits` (8 or 16) bits; `out` may be `in`.
+void ZSS_AudioTurnStereo(const void* in, void* out, uint32_t frameCount, uint16_t bits);
 // Why the sink failed (such as "No space left on device"); empty while it has not.
 const char* ZSS_AudioFailure(const ZSS_AudioSink* sink);
 // Plays out what is queued and releases the sink. Accepts null.

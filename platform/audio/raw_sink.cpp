@@ -1,4 +1,5 @@
-// The raw sink: interleaved PCM straight to a file descriptor (zssrender's `-o -`).
+// The raw sink: interleaved PCM straight to a file descriptor (zssrender's `-o -`) or into a
+// regular file of its own.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +7,7 @@
 
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/audio_sink_internal.h"
+#include "platform/audio/output_file.h"
 
 static bool RawWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     const char* bytes = static_cast<const char*>(frames);
@@ -26,11 +28,29 @@ static bool RawWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCoun
 
 static void RawClose(ZSS_AudioSink*) {}  // the descriptor belongs to the caller
 
+static void RawFileClose(ZSS_AudioSink* sink) {
+    if (sink->Fd >= 0) ::close(sink->Fd);
+    sink->Fd = -1;
+}
+
 static const ZSS_AudioSinkOps RawOps = {ZSS_AudioKind::Raw, RawWrite, RawClose};
+static const ZSS_AudioSinkOps RawFileOps = {ZSS_AudioKind::Raw, RawWrite, RawFileClose};
 
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format) {
     if (fd < 0 || !ZSS_AudioFormatValid(format)) return nullptr;
     ZSS_AudioSink* sink = ZSS_AudioNewSink(&RawOps, format);
+    sink->Fd = fd;
+    return sink;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal) {
+    if (path == nullptr || !ZSS_AudioFormatValid(format)) {
+        if (refusal != nullptr) *refusal = "unusable format";
+        return nullptr;
+    }
+    int fd = ZSS_AudioOpenOutputFile(path, refusal);
+    if (fd < 0) return nullptr;
+    ZSS_AudioSink* sink = ZSS_AudioNewSink(&RawFileOps, format);
     sink->Fd = fd;
     return sink;
 }

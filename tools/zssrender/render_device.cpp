@@ -3,17 +3,28 @@
 #include <cstring>
 
 #include "mixer/mixer.h"
+#include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
 #include "player/player.h"
+#include "tools/zssrender/render_blocks.h"
 
-static constexpr uint32_t MaxBlockFrames = 128;
+// 4096 frames: a tick at 32 BPM lasts 3445 frames at 44.1 kHz, and the mix buffer (8 bytes a
+// stereo frame) stays within a processor's first-level cache.
+static constexpr uint32_t MaxBlockFrames = 4096;
+// Writes of at least this much; the buffer keeps room for one more block beyond it.
+static constexpr uint32_t FlushBytes = 256 * 1024;
+static constexpr uint32_t BufferBytes = FlushBytes + MaxBlockFrames * 4;
 
 struct RenderOutput {
-    uint32_t Rate;
-    uint32_t BlockFrames;
+    RenderClock Clock;
+    uint32_t MaxBlocks;   // base blocks in one block at most
     uint32_t FrameBytes;
-    uint32_t ClockRemainder;  // clock units times Rate not yet given to TickStep
-    uint8_t Block[MaxBlockFrames * 4];
+    uint16_t Bits;
+    bool Stereo;
+    uint32_t NextStep;    // TickStep of the next call
+    uint32_t MixedFrames; // of the block the last call mixed, not yet kept
+    uint32_t KeptBytes;
+    alignas(64) uint8_t Buffer[BufferBytes];
 };
 
 static RenderOutput Output;
@@ -21,11 +32,14 @@ static RenderOutput Output;
 static bool RenderTrue() { return true; }
 
 static bool RenderStart(ZSS_PeriodicRoutine) {
-    std::memset(Output.Block, 0, sizeof Output.Block);
-    Output.ClockRemainder = 0;
+    Output.Clock.Remainder = 0;
+    Output.MixedFrames = 0;
+    Output.KeptBytes = 0;
+    // The first call covers one base block, as any call that ticks the player starts one.
+    Output.NextStep = RenderClockStep(Output.Clock, 1);
     RenderNextStep();
-    ZSS_MixerInit(Output.Rate, Output.BlockFrames, 0, reinterpret_cast<uintptr_t>(Output.Block),
-                  ZSS_RenderDevice.Mode);
+    ZSS_MixerInit(Output.Clock.Rate, Output.Clock.BaseFrames * Output.MaxBlocks, 0,
+                  reinterpret_cast<uintptr_t>(Output.Buffer), ZSS_RenderDevice.Mode);
     ZSS_Write("DEV_INIT: Starting ");
     ZSS_Write(ZSS_RenderDevice.Name.View());
     ZSS_WriteLine(" output...");
@@ -40,13 +54,37 @@ static bool RenderStop(ZSS_PeriodicRoutine) {
     return true;
 }
 
+// The block's length is chosen here, after the call's ticks, when the tick period that the
+// song now runs at is known. Besides the output address between blocks, the device sets the
+// mixer's block length, within the buffer the mixer was set up with.
+static void RenderUpdateVoices() {
+    if (!ZSS_MixerReady) return;
+    uint32_t blocks = 1;
+    if (Output.MaxBlocks > 1 && PlayerState != nullptr) {
+        RenderPlan plan =
+            RenderPlanBlock(Output.Clock, PlayerState->TickAccumulator, PlayerState->TickPeriod, Output.MaxBlocks);
+        blocks = plan.Blocks;
+        Output.NextStep = plan.Step;
+    } else {
+        Output.NextStep = RenderClockStep(Output.Clock, 1);
+    }
+    const uint32_t frames = blocks * Output.Clock.BaseFrames;
+    uint8_t* at = Output.Buffer + Output.KeptBytes;
+    ZSS_MixerState->BlockFrames = frames;
+    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(at);
+    ZSS_MixUpdateVoices();
+    // The mixer puts the right channel first; the files want the left one first.
+    if (Output.Stereo) ZSS_AudioTurnStereo(at, at, frames, Output.Bits);
+    Output.MixedFrames = frames;
+}
+
 static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTrue,
                                   ZSS_MixLoadSample, ZSS_MixFreeSample, ZSS_DeviceReserved,
-                                  RenderStart,       RenderStop,        ZSS_MixUpdateVoices};
+                                  RenderStart,       RenderStop,        RenderUpdateVoices};
 
 ZSS_Device ZSS_RenderDevice;
 
-void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit) {
+void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks) {
     // 8-bit output is unsigned, as WAV files keep it.
     uint16_t caps = ZSS_CAP_MIXED | (stereo ? ZSS_CAP_STEREO : ZSS_CAP_MONO) |
                     (sixteenBit ? ZSS_CAP_16BIT | ZSS_CAP_SIGNED : ZSS_CAP_8BIT | ZSS_CAP_UNSIGNED);
@@ -57,18 +95,29 @@ void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit) {
     ZSS_RenderDevice.Caps = caps;
     ZSS_RenderDevice.MixFrequency = static_cast<uint16_t>(rate);
     ZSS_RenderDevice.MaxVoices = ZSS_MAX_VOICES;
-    Output.Rate = rate;
-    uint32_t frames = rate / 1000;
-    Output.BlockFrames = frames == 0 ? 1 : (frames > MaxBlockFrames ? MaxBlockFrames : frames);
+    Output.Clock = RenderClock{rate, RenderBaseFrames(rate), 0};
+    Output.MaxBlocks = longBlocks ? MaxBlockFrames / Output.Clock.BaseFrames : 1;
+    Output.Bits = sixteenBit ? 16 : 8;
+    Output.Stereo = stereo;
     Output.FrameBytes = (stereo ? 2u : 1u) * (sixteenBit ? 2u : 1u);
 }
 
-uint32_t RenderBlockFrames() { return Output.BlockFrames; }
-const uint8_t* RenderBlock() { return Output.Block; }
-uint32_t RenderFrameBytes() { return Output.FrameBytes; }
+void RenderNextStep() { TickStep = Output.NextStep; }
 
-void RenderNextStep() {
-    uint64_t units = uint64_t{ZSS_CLOCK_RATE} * Output.BlockFrames + Output.ClockRemainder;
-    TickStep = static_cast<uint32_t>(units / Output.Rate);
-    Output.ClockRemainder = static_cast<uint32_t>(units % Output.Rate);
+uint32_t RenderKeepBlock(uint64_t limit) {
+    const uint32_t frames = limit < Output.MixedFrames ? static_cast<uint32_t>(limit) : Output.MixedFrames;
+    Output.KeptBytes += frames * Output.FrameBytes;
+    Output.MixedFrames = 0;
+    return frames;
 }
+
+bool RenderBufferFull() { return Output.KeptBytes >= FlushBytes; }
+
+const uint8_t* RenderKept(uint32_t& frames) {
+    frames = Output.KeptBytes / Output.FrameBytes;
+    return Output.Buffer;
+}
+
+void RenderClearKept() { Output.KeptBytes = 0; }
+
+uint32_t RenderFrameBytes() { return Output.FrameBytes; }

@@ -44,13 +44,20 @@ static uint64_t FrameLimit(const RenderOptions& options) {
     return options.Frames == 0 ? uint64_t{MaxDefaultSeconds} * options.Rate : options.Frames;
 }
 
+// Writes out what the device's buffer keeps.
+static bool Flush(ZSS_AudioSink* sink) {
+    uint32_t frames = 0;
+    const uint8_t* kept = RenderKept(frames);
+    RenderClearKept();
+    return ZSS_AudioWriteHostOrder(sink, kept, frames);
+}
+
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
 static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
     const uint64_t limit = FrameLimit(options);
     const bool progress = !options.Trace && ::isatty(STDERR_FILENO);
-    const uint32_t block = RenderBlockFrames();
     uint64_t nextProgress = 0;
     // Start on the first tick's call, so that frame 0 is the start of the first row.
     PlayerState->TickAccumulator = PlayerState->TickPeriod > TickStep ? PlayerState->TickPeriod - TickStep : 0;
@@ -67,18 +74,19 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
             std::string line = FollowerTraceLine();
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
-        uint64_t left = limit - result.Frames;
-        uint32_t frames = left < block ? static_cast<uint32_t>(left) : block;
-        if (!ZSS_AudioWrite(sink, RenderBlock(), frames)) {
+        const uint32_t frames = RenderKeepBlock(limit - result.Frames);
+        if (frames == 0) break;  // no block was mixed: the player has stopped
+        result.Frames += frames;
+        if (RenderBufferFull() && !Flush(sink)) {
             result.WriteFailed = true;
             break;
         }
-        result.Frames += frames;
         if (progress && result.Frames >= nextProgress) {
             ShowProgress(result.Frames, options.Rate);
             nextProgress += options.Rate / 2;
         }
     }
+    if (!result.WriteFailed && !Flush(sink)) result.WriteFailed = true;
     if (progress) std::fprintf(stderr, "\n");
     return result;
 }
@@ -119,7 +127,7 @@ static void ReportDone(const RenderOptions& options, const RenderResult& result)
 
 static int Render(const RenderOptions& options, int dataFd) {
     ZSS_RegisterLoaders();
-    RenderConfigure(options.Rate, !options.Mono, !options.EightBit);
+    RenderConfigure(options.Rate, !options.Mono, !options.EightBit, !options.Trace);
     ZSS_DeviceList[1] = &ZSS_RenderDevice;
     ZSS_DeviceCount = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;

@@ -1,0 +1,170 @@
+// Sound files through libsndfile: WAV (RF64 when longer than a WAV file can count), FLAC and Ogg
+// Vorbis. The file is opened here rather than by libsndfile, so that a FIFO or a device never
+// blocks the open or takes the recording, and the module being played is never replaced.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sndfile.h>
+
+#include "platform/audio/audio_sink.h"
+#include "platform/audio/audio_sink_internal.h"
+#include "platform/audio/output_file.h"
+
+static constexpr uint32_t ChunkFrames = 1024;
+// The RIFF and data sizes of a plain WAV are 32-bit counts; a little is left for the header.
+static constexpr uint64_t MaxPlainDataBytes = 0xFFFFFFFFull - 4096;
+// How often a WAV header on disk is brought up to date, per second of audio: a program that dies
+// leaves a file that readers take whole but for at most a tenth of a second at its end. Each
+// update rewrites the header (a few system calls), at most once per write: a writer that hands
+// over large pieces (zssrender) pays for one update per piece.
+static constexpr uint32_t HeaderUpdatesPerSecond = 10;
+
+struct SoundFile {
+    SNDFILE* File;
+    bool Wav;               // the frames' bytes are the file's bytes, and the header is kept true
+    uint64_t Frames;        // in the file
+    uint64_t HeaderFrames;  // as the header on disk counts them
+    uint64_t HeaderEvery;   // frames between header updates
+    uint64_t MaxFrames;     // what the container can count
+};
+
+static SoundFile* FileOf(ZSS_AudioSink* sink) { return static_cast<SoundFile*>(sink->Handle); }
+
+static void SetFailure(ZSS_AudioSink* sink, const char* why) {
+    std::snprintf(sink->Failure, sizeof sink->Failure, "%s", why);
+}
+
+// The system's reason (a full disk, a size limit) is still in errno.
+static bool Failed(ZSS_AudioSink* sink, SNDFILE* file) {
+    SetFailure(sink, errno != 0 ? std::strerror(errno) : sf_strerror(file));
+    return false;
+}
+
+uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format) {
+    uint32_t frameBytes = ZSS_AudioFrameBytes(format);
+    return frameBytes == 0 ? 0 : MaxPlainDataBytes / frameBytes;
+}
+
+// 16-bit little-endian and 8-bit unsigned frames are a WAV file's own data bytes: they go in
+// as they are, in one write.
+static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const sf_count_t size = static_cast<sf_count_t>(frameCount) * ZSS_AudioFrameBytes(sink->Format);
+    errno = 0;
+    const sf_count_t done = sf_write_raw(file.File, bytes, size);
+    file.Frames += static_cast<uint64_t>(done > 0 ? done : 0) / ZSS_AudioFrameBytes(sink->Format);
+    return done == size || Failed(sink, file.File);
+}
+
+// libsndfile's encoders take items in host order; our frames are little-endian bytes (or
+// unsigned bytes), so they pass through a small buffer of shorts.
+static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    uint32_t channels = sink->Format.Channels;
+    short chunk[ChunkFrames * 2];
+    while (frameCount > 0) {
+        uint32_t n = frameCount < ChunkFrames ? frameCount : ChunkFrames;
+        uint32_t items = n * channels;
+        for (uint32_t i = 0; i < items; ++i) {
+            if (sink->Format.Bits == 16)
+                chunk[i] = static_cast<short>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+            else
+                chunk[i] = static_cast<short>((bytes[i] - 128) * 256);
+        }
+        errno = 0;
+        if (sf_writef_short(file.File, chunk, n) != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
+        file.Frames += n;
+        bytes += items * (sink->Format.Bits / 8u);
+        frameCount -= n;
+    }
+    return true;
+}
+
+static bool SoundFileWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const uint64_t room = file.MaxFrames - file.Frames;
+    const uint32_t fitting = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
+    const uint8_t* bytes = static_cast<const uint8_t*>(frames);
+    bool written = file.Wav ? WriteWavBytes(sink, bytes, fitting) : WriteEncoded(sink, bytes, fitting);
+    if (written && fitting < frameCount) {
+        SetFailure(sink, "the file holds the 4 GiB that a WAV file can count");
+        written = false;
+    }
+    if (written && file.Wav && file.Frames - file.HeaderFrames >= file.HeaderEvery) {
+        sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        file.HeaderFrames = file.Frames;
+    }
+    return written;
+}
+
+static void SoundFileClose(ZSS_AudioSink* sink) {
+    SoundFile* file = FileOf(sink);
+    if (file == nullptr) return;
+    sf_close(file->File);
+    delete file;
+    sink->Handle = nullptr;
+}
+
+static const ZSS_AudioSinkOps WavOps = {ZSS_AudioKind::Wav, SoundFileWrite, SoundFileClose};
+static const ZSS_AudioSinkOps FlacOps = {ZSS_AudioKind::Flac, SoundFileWrite, SoundFileClose};
+static const ZSS_AudioSinkOps OggOps = {ZSS_AudioKind::Ogg, SoundFileWrite, SoundFileClose};
+
+// libsndfile's format word for the container and sample width; RF64 for a WAV longer than a
+// plain one can count.
+static int FormatWord(ZSS_AudioContainer container, uint16_t bits, bool rf64) {
+    switch (container) {
+        case ZSS_AudioContainer::Flac: return SF_FORMAT_FLAC | (bits == 8 ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_16);
+        case ZSS_AudioContainer::Ogg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case ZSS_AudioContainer::Wav: break;
+    }
+    return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+}
+
+bool ZSS_AudioContainerWritable(ZSS_AudioContainer container) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = FormatWord(container, 16, false);
+    return sf_format_check(&info) != 0;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,
+                                      uint64_t plannedFrames, std::string* refusal) {
+    if (path == nullptr || !ZSS_AudioFormatValid(format)) {
+        if (refusal != nullptr) *refusal = "unusable format";
+        return nullptr;
+    }
+    const bool wav = container == ZSS_AudioContainer::Wav;
+    const bool rf64 = wav && plannedFrames > ZSS_WavMaxPlainFrames(format);
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = static_cast<int>(format.Rate);
+    info.channels = format.Channels;
+    info.format = FormatWord(container, format.Bits, rf64);
+    if (!sf_format_check(&info)) {
+        if (refusal != nullptr) *refusal = "this libsndfile cannot write that format";
+        return nullptr;
+    }
+    int fd = ZSS_AudioOpenOutputFile(path, refusal);
+    if (fd < 0) return nullptr;
+    // libsndfile closes the descriptor with the file, or at once when it cannot open it.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (file == nullptr) {
+        if (refusal != nullptr) *refusal = sf_strerror(nullptr);
+        return nullptr;
+    }
+    const ZSS_AudioSinkOps* ops = wav ? &WavOps : container == ZSS_AudioContainer::Flac ? &FlacOps : &OggOps;
+    ZSS_AudioSink* sink = ZSS_AudioNewSink(ops, format);
+    uint64_t every = format.Rate / HeaderUpdatesPerSecond;
+    const uint64_t most = wav && !rf64 ? ZSS_WavMaxPlainFrames(format) : UINT64_MAX;
+    sink->Handle = new SoundFile{file, wav, 0, 0, every > 0 ? every : 1, most};
+    return sink;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames,
+                                std::string* refusal) {
+    return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Wav, plannedFrames, refusal);
+}

@@ -1,0 +1,33 @@
+#include "tools/zssrender/render_blocks.h"
+
+#include "player/player.h"
+
+// At most 128 frames, as the device's buffer once held; rates stay below 65536, so this bound
+// never shortens a millisecond.
+static constexpr uint32_t MaxBaseFrames = 128;
+
+uint32_t RenderBaseFrames(uint32_t rate) {
+    uint32_t frames = rate / 1000;
+    return frames == 0 ? 1 : (frames > MaxBaseFrames ? MaxBaseFrames : frames);
+}
+
+uint32_t RenderClockStep(RenderClock& clock, uint32_t blocks) {
+    uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames * blocks + clock.Remainder;
+    clock.Remainder = static_cast<uint32_t>(units % clock.Rate);
+    return static_cast<uint32_t>(units / clock.Rate);
+}
+
+RenderPlan RenderPlanBlock(RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
+    RenderPlan plan{0, 0};
+    // The accumulator as the 1 ms calls would have left it, base block by base block. Each
+    // base block's units are its own (not a share of the sum), so the remainders carry as before.
+    uint64_t sum = accumulator;
+    do {
+        const uint32_t step = RenderClockStep(clock, 1);
+        plan.Step += step;
+        sum += step;
+        ++plan.Blocks;
+        // A period of 0 never ticks; the player refuses to spin on it.
+    } while (plan.Blocks < maxBlocks && (period == 0 || sum < period));
+    return plan;
+}
