@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/device.h"
 #include "core/platform.h"
 #include "mixer/mixer.h"
@@ -48,6 +52,30 @@ void ZSS_MixConvert() {
     // output can be the buffer itself; each chunk's writes land on values already read.
     constexpr uint64_t kChunk = 8;
     uint64_t i = 0;
+#if defined(__SSE2__)
+    // The packing instructions saturate exactly as Clip does, in one step for eight values.
+    // A chunk's stores cover buffer values before the last ones it loaded, so converting into
+    // the mix buffer itself stays right here too. (x86 is little-endian, as the output.)
+    const __m128i* from = reinterpret_cast<const __m128i*>(in);
+    if (wide) {
+        for (; i + 8 <= values; i += 8, from += 2) {
+            const __m128i low = _mm_srai_epi32(_mm_loadu_si128(from), 8);
+            const __m128i high = _mm_srai_epi32(_mm_loadu_si128(from + 1), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(low, high));
+        }
+    } else {
+        const __m128i bias = _mm_set1_epi8((format & ZSS_CAP_SIGNED) ? 0 : static_cast<char>(0x80));
+        for (; i + 16 <= values; i += 16, from += 4) {
+            const __m128i a = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(from), 8),
+                                              _mm_srai_epi32(_mm_loadu_si128(from + 1), 8));
+            const __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(from + 2), 8),
+                                              _mm_srai_epi32(_mm_loadu_si128(from + 3), 8));
+            // The high bytes fit a signed byte, so this packing never saturates.
+            const __m128i bytes = _mm_packs_epi16(_mm_srai_epi16(a, 8), _mm_srai_epi16(b, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(bytes, bias));
+        }
+    }
+#endif
     if (wide) {
         for (; i + kChunk <= values; i += kChunk) {
             int16_t words[kChunk];

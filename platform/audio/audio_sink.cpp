@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "platform/audio/audio_sink_internal.h"
 #include "platform/host/printable.h"
@@ -106,25 +107,30 @@ static void Pace(ZSS_AudioSink* sink) {
 // The cards and the mixer put the right channel first in a stereo frame: their weight for the
 // first sample grows with the panning, and panning 255 is hard right in the module format. Hosts
 // (ALSA, WAV) want the left channel first, so stereo frames are turned round on the way out.
-void ZSS_AudioTurnStereo(const void* in, void* out, uint32_t frameCount, uint16_t bits) {
-    const uint8_t* from = static_cast<const uint8_t*>(in);
-    uint8_t* to = static_cast<uint8_t*>(out);
-    // A frame is read whole before it is written, so `out` may be `in`; the rotations compile to
-    // vector shuffles.
+void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits) {
+    uint8_t* bytes = static_cast<uint8_t*>(frames);
+    // Chunks of eight frames through a local array, so that the compiler turns them as vectors.
+    constexpr uint32_t kChunk = 8;
+    uint32_t f = 0;
     if (bits == 16) {
-        for (uint32_t f = 0; f < frameCount; ++f) {
-            uint32_t frame;
-            std::memcpy(&frame, from + 4 * size_t{f}, 4);
-            frame = (frame >> 16) | (frame << 16);
-            std::memcpy(to + 4 * size_t{f}, &frame, 4);
+        for (; f + kChunk <= frameCount; f += kChunk) {
+            uint32_t chunk[kChunk];
+            std::memcpy(chunk, bytes + 4 * size_t{f}, sizeof chunk);
+            for (uint32_t& frame : chunk) frame = (frame >> 16) | (frame << 16);
+            std::memcpy(bytes + 4 * size_t{f}, chunk, sizeof chunk);
+        }
+        for (; f < frameCount; ++f) {
+            std::swap(bytes[4 * size_t{f}], bytes[4 * size_t{f} + 2]);
+            std::swap(bytes[4 * size_t{f} + 1], bytes[4 * size_t{f} + 3]);
         }
     } else {
-        for (uint32_t f = 0; f < frameCount; ++f) {
-            uint16_t frame;
-            std::memcpy(&frame, from + 2 * size_t{f}, 2);
-            frame = static_cast<uint16_t>((frame >> 8) | (frame << 8));
-            std::memcpy(to + 2 * size_t{f}, &frame, 2);
+        for (; f + kChunk <= frameCount; f += kChunk) {
+            uint16_t chunk[kChunk];
+            std::memcpy(chunk, bytes + 2 * size_t{f}, sizeof chunk);
+            for (uint16_t& frame : chunk) frame = static_cast<uint16_t>((frame >> 8) | (frame << 8));
+            std::memcpy(bytes + 2 * size_t{f}, chunk, sizeof chunk);
         }
+        for (; f < frameCount; ++f) std::swap(bytes[2 * size_t{f}], bytes[2 * size_t{f} + 1]);
     }
 }
 
@@ -136,7 +142,8 @@ static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t fra
     const uint8_t* in = static_cast<const uint8_t*>(frames);
     while (frameCount > 0) {
         uint32_t n = frameCount < chunkFrames ? frameCount : chunkFrames;
-        ZSS_AudioTurnStereo(in, turned, n, sink->Format.Bits);
+        std::memcpy(turned, in, n * frameBytes);
+        ZSS_AudioTurnStereo(turned, n, sink->Format.Bits);
         if (!sink->Ops->Write(sink, turned, n)) return false;
         in += n * frameBytes;
         frameCount -= n;

@@ -55,8 +55,8 @@ ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
 bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
 // The same for frames already in the host's order, left channel first: written as they are.
 bool ZSS_AudioWriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
-// Swaps the two samples of every stereo frame of `bits` (8 or 16) bits; `out` may be `in`.
-void ZSS_AudioTurnStereo(const void* in, void* out, uint32_t frameCount, uint16_t bits);
+// Swaps the two samples of every stereo frame of `bits` (8 or 16) bits, in place.
+void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits);
 // Why the sink failed (such as "No space left on device"); empty while it has not.
 const char* ZSS_AudioFailure(const ZSS_AudioSink* sink);
 // Plays out what is queued and releases the sink. Accepts null.

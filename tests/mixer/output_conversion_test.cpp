@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/dos/selectors.h"
 #include "platform/machine/memory.h"
 #include "tests/mixer/mixer_fixture.h"
@@ -131,4 +133,45 @@ TEST_F(MixerTest, ConversionMayOverwriteTheMixBuffer) {
     int16_t converted[6];
     std::memcpy(converted, buffer, sizeof converted);
     EXPECT_EQ(std::vector<int16_t>(converted, converted + 6), (std::vector<int16_t>{1, -2, 3, -4, 5, 32767}));
+}
+
+// Blocks long enough for the conversion's wide steps convert value for value as the rule says,
+// into a buffer of the device's and into the mix buffer itself, and stop at the block's end.
+TEST_F(MixerTest, LongBlocksConvertValueForValue) {
+    const uint16_t formats[] = {kStereo16, kMono16, kSigned8, kUnsigned8, kUnsigned8 | ZSS_CAP_STEREO};
+    const int32_t edges[] = {0, -1, 255, 256, -256, -257, 8388607, 8388608, -8388608, -8388609, INT32_MAX, INT32_MIN};
+    for (uint16_t format : formats) {
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << format << (inPlace ? " in place" : ""));
+            const uint32_t frames = 37;
+            const uint32_t values = frames * ((format & ZSS_CAP_STEREO) ? 2 : 1);
+            Start(44100, frames, format);
+            int32_t* buffer = ZSS_MixerState->MixBuffer;
+            std::vector<int32_t> mixed(values);
+            uint32_t noise = 99;
+            for (uint32_t i = 0; i < values; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                mixed[i] = i % 3 == 0 ? edges[(i / 3) % std::size(edges)] : static_cast<int32_t>(noise) >> (noise & 7);
+            }
+            std::memcpy(buffer, mixed.data(), values * sizeof(int32_t));
+            uint8_t* out = output.data();
+            if (inPlace) {
+                out = reinterpret_cast<uint8_t*>(buffer);
+                ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
+            }
+            ZSS_MixConvert();
+            const bool wide = (format & ZSS_CAP_16BIT) != 0;
+            for (uint32_t i = 0; i < values; ++i) {
+                const int32_t w = std::clamp(mixed[i] >> 8, -32768, 32767);
+                if (wide)
+                    ASSERT_EQ(static_cast<int16_t>(out[2 * i] | (out[2 * i + 1] << 8)), w) << i;
+                else
+                    ASSERT_EQ(out[i], static_cast<uint8_t>((w >> 8) + ((format & ZSS_CAP_SIGNED) ? 0 : 128))) << i;
+            }
+            if (!inPlace) {
+                EXPECT_EQ(output[values * (wide ? 2 : 1)], 0xAA);
+            }
+            ZSS_MixerDone();
+        }
+    }
 }

@@ -19,15 +19,26 @@ uint32_t RenderClockStep(RenderClock& clock, uint32_t blocks) {
 
 RenderPlan RenderPlanBlock(RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
     RenderPlan plan{0, 0};
-    // The accumulator as the 1 ms calls would have left it, base block by base block. Each
-    // base block's units are its own (not a share of the sum), so the remainders carry as before.
+    // Every base block has the same units, so its step is the whole part or one more, as the
+    // remainder carries; this is RenderClockStep(clock, 1) without a division per block.
+    const uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames;
+    const uint32_t whole = static_cast<uint32_t>(units / clock.Rate);
+    const uint32_t part = static_cast<uint32_t>(units % clock.Rate);
+    uint32_t remainder = clock.Remainder;
+    // The accumulator as 1 ms calls would have left it, base block by base block.
     uint64_t sum = accumulator;
     do {
-        const uint32_t step = RenderClockStep(clock, 1);
+        uint32_t step = whole;
+        remainder += part;  // both below Rate, so no overflow
+        if (remainder >= clock.Rate) {
+            remainder -= clock.Rate;
+            ++step;
+        }
         plan.Step += step;
         sum += step;
         ++plan.Blocks;
         // A period of 0 never ticks; the player refuses to spin on it.
     } while (plan.Blocks < maxBlocks && (period == 0 || sum < period));
+    clock.Remainder = remainder;
     return plan;
 }

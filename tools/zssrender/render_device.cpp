@@ -74,7 +74,7 @@ static void RenderUpdateVoices() {
     ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(at);
     ZSS_MixUpdateVoices();
     // The mixer puts the right channel first; the files want the left one first.
-    if (Output.Stereo) ZSS_AudioTurnStereo(at, at, frames, Output.Bits);
+    if (Output.Stereo) ZSS_AudioTurnStereo(at, frames, Output.Bits);
     Output.MixedFrames = frames;
 }
 
