@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
 
@@ -49,21 +50,24 @@ static void ReleaseModuleTree(ZSS_Module* m) {
 static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         table[i] = std::calloc(1, size);
-        if (!table[i]) return false;
+        if (!table[i]) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
     }
     return true;
 }
 
 static bool FailLoad(ZSS_Loader* loader) {
+    // A loader step that failed without a reason of its own refused a damaged structure.
+    if (ZSS_LastLoadError() == ZSS_LoadError::None) ZSS_RefuseLoad(ZSS_LoadError::CutShort);
     ReleaseModuleTree(loader->Module);
     loader->Module = nullptr;
     return false;
 }
 
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module) {
-    if (module && ZSS_IsModule(module)) return false;
+    ZSS_ClearLoadError();
+    if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad(ZSS_LoadError::AlreadyLoaded);
     module = nullptr;
-    if (!ZSS_LoadersReady) return false;
+    if (!ZSS_LoadersReady) return ZSS_RefuseLoad(ZSS_LoadError::NoLoaders);
 
     ZSS_Loader* loader = nullptr;
     for (uint32_t i = 1; i <= ZSS_LoaderCount; ++i) {
@@ -74,11 +78,11 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
             break;
         }
     }
-    if (!loader) return false;
+    if (!loader) return ZSS_RefuseLoad(ZSS_LoadError::NotExtendedModule);
 
     loader->Begin();
     loader->Module = static_cast<ZSS_Module*>(std::calloc(1, sizeof(ZSS_Module)));
-    if (!loader->Module) return false;
+    if (!loader->Module) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
     ZSS_Module* m = loader->Module;
     if (!loader->LoadHeader()) return FailLoad(loader);
     m->UseFlags = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/host/file_identity.h"
 
@@ -20,7 +21,9 @@ static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
     while (done < size) {
         ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        // A file that shrank while it was read is cut short.
+        if (n == 0) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
+        if (n < 0) return ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -39,25 +42,42 @@ static bool SomeLoaderKnows(const uint8_t* prefix, std::size_t size) {
     return known;
 }
 
+// Why a file that opened cannot be read as a module, before its bytes are read.
+static bool Readable(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad(ZSS_LoadError::NotRegularFile);
+    if (info.st_size == 0) return ZSS_RefuseLoad(ZSS_LoadError::Empty);
+    if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad(ZSS_LoadError::TooLarge);
+    return true;
+}
+
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
-    if (!ZSS_LoadersReady) return false;
+    ZSS_ClearLoadError();
+    if (!ZSS_LoadersReady) return ZSS_RefuseLoad(ZSS_LoadError::NoLoaders);
     std::string path(fileName.View());
     // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files are read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
     struct stat info {};
     bool result = false;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // Whatever the program writes from now on (a recording) must not land on this file.
-    if (regular) ZSS_NoteModuleFile(path.c_str(), info);
-    if (regular && info.st_size > 0 && info.st_size <= kMaxModuleFileSize) {
+    if (::fstat(fd, &info) != 0) {
+        ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
+    } else if (S_ISREG(info.st_mode)) {
+        // Whatever the program writes from now on (a recording) must not land on this file.
+        ZSS_NoteModuleFile(path.c_str(), info);
+    }
+    if (ZSS_LastLoadError() == ZSS_LoadError::None && Readable(info)) {
         std::size_t size = static_cast<std::size_t>(info.st_size);
         uint8_t prefix[kIdentifyBytes];
         std::size_t prefixSize = size < kIdentifyBytes ? size : kIdentifyBytes;
-        if (ReadFully(fd, prefix, prefixSize) && SomeLoaderKnows(prefix, prefixSize)) {
-            uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
-            if (buffer && ReadFully(fd, buffer, size)) result = ZSS_LoadModuleFromMemory(buffer, size, module);
-            std::free(buffer);
+        if (ReadFully(fd, prefix, prefixSize)) {
+            if (!SomeLoaderKnows(prefix, prefixSize)) {
+                ZSS_RefuseLoad(ZSS_LoadError::NotExtendedModule);
+            } else if (uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size)); buffer == nullptr) {
+                ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
+            } else {
+                if (ReadFully(fd, buffer, size)) result = ZSS_LoadModuleFromMemory(buffer, size, module);
+                std::free(buffer);
+            }
         }
     }
     ::close(fd);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "module/byte_reader.h"
+#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
 
@@ -41,7 +42,7 @@ static bool XmIdentify() {
 
 static bool XmLoadHeader() {
     ByteReader r = XmImage();
-    if (!r.Has(kXmHeaderEnd)) return false;
+    if (!r.Has(kXmHeaderEnd)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
     ZSS_Module* m = ZSS_XmLoader.Module;
 
     char name[20];
@@ -60,9 +61,10 @@ static bool XmLoadHeader() {
     uint16_t tempo = r.U16();
     uint16_t bpm = r.U16();
     r.Read(m->Orders, sizeof m->Orders);
-    if (patterns > kMaxFilePatterns || instruments > ZSS_MAX_INSTRUMENTS || songLength > ZSS_MAX_ORDERS ||
-        channels == 0 || channels > kMaxChannels)
-        return false;
+    if (patterns > kMaxFilePatterns) return ZSS_RefuseLoad(ZSS_LoadError::TooManyPatterns);
+    if (instruments > ZSS_MAX_INSTRUMENTS) return ZSS_RefuseLoad(ZSS_LoadError::TooManyInstruments);
+    if (songLength > ZSS_MAX_ORDERS) return ZSS_RefuseLoad(ZSS_LoadError::TooManyOrders);
+    if (channels == 0 || channels > kMaxChannels) return ZSS_RefuseLoad(ZSS_LoadError::BadChannelCount);
 
     m->Flags = flags;
     m->ChannelCount = channels;
@@ -72,7 +74,7 @@ static bool XmLoadHeader() {
     m->DefaultBpm = static_cast<uint8_t>(bpm);
     m->SongLength = songLength;
     m->RestartPosition = restart;
-    return !r.Failed;
+    return !r.Failed || ZSS_RefuseLoad(ZSS_LoadError::CutShort);
 }
 
 // rows x channels empty cells, one 0x80 mask byte each.
@@ -81,7 +83,7 @@ static bool XmFillEmpty(ZSS_Pattern* pattern, uint16_t rows, uint16_t channels) 
     pattern->DataSize = static_cast<uint32_t>(rows) * channels;
     if (pattern->DataSize == 0) return true;
     pattern->Data = static_cast<uint8_t*>(std::malloc(pattern->DataSize));
-    if (!pattern->Data) return false;
+    if (!pattern->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
     std::memset(pattern->Data, 0x80, pattern->DataSize);
     return true;
 }
@@ -100,12 +102,12 @@ static bool XmLoadPatterns() {
         ZSS_Pattern* pattern = m->Patterns[i];
         std::size_t h = p;
         r.Seek(h);
-        if (!r.Has(kPatternHeaderFields)) return false;
+        if (!r.Has(kPatternHeaderFields)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
         std::size_t headerLength = r.U32();
         r.Skip(1);  // packing type
         uint16_t rows = r.U16();
         uint16_t packedSize = r.U16();
-        if (rows > kMaxRows) return false;
+        if (rows > kMaxRows) return ZSS_RefuseLoad(ZSS_LoadError::TooManyRows);
         if (packedSize == 0) {
             if (!XmFillEmpty(pattern, rows, channels)) return false;
             p = h + headerLength;
@@ -119,7 +121,7 @@ static bool XmLoadPatterns() {
         pattern->DataSize = static_cast<uint32_t>(data.Size);
         if (data.Size) {
             pattern->Data = static_cast<uint8_t*>(std::malloc(data.Size));
-            if (!pattern->Data) return false;
+            if (!pattern->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
             std::memcpy(pattern->Data, data.Data, data.Size);
         }
         p = h + headerLength + packedSize;
@@ -251,7 +253,7 @@ static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s) {
     XmReadPosition += stated;
     if (s->Length == 0) return true;
     s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
-    if (!s->Data) return false;
+    if (!s->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
     std::memcpy(s->Data, r.Data + r.Position, s->Length);
     XmUndoDelta(s);
     return true;
@@ -264,22 +266,23 @@ static bool XmLoadInstruments() {
         ZSS_Instrument* ins = m->Instruments[i];
         std::size_t h = XmReadPosition;
         r.Seek(h);
-        if (!r.Has(4)) return false;
+        if (!r.Has(4)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
         std::size_t headerSize = r.U32();
         // Fields beyond the size the instrument states read as zero, not from the structure
         // that follows (instruments without samples are often stored with 29 bytes).
         r.Seek(h);
         ByteReader header = r.Sub(headerSize);
-        if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields)) return false;
+        if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields))
+            return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
         XmFillInstrument(header, ins);
-        if (ins->SampleCount > ZSS_MAX_SAMPLES) return false;
+        if (ins->SampleCount > ZSS_MAX_SAMPLES) return ZSS_RefuseLoad(ZSS_LoadError::TooManySamples);
         XmReadPosition = h + headerSize;
 
         for (uint16_t s = 0; s < ins->SampleCount; ++s) {
             r.Seek(XmReadPosition);
-            if (!r.Has(kSampleHeaderSize)) return false;
+            if (!r.Has(kSampleHeaderSize)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
             ZSS_Sample* sample = static_cast<ZSS_Sample*>(std::calloc(1, sizeof(ZSS_Sample)));
-            if (!sample) return false;
+            if (!sample) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
             ins->Samples[s] = sample;
             XmReadSampleHeader(r, sample);
             XmReadPosition += kSampleHeaderSize;

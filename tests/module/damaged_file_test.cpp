@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "module/load_error.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -71,7 +72,43 @@ TEST_F(DamagedFile, CutHeadersAreRefused) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(Load(std::vector<uint8_t>(image.begin(), image.begin() + n)));
         EXPECT_EQ(Module, nullptr);
+        EXPECT_EQ(ZSS_LastLoadError(), n < 17 ? ZSS_LoadError::NotExtendedModule : ZSS_LoadError::CutShort);
     }
+}
+
+// A refused header field says which: the count past its table, the size past the file.
+TEST_F(DamagedFile, RefusalsNameTheirReason) {
+    struct Case {
+        std::size_t Offset;
+        uint16_t Value;
+        ZSS_LoadError Reason;
+    };
+    XmLayout layout;
+    const std::vector<uint8_t> image = XmWrite(SmallSong(), &layout);
+    const Case cases[] = {
+        {XM_OFS_PATTERNS, 300, ZSS_LoadError::TooManyPatterns},
+        {XM_OFS_INSTRUMENTS, 129, ZSS_LoadError::TooManyInstruments},
+        {XM_OFS_SONG_LENGTH, 257, ZSS_LoadError::TooManyOrders},
+        {XM_OFS_CHANNELS, 0, ZSS_LoadError::BadChannelCount},
+        {XM_OFS_CHANNELS, 129, ZSS_LoadError::BadChannelCount},
+        {layout.PatternHeaders[0] + 5, 257, ZSS_LoadError::TooManyRows},
+        {layout.InstrumentHeaders[0] + XM_INS_SAMPLE_COUNT, 17, ZSS_LoadError::TooManySamples},
+        {layout.InstrumentHeaders[1], 60000, ZSS_LoadError::CutShort},  // a header size past the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Offset << "=" << c.Value);
+        std::vector<uint8_t> damaged = image;
+        XmPut16(damaged, c.Offset, c.Value);
+        EXPECT_FALSE(Load(damaged));
+        EXPECT_EQ(ZSS_LastLoadError(), c.Reason);
+    }
+    const uint8_t text[] = "Extended Module? ";
+    EXPECT_FALSE(Load(std::vector<uint8_t>(text, text + sizeof text)));
+    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::NotExtendedModule);
+    ASSERT_TRUE(Load(image));
+    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::None);
+    EXPECT_FALSE(Load(image));
+    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::AlreadyLoaded);
 }
 
 // Each byte of every size and count field set to 0, 0xFF and with its top bit flipped.

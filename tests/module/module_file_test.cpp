@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "module/load_error.h"
 #include "module_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -53,21 +55,28 @@ TEST_F(ModuleFile, RefusesWhatIsNoModuleFile) {
         fs::resize_file(big, uintmax_t{1} << 31);
     }
     ::mkfifo((Folder / "fifo.xm").c_str(), 0600);
-    const fs::path cases[] = {
-        Write("empty.xm", {}),
-        Write("text.xm", text),
-        Folder,
-        "/dev/zero",
-        Folder / "fifo.xm",
-        Folder / "missing.xm",
-        big,
+    const std::vector<uint8_t> song = XmWrite(SmallSong());
+    // Each refusal keeps its reason for the program's message.
+    const std::pair<fs::path, ZSS_LoadError> cases[] = {
+        {Write("empty.xm", {}), ZSS_LoadError::Empty},
+        {Write("text.xm", text), ZSS_LoadError::NotExtendedModule},
+        {Folder, ZSS_LoadError::NotRegularFile},
+        {"/dev/zero", ZSS_LoadError::NotRegularFile},
+        {Folder / "fifo.xm", ZSS_LoadError::NotRegularFile},
+        {Folder / "missing.xm", ZSS_LoadError::Unreadable},
+        {big, ZSS_LoadError::TooLarge},
+        {Write("cut.xm", std::vector<uint8_t>(song.begin(), song.begin() + 100)), ZSS_LoadError::CutShort},
     };
-    for (const fs::path& path : cases) {
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(LoadFile(path));
         EXPECT_EQ(Module, nullptr);
+        EXPECT_EQ(ZSS_LastLoadError(), reason);
+        EXPECT_EQ(ZSS_LastLoadSystemError(), reason == ZSS_LoadError::Unreadable ? ENOENT : 0);
     }
     EXPECT_EQ(Output, "");
+    ASSERT_TRUE(LoadFile(Write("song.xm", XmWrite(SmallSong()))));
+    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::None);
 }
 
 TEST_F(ModuleFile, RefusesAnUnreadableFile) {
@@ -75,4 +84,6 @@ TEST_F(ModuleFile, RefusesAnUnreadableFile) {
     fs::permissions(path, fs::perms::none);
     if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
     EXPECT_FALSE(LoadFile(path));
+    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::Unreadable);
+    EXPECT_EQ(ZSS_LastLoadSystemError(), EACCES);
 }

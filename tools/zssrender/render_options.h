@@ -1,25 +1,52 @@
-// zssrender's command line.
+// zssrender's command line, and where each module's sound goes.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RenderOptions {
-    std::string Input;
-    std::string Output;     // "-" for raw PCM on standard output
+    std::vector<std::string> Inputs;
+    std::string Output;         // -o as given: a file, "-" for standard output, or a folder
+    std::string Format;         // --format: the kind of file for names zssrender makes (wav)
     uint64_t Microseconds = 0;  // --seconds
     uint64_t Frames = 0;        // from --seconds; 0: until the song repeats, at most MaxDefaultSeconds
     uint32_t Rate = 44100;
+    uint32_t Volume = 128;      // the system's global volume, 0..128
     bool Mono = false;
     bool EightBit = false;
     bool Trace = false;
-    bool Bench = false;  // --bench (not in the usage): render to nowhere, print the loop's CPU time
+    bool Bench = false;  // render to nowhere, print the loop's processor time
     bool Help = false;
+    bool Version = false;
 };
 
 constexpr uint32_t MaxDefaultSeconds = 600;
 
-// False with a message in `error` when the command line is not usable.
+// What a file of sound is written as.
+enum class RenderOutputKind : uint8_t { StandardOutput, Wav, Flac, Ogg, Raw, Nowhere };
+
+struct RenderJob {
+    std::string Input;
+    std::string Output;  // the file's name; empty for standard output and --bench
+    RenderOutputKind Kind;
+};
+
+// False with a message in `error` when the command line is not usable. Parsed with
+// getopt_long: `--seconds=5`, bundled short options and `--` work.
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 const char* RenderUsage();
-// FILE's base name with its extension replaced by ".wav", in the current directory.
-std::string DefaultOutputName(const std::string& input);
+
+// The kind of file that a name's extension asks for (case aside): .wav, .flac, .ogg, .raw.
+// False for any other name.
+bool OutputKindOf(const std::string& name, RenderOutputKind& kind);
+// The extension of a kind, without the dot.
+const char* OutputExtension(RenderOutputKind kind);
+
+// Where each module goes: -o FILE for one module, -o FOLDER for any number (the names made
+// there), -o - for one module to standard output, or without -o the names made in the current
+// directory. False with a message when that cannot be: an unknown extension, several modules
+// for one file, two modules for the same name.
+bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error);
+
+// FILE's base name with its extension replaced by `extension`, in the current directory.
+std::string DefaultOutputName(const std::string& input, const char* extension = "wav");

@@ -1,11 +1,17 @@
-// zssrender: plays a module through the software mixer into a WAV file or raw PCM, as fast as
+// zssrender: plays modules through the software mixer into sound files or raw PCM, as fast as
 // the machine allows, with a device of its own that no build's device list carries.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "core/device.h"
+#include "core/system.h"
+#include "core/voice.h"
+#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
@@ -36,8 +42,8 @@ static void ShowProgress(uint64_t frames, uint32_t rate) {
 }
 
 // The output as messages name it; file names are shown with their control bytes escaped.
-static std::string OutputName(const RenderOptions& options) {
-    return options.Output == "-" ? "standard output" : ZSS_Printable(options.Output);
+static std::string OutputName(const RenderJob& job) {
+    return job.Kind == RenderOutputKind::StandardOutput ? "standard output" : ZSS_Printable(job.Output);
 }
 
 static uint64_t FrameLimit(const RenderOptions& options) {
@@ -91,13 +97,22 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     return result;
 }
 
-static ZSS_AudioSink* OpenOutput(const RenderOptions& options, int dataFd, std::string& refusal) {
+static ZSS_AudioSink* OpenOutput(const RenderOptions& options, const RenderJob& job, int dataFd,
+                                 std::string& refusal) {
     ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2),
                            static_cast<uint16_t>(options.EightBit ? 8 : 16)};
-    if (options.Bench) return ZSS_AudioOpenSilent(format);
-    if (options.Output == "-") return ZSS_AudioOpenRaw(dataFd, format);
+    const char* path = job.Output.c_str();
+    switch (job.Kind) {
+        case RenderOutputKind::Nowhere: return ZSS_AudioOpenSilent(format);
+        case RenderOutputKind::StandardOutput: return ZSS_AudioOpenRaw(dataFd, format);
+        case RenderOutputKind::Raw: return ZSS_AudioOpenRawFile(path, format, &refusal);
+        case RenderOutputKind::Flac:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, 0, &refusal);
+        case RenderOutputKind::Ogg: return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Ogg, 0, &refusal);
+        case RenderOutputKind::Wav: break;
+    }
     // The longest render this can be decides between a plain WAV and RF64.
-    return ZSS_AudioOpenWav(options.Output.c_str(), format, FrameLimit(options), &refusal);
+    return ZSS_AudioOpenWav(path, format, FrameLimit(options), &refusal);
 }
 
 static double ProcessSeconds() {
@@ -106,7 +121,7 @@ static double ProcessSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-static void ReportDone(const RenderOptions& options, const RenderResult& result) {
+static void ReportDone(const RenderOptions& options, const RenderJob& job, const RenderResult& result) {
     ZSS_Write("RND_DONE: ");
     ZSS_WriteNumber(static_cast<int64_t>(result.Frames));
     ZSS_Write(" frames (");
@@ -114,8 +129,12 @@ static void ReportDone(const RenderOptions& options, const RenderResult& result)
     ZSS_Write(".");
     std::string millis = std::to_string(result.Frames % options.Rate * 1000 / options.Rate);
     ZSS_Write(std::string(3 - millis.size(), '0') + millis);
-    ZSS_Write(" s) to ");
-    ZSS_Write(OutputName(options));
+    if (job.Kind == RenderOutputKind::Nowhere) {
+        ZSS_Write(" s), not written (--bench)");
+    } else {
+        ZSS_Write(" s) to ");
+        ZSS_Write(OutputName(job));
+    }
     if (result.SongEnded) {
         ZSS_Write("; the song repeats from order ");
         ZSS_WriteNumber(Follower.RepeatOrder);
@@ -125,79 +144,123 @@ static void ReportDone(const RenderOptions& options, const RenderResult& result)
     ZSS_WriteLine();
 }
 
-static int Render(const RenderOptions& options, int dataFd) {
-    ZSS_RegisterLoaders();
+// Why the module did not load, as the loader noted it.
+static std::string LoadFailure() {
+    std::string why = ZSS_LoadErrorText(ZSS_LastLoadError());
+    if (int system = ZSS_LastLoadSystemError(); system != 0) why += std::string(" (") + std::strerror(system) + ")";
+    return why;
+}
+
+// Plays the loaded module through the render device into the job's output.
+static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
+    if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
+    int code = ExitFailed;
+    std::string refusal;
+    ZSS_AudioSink* sink = OpenOutput(options, job, dataFd, refusal);
+    if (sink == nullptr) {
+        Fail("cannot write " + OutputName(job) + ": " + refusal);
+    } else if (ZSS_StartModulePlay()) {
+        FollowerStart();
+        const double start = ProcessSeconds();
+        RenderResult result = RenderSong(options, sink);
+        const double seconds = ProcessSeconds() - start;
+        FollowerStop();
+        // For side-by-side benchmarks: audio seconds per processor second of the render loop.
+        if (options.Bench)
+            std::printf("bench: frames=%llu cpu_seconds=%.6f\n", static_cast<unsigned long long>(result.Frames),
+                        seconds);
+        ZSS_StopModulePlay();
+        const std::string failure = ZSS_AudioFailure(sink);
+        ZSS_AudioClose(sink);
+        sink = nullptr;
+        if (result.WriteFailed) {
+            Fail("writing " + OutputName(job) + " failed: " + failure);
+        } else {
+            ReportDone(options, job, result);
+            code = ExitOk;
+        }
+    } else {
+        Fail("output did not start");
+    }
+    ZSS_AudioClose(sink);
+    ZSS_DoneModulePlay();
+    return code;
+}
+
+static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
     RenderConfigure(options.Rate, !options.Mono, !options.EightBit, !options.Trace);
     ZSS_DeviceList[1] = &ZSS_RenderDevice;
     ZSS_DeviceCount = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;
+    // After the device's start, which sets the system's volume to its full 128.
+    ZSS_SetGlobalVolume(options.Volume);
 
     ZSS_Module* module = nullptr;
     ZSS_Text name;
-    name.Assign(options.Input);
-    if (options.Input.size() > 255 || !ZSS_LoadModule(name, module)) {
-        ZSS_DoneDevice();
-        return Fail("cannot load " + ZSS_Printable(options.Input)), ExitFailed;
-    }
+    name.Assign(job.Input);
     int code = ExitFailed;
-    if (!ZSS_InitModulePlay(module)) {
-        Fail("cannot play " + ZSS_Printable(options.Input));
+    if (job.Input.size() > 255) {
+        Fail("cannot load " + ZSS_Printable(job.Input) + ": the name is longer than 255 bytes");
+    } else if (!ZSS_LoadModule(name, module)) {
+        Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
     } else {
-        std::string refusal;
-        ZSS_AudioSink* sink = OpenOutput(options, dataFd, refusal);
-        if (sink == nullptr) {
-            Fail("cannot write " + OutputName(options) + ": " + refusal);
-        } else if (ZSS_StartModulePlay()) {
-            FollowerStart();
-            const double start = ProcessSeconds();
-            RenderResult result = RenderSong(options, sink);
-            const double seconds = ProcessSeconds() - start;
-            FollowerStop();
-            // For side-by-side benchmarks: audio seconds per processor second of the render loop.
-            if (options.Bench)
-                std::printf("bench: frames=%llu cpu_seconds=%.6f\n", static_cast<unsigned long long>(result.Frames),
-                            seconds);
-            ZSS_StopModulePlay();
-            const std::string failure = ZSS_AudioFailure(sink);
-            ZSS_AudioClose(sink);
-            if (result.WriteFailed) {
-                Fail("writing " + OutputName(options) + " failed: " + failure);
-            } else {
-                ReportDone(options, result);
-                code = ExitOk;
-            }
-            sink = nullptr;
-        } else {
-            Fail("output did not start");
-        }
-        ZSS_AudioClose(sink);
-        ZSS_DoneModulePlay();
+        code = RenderModule(options, job, module, dataFd);
+        ZSS_FreeModule(module);
     }
-    ZSS_FreeModule(module);
     ZSS_DoneDevice();
     return code;
 }
 
+// Kinds of file that this host's libsndfile may lack.
+static bool Writable(RenderOutputKind kind) {
+    if (kind == RenderOutputKind::Flac) return ZSS_AudioContainerWritable(ZSS_AudioContainer::Flac);
+    if (kind == RenderOutputKind::Ogg) return ZSS_AudioContainerWritable(ZSS_AudioContainer::Ogg);
+    return true;
+}
+
+// Refusals that need no rendering, so that nothing is written when one of them holds.
+static bool CheckJobs(const std::vector<RenderJob>& jobs, std::string& error) {
+    for (const RenderJob& job : jobs) {
+        if (!Writable(job.Kind))
+            return error = std::string("this system's libsndfile cannot write .") + OutputExtension(job.Kind) +
+                           " files",
+                   false;
+        if (!job.Output.empty() && ZSS_SameFile(job.Output.c_str(), job.Input.c_str()))
+            return error = "the output would overwrite " + ZSS_Printable(job.Input), false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     RenderOptions options;
+    std::vector<RenderJob> jobs;
     std::string error;
     if (!ParseRenderOptions(argc, argv, options, error)) {
         Fail(error);
-        std::fputs(RenderUsage(), stderr);
+        std::fputs("Try 'zssrender --help' for the options.\n", stderr);
         return ExitUsage;
     }
     if (options.Help) {
         std::fputs(RenderUsage(), stdout);
         return ExitOk;
     }
-    if (!options.Bench && options.Output != "-" && ZSS_SameFile(options.Output.c_str(), options.Input.c_str())) {
-        Fail("the output would overwrite " + ZSS_Printable(options.Input));
+    if (options.Version) {
+        std::printf("zssrender (Zentari Sound Server) %s\n", ZSS_LibraryVersion);
+        return ExitOk;
+    }
+    if (!PlanRenders(options, jobs, error) || !CheckJobs(jobs, error)) {
+        Fail(error);
         return ExitUsage;
     }
     int dataFd = STDOUT_FILENO;
-    if (options.Output == "-") {
+    if (jobs.front().Kind == RenderOutputKind::StandardOutput) {
         dataFd = ZSS_ConsoleLinesToStandardError();
         if (dataFd < 0) return Fail("standard output is not usable"), ExitFailed;
     }
-    return Render(options, dataFd);
+    ZSS_RegisterLoaders();
+    int code = ExitOk;
+    // Every module is tried; one that fails does not stop the others.
+    for (const RenderJob& job : jobs)
+        if (Render(options, job, dataFd) != ExitOk) code = ExitFailed;
+    return code;
 }
