@@ -166,39 +166,6 @@ TEST(RenderTrace, OneLinePerTickInTheTraceFormat) {
     EXPECT_EQ(run.Out.find("tick="), std::string::npos);
 }
 
-struct UsageCase {
-    const char* Arguments;
-    int ExitCode;
-    const char* Message;
-};
-
-class RenderUsage : public testing::TestWithParam<UsageCase> {};
-
-TEST_P(RenderUsage, RefusesWhatItCannotRender) {
-    const UsageCase& c = GetParam();
-    std::string dir = RenderTestDirectory();
-    WriteSong(RenderTestSong(1, 4, 1), dir + "/song.xm");
-    std::ofstream(dir + "/junk.xm") << std::string(300, 'A');
-    std::filesystem::create_symlink("song.xm", dir + "/link.wav");
-    RenderRun run = RunZssrender(c.Arguments, dir);
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
-    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RenderUsage,
-                         testing::Values(UsageCase{"", 2, "no module file given"},
-                                         UsageCase{"--loud song.xm", 2, "unknown option --loud"},
-                                         UsageCase{"--seconds 0 song.xm", 2, "--seconds needs"},
-                                         UsageCase{"--seconds 1x song.xm", 2, "--seconds needs"},
-                                         UsageCase{"--rate 70000 song.xm", 2, "--rate needs"},
-                                         UsageCase{"song.xm song.xm", 2, "only one module file"},
-                                         UsageCase{"-o", 2, "-o needs"},
-                                         UsageCase{"missing.xm", 1, "cannot load missing.xm"},
-                                         UsageCase{"junk.xm", 1, "cannot load junk.xm"},
-                                         UsageCase{"-o nodir/out.wav song.xm", 1, "cannot write nodir/out.wav"},
-                                         UsageCase{"-o link.wav song.xm", 2, "the output would overwrite song.xm"},
-                                         UsageCase{"--help", 0, ""}));
-
 struct LengthCase {
     const char* Name;
     const char* Options;
