@@ -81,6 +81,10 @@ std::string CaseFolder() {
     many.PatternCountField = 300;
     WriteSong(many, dir + "/many.xm");
     fs::create_symlink("song.xm", dir + "/link.wav");
+    // A module that another module's output would replace: other.wav, reached through a link.
+    WriteSong(OptionSong(), dir + "/other.wav");
+    fs::create_directories(dir + "/mods");
+    fs::create_symlink("../other.wav", dir + "/mods/lnk.xm");
     return dir;
 }
 
@@ -130,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"song.xm sub/song.xm", 2, "song.xm and sub/song.xm would both be written to song.wav"},
         UsageCase{"--format ogg -o out.wav song.xm", 2, "--format ogg does not match out.wav"},
         UsageCase{"-o link.wav song.xm", 2, "the output would overwrite song.xm"},
+        UsageCase{"other.xm mods/lnk.xm", 2, "the output would overwrite mods/lnk.xm"},
         UsageCase{"missing.xm", 1, "zssrender: cannot load missing.xm: unreadable (No such file or directory)\n"},
         UsageCase{"junk.xm", 1, "zssrender: cannot load junk.xm: not an extended module (.XM)\n"},
         UsageCase{"cut.xm", 1, "zssrender: cannot load cut.xm: the file is cut short\n"},

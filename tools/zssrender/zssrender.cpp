@@ -225,8 +225,10 @@ static bool CheckJobs(const std::vector<RenderJob>& jobs, std::string& error) {
             return error = std::string("this system's libsndfile cannot write .") + OutputExtension(job.Kind) +
                            " files",
                    false;
-        if (!job.Output.empty() && ZSS_SameFile(job.Output.c_str(), job.Input.c_str()))
-            return error = "the output would overwrite " + ZSS_Printable(job.Input), false;
+        // No module of the call may be replaced, not only the job's own.
+        for (const RenderJob& other : jobs)
+            if (!job.Output.empty() && ZSS_SameFile(job.Output.c_str(), other.Input.c_str()))
+                return error = "the output would overwrite " + ZSS_Printable(other.Input), false;
     }
     return true;
 }
