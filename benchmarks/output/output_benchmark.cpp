@@ -74,7 +74,8 @@ void ConvertByClamp(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i + 8 <= mixed.size(); i += 8) {
             int16_t words[8];
-            for (size_t k = 0; k < 8; ++k) words[k] = static_cast<int16_t>(std::clamp(mixed[i + k] >> 8, -32768, 32767));
+            for (size_t k = 0; k < 8; ++k)
+                words[k] = static_cast<int16_t>(std::clamp(mixed[i + k] >> 8, -32768, 32767));
             std::memcpy(&out[i], words, sizeof words);
         }
         benchmark::DoNotOptimize(out.data());
@@ -87,7 +88,8 @@ BENCHMARK(ConvertByClamp);
 void ConvertByPacking(benchmark::State& state) {
     std::vector<uint8_t> out(size_t{kFrames} * 4);
     ZSS_MixerInit(44100, kFrames, 0, reinterpret_cast<uintptr_t>(out.data()), ZSS_CAP_16BIT | ZSS_CAP_STEREO);
-    for (uint32_t i = 0; i < 2 * kFrames; ++i) ZSS_MixerState->MixBuffer[i] = static_cast<int32_t>(i * 2654435761u) >> 6;
+    for (uint32_t i = 0; i < 2 * kFrames; ++i)
+        ZSS_MixerState->MixBuffer[i] = static_cast<int32_t>(i * 2654435761u) >> 6;
     const double start = ThreadSeconds();
     for (auto _ : state) {
         ZSS_MixConvert();
