@@ -28,10 +28,10 @@ struct Player {
     std::vector<std::string> Settings;  // the card that records
 };
 
-// The Gravis cards are left out: in fast time how much of their sound reaches the sink still
-// depends on the host's load, from all of it to a few hundred frames.
 const Player DosBlaster{"DOS zssplay, Sound Blaster 16", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
+const Player DosGravis{"DOS zssplay, Gravis Ultrasound", ZSSPLAY_DOS, {"ULTRASND=240,1,1,5,5"}};
 const Player Os2Dart{"OS/2 zssplay, DART", ZSSPLAY_OS2, {}};
+const Player Os2Gravis{"OS/2 zssplay, GF1", ZSSPLAY_OS2, {"ZSS_HARDWARE=gus"}};
 const Player DosFullBlaster{"DOS ztrplay, Sound Blaster 16", ZTRPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
 const Player Os2FullDart{"OS/2 ztrplay, DART", ZTRPLAY_OS2, {}};
 
@@ -221,7 +221,7 @@ TEST(Settings, NothingWaitsForEver) {
 // A write that fails (past a file-size limit here, as on a full disk) is said once; the player
 // plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
-    for (const Player& player : {DosBlaster, Os2Dart}) {
+    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis}) {
         SCOPED_TRACE(player.Name);
         std::string dir = TestDirectory("zss-recording-");
         std::string song = WriteSong(dir), wav = dir + "/take.wav";
