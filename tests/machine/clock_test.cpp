@@ -109,9 +109,10 @@ void HoldingKey(void* context) {
 // The test's thread plays the program's: attached, it holds fast time whenever it is not waiting.
 class ProgramClockTest : public MachineTest {
 protected:
+    // Attached before the start, as the platforms do: not a moment of time runs unheld.
     void SetUp() override {
-        StartMachine(ZSS_ClockMode::Fast);
         ZSS_MachineAttachProgramThread();
+        StartMachine(ZSS_ClockMode::Fast);
     }
     // The machine stops first: events still pending refer to the test's locals.
     void TearDown() override {
