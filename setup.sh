@@ -65,9 +65,8 @@ run_tsan() {
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
     # One test at a time: the terminal tests keep time with tmux, slow under the sanitizer.
-    # Any report fails the test that made it; the suppressions name the display's intended sharing.
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
-suppressions=$(pwd)/../tests/regressions/tsan.supp" \
+    # Any report fails the test that made it; nothing is suppressed.
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
         ctest --output-on-failure -L "$TSAN_LABELS" --timeout 1800)
 }
 

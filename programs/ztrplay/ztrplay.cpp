@@ -1,5 +1,4 @@
 // ztrplay: the full-screen module player.
-#include <atomic>
 #include <string>
 
 #include "core/device.h"
@@ -29,12 +28,10 @@ static void DiscardKeys() {
     while (ZSS_KeyPressed()) ZSS_ReadKey();
 }
 
-// The periodic routine reads the global volume on another thread; keep the byte whole.
+// The periodic routine reads the global volume on another thread.
 static void StepGlobalVolume(int step) {
-    std::atomic_ref<uint8_t> volume(ZSS_GlobalVolume);
-    int value = volume.load(std::memory_order_relaxed);
-    if ((step > 0 && value < 128) || (step < 0 && value > 0))
-        volume.store(static_cast<uint8_t>(value + step), std::memory_order_relaxed);
+    int value = ZSS_LoadShared(ZSS_GlobalVolume);
+    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_GlobalVolume, value + step);
 }
 
 static void PreviousOrder() {
