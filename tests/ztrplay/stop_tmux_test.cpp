@@ -34,6 +34,8 @@ const StopCase StopCases[] = {
      "PLY_DONE: Freeing up module."},
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
+
 // Fields of /proc/PID/stat after the command name, which may hold blanks: [0] is the state.
 std::vector<std::string> StatFields(const std::string& path) {
     std::string stat = ReadFile(path);
