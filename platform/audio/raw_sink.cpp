@@ -26,7 +26,7 @@ static bool RawWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCoun
 
 static void RawClose(ZSS_AudioSink*) {}  // the descriptor belongs to the caller
 
-static const ZSS_AudioSinkOps RawOps = {ZSS_AudioKind::Raw, RawWrite, RawClose};
+static const ZSS_AudioSinkOps RawOps = {ZSS_AudioKind::Raw, RawWrite, RawClose, nullptr};
 
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format) {
     if (fd < 0 || !ZSS_AudioFormatValid(format)) return nullptr;

@@ -95,7 +95,7 @@ static void WavClose(ZSS_AudioSink* sink) {
     sink->Handle = nullptr;
 }
 
-static const ZSS_AudioSinkOps WavOps = {ZSS_AudioKind::Wav, WavWrite, WavClose};
+static const ZSS_AudioSinkOps WavOps = {ZSS_AudioKind::Wav, WavWrite, WavClose, nullptr};
 
 static int Refuse(std::string* refusal, const std::string& why, int fd = -1) {
     if (refusal != nullptr) *refusal = why;
