@@ -24,8 +24,11 @@ static void NoModuleName() {
     ZSS_WriteLine("ZTR_PLAY: ERROR! NO MODULE NAME SPECIFIED!");
 }
 
+// At most what the key queue holds: once piped input has ended, an Esc is always waiting.
+static constexpr uint32_t DiscardLimit = 256;
+
 static void DiscardKeys() {
-    while (ZSS_KeyPressed()) ZSS_ReadKey();
+    for (uint32_t discarded = 0; discarded < DiscardLimit && ZSS_KeyPressed(); ++discarded) ZSS_ReadKey();
 }
 
 // The periodic routine reads the global volume on another thread.
