@@ -118,11 +118,7 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
 
     // The sounding note is cut even when nothing new can start.
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
-    uint32_t samples = ins->SampleCount < ZSS_MAX_SAMPLES ? ins->SampleCount : ZSS_MAX_SAMPLES;
-    if (samples == 0) return false;
-    uint8_t k = ins->KeyMap[note - 1];
-    if (k >= samples) return false;
-    ZSS_Sample* s = ins->Samples[k];
+    ZSS_Sample* s = ZSS_InstrumentSample(ins, ins->KeyMap[note - 1]);
     if (s == nullptr || s->Length == 0) return false;
 
     v->Sample = s;

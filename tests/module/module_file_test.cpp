@@ -53,21 +53,32 @@ TEST_F(ModuleFile, RefusesWhatIsNoModuleFile) {
         fs::resize_file(big, uintmax_t{1} << 31);
     }
     ::mkfifo((Folder / "fifo.xm").c_str(), 0600);
-    const fs::path cases[] = {
-        Write("empty.xm", {}),
-        Write("text.xm", text),
-        Folder,
-        "/dev/zero",
-        Folder / "fifo.xm",
-        Folder / "missing.xm",
-        big,
+    const struct {
+        fs::path Path;
+        const char* Reason;
+    } cases[] = {
+        {Write("empty.xm", {}), "the file is empty"},
+        {Write("text.xm", text), "no loader knows the file's format"},
+        {Folder, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {Folder / "fifo.xm", "not a regular file"},
+        {Folder / "missing.xm", "cannot open the file: No such file or directory"},
+        {big, "the file is larger than 256 MB"},
     };
-    for (const fs::path& path : cases) {
-        SCOPED_TRACE(path.string());
-        EXPECT_FALSE(LoadFile(path));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.string());
+        EXPECT_FALSE(LoadFile(c.Path));
         EXPECT_EQ(Module, nullptr);
+        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
     }
     EXPECT_EQ(Output, "");
+    // A file read whole gets the loader's reason.
+    std::vector<uint8_t> cut = XmWrite(SmallSong());
+    cut.resize(200);
+    EXPECT_FALSE(LoadFile(Write("header.xm", cut)));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "the file header is cut short");
+    ASSERT_TRUE(LoadFile(Write("song.xm", XmWrite(SmallSong()))));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "");
 }
 
 TEST_F(ModuleFile, RefusesAnUnreadableFile) {
@@ -75,4 +86,5 @@ TEST_F(ModuleFile, RefusesAnUnreadableFile) {
     fs::permissions(path, fs::perms::none);
     if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
     EXPECT_FALSE(LoadFile(path));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "cannot open the file: Permission denied");
 }
