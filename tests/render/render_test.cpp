@@ -180,6 +180,8 @@ TEST_P(RenderUsage, RefusesWhatItCannotRender) {
     WriteSong(RenderTestSong(1, 4, 1), dir + "/song.xm");
     std::ofstream(dir + "/junk.xm") << std::string(300, 'A');
     std::filesystem::create_symlink("song.xm", dir + "/link.wav");
+    std::vector<uint8_t> cut = XmWrite(RenderTestSong(1, 4, 1));
+    std::ofstream(dir + "/cut.xm", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), 200);
     RenderRun run = RunZssrender(c.Arguments, dir);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
@@ -193,8 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderUsage,
                                          UsageCase{"--rate 70000 song.xm", 2, "--rate needs"},
                                          UsageCase{"song.xm song.xm", 2, "only one module file"},
                                          UsageCase{"-o", 2, "-o needs"},
-                                         UsageCase{"missing.xm", 1, "cannot load missing.xm"},
-                                         UsageCase{"junk.xm", 1, "cannot load junk.xm"},
+                                         UsageCase{"missing.xm", 1,
+                                                   "cannot load missing.xm (cannot open the file: No such file or "
+                                                   "directory)\n"},
+                                         UsageCase{"junk.xm", 1,
+                                                   "cannot load junk.xm (no loader knows the file's format)\n"},
+                                         UsageCase{"cut.xm", 1, "cannot load cut.xm (the file header is cut short)\n"},
                                          UsageCase{"-o nodir/out.wav song.xm", 1, "cannot write nodir/out.wav"},
                                          UsageCase{"-o link.wav song.xm", 2, "the output would overwrite song.xm"},
                                          UsageCase{"--help", 0, ""}));

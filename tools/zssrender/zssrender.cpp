@@ -129,7 +129,8 @@ static int Render(const RenderOptions& options, int dataFd) {
     name.Assign(options.Input);
     if (options.Input.size() > 255 || !ZSS_LoadModule(name, module)) {
         ZSS_DoneDevice();
-        return Fail("cannot load " + ZSS_Printable(options.Input)), ExitFailed;
+        std::string reason(options.Input.size() > 255 ? "name longer than 255 characters" : ZSS_LoadFailure.View());
+        return Fail("cannot load " + ZSS_Printable(options.Input) + " (" + ZSS_Printable(reason) + ")"), ExitFailed;
     }
     int code = ExitFailed;
     if (!ZSS_InitModulePlay(module)) {
