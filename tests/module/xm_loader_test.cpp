@@ -348,7 +348,7 @@ TEST_F(XmLoader, OlderFormatVersionsLoadAsTheSameSongIn0104) {
         std::vector<uint8_t> image = XmWrite(EveryFormSong(version), &layout);
         bool instrumentsFirst = version < 0x0104;
         EXPECT_EQ(layout.InstrumentHeaders[0] < layout.PatternHeaders[0], instrumentsFirst);
-        EXPECT_EQ(layout.SampleData[0][0] > layout.PatternHeaders[3], true);
+        EXPECT_EQ(layout.SampleData[0][0] > layout.InstrumentHeaders[2], instrumentsFirst);
         EXPECT_EQ(image[layout.PatternHeaders[0]], version == 0x0102 ? 8 : 9);  // the header length
         ASSERT_TRUE(Load(image));
         ExpectSameModule(Module, reference);
