@@ -257,7 +257,7 @@ TEST(Settings, MessagesShowControlBytesEscaped) {
          "ZSS_HARDWARE: cannot use \"sb16,\\x1b]0;owned\\x07\" (at \"\\x1b]0;owned\\x07\"); using \"sb16,gus\".\n"},
         {"ZSS_AUDIO", {ZSSPLAY_OS2, "song.xm"}, {"ZSS_AUDIO=DIR/\x1b[2J/take.wav", "ZSS_KEYS=0:esc"},
          "ZSS_AUDIO: cannot write DIR/\\x1b[2J/take.wav: No such file or directory; playing silently.\n"},
-        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm\n"},
+        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm (cannot open the file: No such file or directory)\n"},
         {"zssrender output", {ZSSRENDER_PATH, "-o", "\x1b[1A/x.wav", "song.xm"}, {},
          "zssrender: cannot write \\x1b[1A/x.wav: No such file or directory\n"},
         {"zssrender option", {ZSSRENDER_PATH, "--\x9b" "2J", "song.xm"}, {}, "zssrender: unknown option --\\x9b2J\n"},
