@@ -12,9 +12,9 @@
 #include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
 #include "player/player.h"
-#include "tools/zssrender/render_device.h"
+#include "render/render_device.h"
+#include "render/song_follower.h"
 #include "tools/zssrender/render_options.h"
-#include "tools/zssrender/song_follower.h"
 
 namespace {
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };

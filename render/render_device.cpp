@@ -1,4 +1,4 @@
-#include "tools/zssrender/render_device.h"
+#include "render/render_device.h"
 
 #include <cstring>
 
@@ -71,4 +71,14 @@ void RenderNextStep() {
     uint64_t units = uint64_t{ZSS_CLOCK_RATE} * Output.BlockFrames + Output.ClockRemainder;
     TickStep = static_cast<uint32_t>(units / Output.Rate);
     Output.ClockRemainder = static_cast<uint32_t>(units % Output.Rate);
+}
+
+void RenderFromFirstTick() {
+    ZSS_PlayerState* s = PlayerState;
+    s->TickAccumulator = s->TickPeriod > TickStep ? s->TickPeriod - TickStep : 0;
+}
+
+void RenderNextBlock() {
+    ZSS_PlayerTimerTick();
+    RenderNextStep();
 }

@@ -1,5 +1,6 @@
-// zssrender's own mixed-mode device: the mixer converts each block into the device's buffer, and
-// the program, not a timer, calls the periodic routine and takes the block away.
+// The mixed-mode device of zssrender and of the library's C interface, in no build's device list:
+// the mixer converts each block into the device's buffer, and the caller, not a timer, calls the
+// periodic routine and takes the block away.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +20,10 @@ uint32_t RenderFrameBytes();
 // Sets TickStep to the clock units of the next block exactly, carrying the remainder, so that
 // the song keeps time with the frames over any length.
 void RenderNextStep();
+
+// Sets the player's clock so that the next periodic call runs the song's first tick: frame 0 is
+// then the start of the first row. After ZSS_StartModulePlay.
+void RenderFromFirstTick();
+// One periodic call: the player moves on and the mixer fills the block; TickStep is then set for
+// the next block.
+void RenderNextBlock();
