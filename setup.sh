@@ -8,7 +8,7 @@
 set -eu
 
 PACKAGES="g++ cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-libasound2-dev libncurses-dev clang libclang-rt-dev sox tmux"
+libasound2-dev libncurses-dev clang libclang-rt-dev sox tmux man-db"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$(dirname "$0")"
 
