@@ -2,7 +2,7 @@
 # interface (include/zss/zss.h), as one shared and one static library of the same objects.
 # Its parts are compiled once, position-independent and with hidden symbols, so that the shared
 # library exports the zss_* calls alone; the programs and tests link the same parts statically.
-set(ZSS_LIBRARY_PARTS zss_core zss_module zss_player zss_mixer zss_buildinfo zss_render zss_embedded)
+set(ZSS_LIBRARY_PARTS zss_core zss_module zss_host zss_player zss_mixer zss_buildinfo zss_render zss_embedded)
 foreach(part ${ZSS_LIBRARY_PARTS})
   set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON)
