@@ -8,7 +8,7 @@
 set -eu
 
 PACKAGES="g++ cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-libasound2-dev libncurses-dev clang libclang-rt-dev sox tmux"
+libasound2-dev libncurses-dev clang libclang-rt-dev sox tmux man-db"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$(dirname "$0")"
 
@@ -65,9 +65,8 @@ run_tsan() {
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
     # One test at a time: the terminal tests keep time with tmux, slow under the sanitizer.
-    # Any report fails the test that made it; the suppressions name the display's intended sharing.
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
-suppressions=$(pwd)/../tests/regressions/tsan.supp" \
+    # Any report fails the test that made it; nothing is suppressed.
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
         ctest --output-on-failure -L "$TSAN_LABELS" --timeout 1800)
 }
 

@@ -70,10 +70,10 @@ static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
     if (!(v.Flags & ZSS_VF_RELEASED)) return;
     if (v.FadeoutVolume > ins.Fadeout) {
         v.FadeoutVolume = static_cast<uint16_t>(v.FadeoutVolume - ins.Fadeout);
-        v.Flags |= ZSS_VF_VOLUME;
+        ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
     } else {
         v.FadeoutVolume = 0;
-        v.Flags |= ZSS_VF_STOP;
+        ZSS_SetVoiceFlags(v, ZSS_VF_STOP);
     }
 }
 
@@ -104,7 +104,7 @@ static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
         ++v.AutoVibratoSweepCount;
     }
     v.AutoVibratoOffset = static_cast<int16_t>(offset);
-    v.Flags |= ZSS_VF_FREQUENCY;
+    ZSS_SetVoiceFlags(v, ZSS_VF_FREQUENCY);
 }
 
 void ZSS_UpdateEnvelopes() {
@@ -117,12 +117,12 @@ void ZSS_UpdateEnvelopes() {
             // The volume envelope leaves its sustain point once the key is released.
             EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume,
                               !(v.Flags & ZSS_VF_RELEASED)};
-            if (StepEnvelope(ins.VolumeEnvelope, walk)) v.Flags |= ZSS_VF_VOLUME;
+            if (StepEnvelope(ins.VolumeEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
         }
         if (ins.PanningEnvelope.Flags & ZSS_ENV_ON) {
             // The panning envelope never passes its sustain point, released or not.
             EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, true};
-            if (StepEnvelope(ins.PanningEnvelope, walk)) v.Flags |= ZSS_VF_PANNING;
+            if (StepEnvelope(ins.PanningEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_PANNING);
         }
         AutoVibrato(v, ins);
     }

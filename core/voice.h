@@ -1,6 +1,7 @@
 // The voice record shared by the voice layer and the devices, and the voice layer's operations.
 #pragma once
 #include <cstdint>
+#include "core/shared_field.h"
 #include "module/module.h"
 
 constexpr uint32_t ZSS_MAX_VOICES = 32;
@@ -36,6 +37,11 @@ struct ZSS_Voice {
     uint8_t AutoVibratoSweepCount;
     int16_t AutoVibratoOffset;
 };
+
+// Flags change only on the periodic path, so its own plain read cannot race; the store is shared
+// with the display.
+inline void ZSS_SetVoiceFlags(ZSS_Voice& v, uint32_t bits) { ZSS_StoreShared(v.Flags, v.Flags | bits); }
+inline void ZSS_ClearVoiceFlags(ZSS_Voice& v, uint32_t bits) { ZSS_StoreShared(v.Flags, v.Flags & ~bits); }
 
 // Voice layer globals
 extern uint8_t ZSS_GlobalVolume;

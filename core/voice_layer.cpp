@@ -21,7 +21,7 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr || !OutputLive() || v->Sample == nullptr) return;
     v->Period = period;
-    v->Flags |= ZSS_VF_FREQUENCY;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_FREQUENCY);
 }
 
 uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
@@ -50,12 +50,12 @@ uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
 }
 
 uint32_t ZSS_GetGlobalVolume() {
-    return ZSS_GlobalVolume;
+    return ZSS_LoadShared(ZSS_GlobalVolume);
 }
 
 bool ZSS_SetGlobalVolume(uint32_t volume) {
-    ZSS_GlobalVolume = static_cast<uint8_t>(volume > 128 ? 128 : volume);
-    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) ZSS_VoiceTable[i].Flags |= ZSS_VF_VOLUME;
+    ZSS_StoreShared(ZSS_GlobalVolume, volume > 128 ? 128 : volume);
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) ZSS_SetVoiceFlags(ZSS_VoiceTable[i], ZSS_VF_VOLUME);
     return true;
 }
 
@@ -63,7 +63,7 @@ bool ZSS_SetVoiceVolume(uint32_t voice, uint8_t volume) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return false;
     v->Volume = volume > 64 ? 64 : volume;
-    v->Flags |= ZSS_VF_VOLUME;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_VOLUME);
     return true;
 }
 
@@ -76,7 +76,7 @@ void ZSS_SetVoicePanning(uint32_t voice, uint8_t panning) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return;
     v->Panning = panning;
-    v->Flags |= ZSS_VF_PANNING;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_PANNING);
 }
 
 uint32_t ZSS_GetVoicePanning(uint32_t voice) {
@@ -97,8 +97,8 @@ void ZSS_ResetVoiceEnvelopes(uint32_t voice) {
     v->AutoVibratoOffset = 0;
     v->AutoVibratoPosition = 0;
     v->AutoVibratoSweepCount = 0;
-    v->Flags &= ~ZSS_VF_RELEASED;
-    v->Flags |= ZSS_VF_VOLUME;
+    ZSS_ClearVoiceFlags(*v, ZSS_VF_RELEASED);
+    ZSS_SetVoiceFlags(*v, ZSS_VF_VOLUME);
 }
 
 // The instrument `number` (1-based) of the module being played, or null.
@@ -117,21 +117,17 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     if (v == nullptr || ins == nullptr || note == 0 || note > 95) return false;
 
     // The sounding note is cut even when nothing new can start.
-    v->Flags |= ZSS_VF_STOP;
-    uint32_t samples = ins->SampleCount < ZSS_MAX_SAMPLES ? ins->SampleCount : ZSS_MAX_SAMPLES;
-    if (samples == 0) return false;
-    uint8_t k = ins->KeyMap[note - 1];
-    if (k >= samples) return false;
-    ZSS_Sample* s = ins->Samples[k];
+    ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
+    ZSS_Sample* s = ZSS_InstrumentSample(ins, ins->KeyMap[note - 1]);
     if (s == nullptr || s->Length == 0) return false;
 
     v->Sample = s;
-    v->Instrument = ins;
+    ZSS_StoreShared(v->Instrument, ins);
     v->StartOffset = 0;
     uint32_t period = ZSS_NoteToPeriod(s, note);
     if (period == 0) return false;
     ZSS_SetVoicePeriod(voice, static_cast<uint16_t>(period));
-    v->Flags |= ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING);
     return true;
 }
 
@@ -140,14 +136,14 @@ void ZSS_KeyOffVoice(uint32_t voice) {
     if (v == nullptr || v->Instrument == nullptr) return;
     // Without a volume envelope there is nothing to fade along, so the note ends at once.
     if (v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON)
-        v->Flags |= ZSS_VF_RELEASED;
+        ZSS_SetVoiceFlags(*v, ZSS_VF_RELEASED);
     else
-        v->Flags |= ZSS_VF_STOP;
+        ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
 }
 
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return;
     v->StartOffset = offset;
-    v->Flags |= ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME);
 }

@@ -6,7 +6,7 @@
 #include "player/player.h"
 
 static uint8_t FinalVolumeOf(const ZSS_Voice& v) {
-    uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_GlobalVolume / 128;
+    uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_LoadShared(ZSS_GlobalVolume) / 128;
     x = x * v.FadeoutVolume / 32768;
     x = x * v.EnvelopeVolume / 64;
     x = x * PlayerGlobalVolume / 64;
@@ -34,8 +34,8 @@ void ZSS_UpdateVoices() {
             int32_t period = static_cast<int32_t>(v.Period) + v.AutoVibratoOffset;
             ZSS_PeriodToFrequency(i, static_cast<uint32_t>(period));
         }
-        if (v.Flags & ZSS_VF_VOLUME) v.FinalVolume = FinalVolumeOf(v);
-        if (v.Flags & ZSS_VF_PANNING) v.FinalPanning = FinalPanningOf(v);
+        if (v.Flags & ZSS_VF_VOLUME) ZSS_StoreShared(v.FinalVolume, FinalVolumeOf(v));
+        if (v.Flags & ZSS_VF_PANNING) ZSS_StoreShared(v.FinalPanning, FinalPanningOf(v));
     }
     if (ZSS_CurrentOps != nullptr && ZSS_CurrentOps->UpdateVoices != nullptr) ZSS_CurrentOps->UpdateVoices();
 }

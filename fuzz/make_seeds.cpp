@@ -103,6 +103,26 @@ static std::vector<std::pair<std::string, XmSong>> XmSeeds() {
         s.Instruments[0] = ins;
         seeds.emplace_back("keymap-samples", s);
     }
+    {
+        // An instrument of 32 samples, notes reaching the last ones; two of them stored as ADPCM.
+        XmSong s = Song([](XmPattern& p) {
+            p.At(2, 0) = XmCell{32, 1, 0, 0, 0};
+            p.At(4, 1) = XmCell{17, 1, 0, 0, 0};
+        });
+        XmInstrument ins = Instrument(Saw(32, false, XmLoop::Forward));
+        for (unsigned k = 1; k < 32; ++k)
+            ins.Samples.push_back(Saw(16 + k, k % 3 == 0, k % 2 ? XmLoop::PingPong : XmLoop::None));
+        ins.Samples[16].Adpcm = true;
+        ins.Samples[31].Adpcm = true;
+        for (unsigned k = 0; k < 96; ++k) ins.KeyMap[k] = static_cast<uint8_t>(k % 32);
+        s.Instruments[0] = ins;
+        seeds.emplace_back("samples32-adpcm", s);
+        // The layouts of the older format versions.
+        s.Version = 0x0103;
+        seeds.emplace_back("version-0103", s);
+        s.Version = 0x0102;
+        seeds.emplace_back("version-0102", s);
+    }
     // Main effects 0..F and the extended ones, then the later letters (G..X as 16..33).
     for (uint8_t e = 0; e <= 15; ++e) {
         if (e == 14) continue;

@@ -14,7 +14,7 @@ static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
     if (voice.StartOffset >= (sample->Length >> shift) && (sample->Flags & ZSS_SMP_LOOP))
         voice.StartOffset = sample->LoopStart >> shift;
     mix.Position = voice.StartOffset;
-    voice.Flags |= ZSS_VF_ACTIVE;
+    ZSS_SetVoiceFlags(voice, ZSS_VF_ACTIVE);
 }
 
 static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
@@ -30,20 +30,20 @@ static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t r
 }
 
 static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
-    if (voice.Flags & ZSS_VF_STOP) voice.Flags &= ~(ZSS_VF_STOP | ZSS_VF_ACTIVE);
+    if (voice.Flags & ZSS_VF_STOP) ZSS_ClearVoiceFlags(voice, ZSS_VF_STOP | ZSS_VF_ACTIVE);
     if (voice.Flags & ZSS_VF_START) {
-        voice.Flags &= ~ZSS_VF_START;
+        ZSS_ClearVoiceFlags(voice, ZSS_VF_START);
         ApplyStart(voice, mix);
     }
     if (voice.Flags & (ZSS_VF_VOLUME | ZSS_VF_PANNING)) {
-        voice.Flags &= ~(ZSS_VF_VOLUME | ZSS_VF_PANNING);
+        ZSS_ClearVoiceFlags(voice, ZSS_VF_VOLUME | ZSS_VF_PANNING);
         mix.MixVolume = voice.FinalVolume;
         mix.MixPanning = voice.FinalPanning;
         mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
         mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
     }
     if (voice.Flags & ZSS_VF_FREQUENCY) {
-        voice.Flags &= ~ZSS_VF_FREQUENCY;
+        ZSS_ClearVoiceFlags(voice, ZSS_VF_FREQUENCY);
         ApplyFrequency(voice, mix, rate);
     }
 }
@@ -66,7 +66,7 @@ void ZSS_MixUpdateVoices() {
         ZSS_Voice& voice = ZSS_VoiceTable[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
-            voice.Flags &= ~ZSS_VF_ACTIVE;
+            ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
     }
     if (stereo) ZSS_MixUnpackStereo(state.MixBuffer, state.BlockFrames);
 

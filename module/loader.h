@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
 #include "module/module.h"
 
 struct ZSS_Loader {
@@ -26,6 +28,12 @@ extern bool ZSS_LoadersReady;
 bool ZSS_RegisterLoaders();
 void ZSS_RegisterXmLoader();
 extern ZSS_Loader ZSS_XmLoader;
+
+// Why the last load was refused, in words for a person ("pattern 3: header cut short"); empty
+// after a load that succeeded. Loading clears it first; the first reason given is kept.
+extern ZSS_Text ZSS_LoadFailure;
+// Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
+bool ZSS_RefuseLoad(std::string_view reason);
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module);

@@ -2,13 +2,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
 
 uint32_t ZSS_LoaderCount = 0;
 ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1] = {};
 bool ZSS_LoadersReady = false;
+ZSS_Text ZSS_LoadFailure;
+
+bool ZSS_RefuseLoad(std::string_view reason) {
+    if (ZSS_LoadFailure.Empty()) ZSS_LoadFailure.Assign(reason);
+    return false;
+}
 
 bool ZSS_RegisterLoaders() {
     ZSS_LoaderCount = 0;
@@ -26,16 +31,22 @@ bool ZSS_RegisterLoaders() {
     return ZSS_LoadersReady;
 }
 
+static void ReleaseSample(ZSS_Sample* s) {
+    if (!s) return;
+    std::free(s->Data);
+    std::free(s);
+}
+
 // Records are allocated cleared, so a table entry is set exactly when its block exists; this
 // releases a finished module and one whose loading stopped half-way alike.
 static void ReleaseModuleTree(ZSS_Module* m) {
     for (ZSS_Instrument* ins : m->Instruments) {
         if (!ins) continue;
-        for (ZSS_Sample* s : ins->Samples) {
-            if (!s) continue;
-            std::free(s->Data);
-            std::free(s);
-        }
+        for (ZSS_Sample* s : ins->Samples) ReleaseSample(s);
+        // A block of MoreSamples holds SampleCount - 16 references.
+        for (uint32_t i = ZSS_MAX_SAMPLES; ins->MoreSamples && i < ins->SampleCount; ++i)
+            ReleaseSample(ins->MoreSamples[i - ZSS_MAX_SAMPLES]);
+        std::free(ins->MoreSamples);
         std::free(ins);
     }
     for (ZSS_Pattern* p : m->Patterns) {
@@ -50,24 +61,22 @@ static void ReleaseModuleTree(ZSS_Module* m) {
 static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         table[i] = std::calloc(1, size);
-        if (!table[i]) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
+        if (!table[i]) return ZSS_RefuseLoad("out of memory");
     }
     return true;
 }
 
 static bool FailLoad(ZSS_Loader* loader) {
-    // A loader step that failed without a reason of its own refused a damaged structure.
-    if (ZSS_LastLoadError() == ZSS_LoadError::None) ZSS_RefuseLoad(ZSS_LoadError::CutShort);
     ReleaseModuleTree(loader->Module);
     loader->Module = nullptr;
-    return false;
+    return ZSS_RefuseLoad("the loader refused the file");
 }
 
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module) {
-    ZSS_ClearLoadError();
-    if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad(ZSS_LoadError::AlreadyLoaded);
+    ZSS_LoadFailure.Clear();
+    if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad("the module reference still holds a loaded module");
     module = nullptr;
-    if (!ZSS_LoadersReady) return ZSS_RefuseLoad(ZSS_LoadError::NoLoaders);
+    if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");
 
     ZSS_Loader* loader = nullptr;
     for (uint32_t i = 1; i <= ZSS_LoaderCount; ++i) {
@@ -78,11 +87,11 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
             break;
         }
     }
-    if (!loader) return ZSS_RefuseLoad(ZSS_LoadError::NotExtendedModule);
+    if (!loader) return ZSS_RefuseLoad("no loader knows the file's format");
 
     loader->Begin();
     loader->Module = static_cast<ZSS_Module*>(std::calloc(1, sizeof(ZSS_Module)));
-    if (!loader->Module) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
+    if (!loader->Module) return ZSS_RefuseLoad("out of memory");
     ZSS_Module* m = loader->Module;
     if (!loader->LoadHeader()) return FailLoad(loader);
     m->UseFlags = 0;

@@ -10,7 +10,10 @@ constexpr uint16_t ZSS_MOD_PLAYING = 2;
 
 constexpr uint32_t ZSS_MAX_PATTERNS = 256;  // including the extra empty pattern
 constexpr uint32_t ZSS_MAX_INSTRUMENTS = 128;
-constexpr uint32_t ZSS_MAX_SAMPLES = 16;
+constexpr uint32_t ZSS_MAX_SAMPLES = 16;  // slots in the instrument record
+// Samples of one instrument: every number a key map entry can name. Those past the record's
+// slots live in the instrument's MoreSamples.
+constexpr uint32_t ZSS_MAX_INSTRUMENT_SAMPLES = 256;
 constexpr uint32_t ZSS_MAX_ENVELOPE_POINTS = 12;
 constexpr uint32_t ZSS_MAX_ORDERS = 256;
 
@@ -68,8 +71,11 @@ struct ZSS_Instrument {
     uint8_t AutoVibratoDepth;
     uint8_t AutoVibratoRate;
     uint16_t Fadeout;
-    uint16_t SampleCount;
+    uint16_t SampleCount;  // 0..ZSS_MAX_INSTRUMENT_SAMPLES
     ZSS_Sample* Samples[ZSS_MAX_SAMPLES];
+    // Samples 16..SampleCount-1 when there are more than 16 (a block of SampleCount - 16
+    // references owned by the module), else null. Read them through ZSS_InstrumentSample.
+    ZSS_Sample** MoreSamples;
 };
 
 struct ZSS_Module {
@@ -89,6 +95,13 @@ struct ZSS_Module {
     uint8_t DefaultBpm;
     ZSS_Instrument* Instruments[ZSS_MAX_INSTRUMENTS];
 };
+
+// Sample `index` of the instrument (the number a key map entry names), or null past its samples.
+inline ZSS_Sample* ZSS_InstrumentSample(const ZSS_Instrument* ins, uint32_t index) {
+    if (index >= ins->SampleCount) return nullptr;
+    if (index < ZSS_MAX_SAMPLES) return ins->Samples[index];
+    return ins->MoreSamples != nullptr ? ins->MoreSamples[index - ZSS_MAX_SAMPLES] : nullptr;
+}
 
 // True when the record carries the mark of a completely loaded module.
 inline bool ZSS_IsModule(const ZSS_Module* module) {

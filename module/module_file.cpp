@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/host/file_identity.h"
 
@@ -21,9 +21,7 @@ static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
     while (done < size) {
         ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        // A file that shrank while it was read is cut short.
-        if (n == 0) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
-        if (n < 0) return ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -42,44 +40,36 @@ static bool SomeLoaderKnows(const uint8_t* prefix, std::size_t size) {
     return known;
 }
 
-// Why a file that opened cannot be read as a module, before its bytes are read.
-static bool Readable(const struct stat& info) {
-    if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad(ZSS_LoadError::NotRegularFile);
-    if (info.st_size == 0) return ZSS_RefuseLoad(ZSS_LoadError::Empty);
-    if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad(ZSS_LoadError::TooLarge);
-    return true;
+// Reads the open file whole and builds the module from it; a refusal records its reason.
+static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return ZSS_RefuseLoad(std::string("cannot read the file: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad("not a regular file");
+    // Whatever the program writes from now on (a recording) must not land on this file.
+    ZSS_NoteModuleFile(path, info);
+    if (info.st_size == 0) return ZSS_RefuseLoad("the file is empty");
+    if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad("the file is larger than 256 MB");
+    std::size_t size = static_cast<std::size_t>(info.st_size);
+    uint8_t prefix[kIdentifyBytes];
+    std::size_t prefixSize = size < kIdentifyBytes ? size : kIdentifyBytes;
+    if (!ReadFully(fd, prefix, prefixSize)) return ZSS_RefuseLoad("cannot read the file");
+    if (!SomeLoaderKnows(prefix, prefixSize)) return ZSS_RefuseLoad("no loader knows the file's format");
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
+    if (!buffer) return ZSS_RefuseLoad("out of memory");
+    bool result = ReadFully(fd, buffer, size) ? ZSS_LoadModuleFromMemory(buffer, size, module)
+                                              : ZSS_RefuseLoad("cannot read the file");
+    std::free(buffer);
+    return result;
 }
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
-    ZSS_ClearLoadError();
-    if (!ZSS_LoadersReady) return ZSS_RefuseLoad(ZSS_LoadError::NoLoaders);
+    ZSS_LoadFailure.Clear();
+    if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");
     std::string path(fileName.View());
     // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files are read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
-    struct stat info {};
-    bool result = false;
-    if (::fstat(fd, &info) != 0) {
-        ZSS_RefuseLoad(ZSS_LoadError::Unreadable, errno);
-    } else if (S_ISREG(info.st_mode)) {
-        // Whatever the program writes from now on (a recording) must not land on this file.
-        ZSS_NoteModuleFile(path.c_str(), info);
-    }
-    if (ZSS_LastLoadError() == ZSS_LoadError::None && Readable(info)) {
-        std::size_t size = static_cast<std::size_t>(info.st_size);
-        uint8_t prefix[kIdentifyBytes];
-        std::size_t prefixSize = size < kIdentifyBytes ? size : kIdentifyBytes;
-        if (ReadFully(fd, prefix, prefixSize)) {
-            if (!SomeLoaderKnows(prefix, prefixSize)) {
-                ZSS_RefuseLoad(ZSS_LoadError::NotExtendedModule);
-            } else if (uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size)); buffer == nullptr) {
-                ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
-            } else {
-                if (ReadFully(fd, buffer, size)) result = ZSS_LoadModuleFromMemory(buffer, size, module);
-                std::free(buffer);
-            }
-        }
-    }
+    if (fd < 0) return ZSS_RefuseLoad(std::string("cannot open the file: ") + std::strerror(errno));
+    bool result = LoadOpenFile(fd, path.c_str(), module);
     ::close(fd);
     return result;
 }

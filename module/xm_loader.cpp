@@ -1,14 +1,21 @@
 // The FastTracker 2 extended module (.XM) loader.
 //
-// Damaged files are refused when a structure the module is built from (header, order table,
-// pattern headers, instrument and sample headers) is cut short or a count exceeds the tables.
-// Sample data cut short by the end of the file is kept as far as it goes. Loops and envelopes
-// are normalised here so that the player and the devices can trust them.
+// Format versions 0x0104 and later store the patterns first, then each instrument with its
+// sample headers and sample data. Earlier versions (0x0102 and 0x0103 in the wild) store every
+// instrument with its sample headers first, then the patterns, then the sample data of all
+// instruments in order; 0x0102 pattern headers hold the row count in one byte, less one.
+// ModPlug's 4-bit ADPCM samples (reserved byte 0xAD) are decoded to plain 8-bit samples.
+//
+// Damaged files are refused, with the reason in ZSS_LoadFailure, when a structure the module is
+// built from (header, order table, pattern headers, instrument and sample headers) is cut short
+// or a count exceeds the tables. Sample data cut short by the end of the file is kept as far as
+// it goes. Loops and envelopes are normalised here so that the player and the devices can trust
+// them.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "module/byte_reader.h"
-#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
 
@@ -16,13 +23,19 @@ ZSS_Loader ZSS_XmLoader;
 
 // Where the next step continues in the image (the end of the last pattern, for the instruments).
 static std::size_t XmReadPosition;
+// The layout of the file's version, set by LoadHeader.
+static bool XmInstrumentsFirst;
+static bool XmShortPatternHeaders;
 
 static constexpr char kXmIdText[] = "Extended Module: ";
 static constexpr std::size_t kXmIdLength = 17;
 static constexpr std::size_t kXmHeaderEnd = 80 + 256;  // fixed fields and the order table
 static constexpr std::size_t kPatternHeaderFields = 9;
+static constexpr std::size_t kShortPatternHeaderFields = 8;
 static constexpr std::size_t kInstrumentFields = 241;  // up to and including the fade-out
 static constexpr std::size_t kSampleHeaderSize = 40;
+static constexpr uint8_t kAdpcmMark = 0xAD;  // the sample header's reserved byte
+static constexpr std::size_t kAdpcmTableSize = 16;
 // A file with more patterns leaves no room for the extra empty one.
 static constexpr uint16_t kMaxFilePatterns = ZSS_MAX_PATTERNS - 2;
 static constexpr uint16_t kMaxRows = 256;
@@ -35,6 +48,13 @@ static ByteReader XmImage() {
 
 static void XmNothing() {}
 
+static std::string XmInstrumentName(uint16_t index) { return "instrument " + std::to_string(index + 1u); }
+
+// Refuses the file for a count beyond the tables: "<where>N <what>, more than <most>".
+static bool XmRefuseCount(const std::string& where, unsigned count, const char* what, unsigned most) {
+    return ZSS_RefuseLoad(where + std::to_string(count) + " " + what + ", more than " + std::to_string(most));
+}
+
 static bool XmIdentify() {
     ByteReader r = XmImage();
     return r.Has(kXmIdLength) && std::memcmp(r.Data, kXmIdText, kXmIdLength) == 0;
@@ -42,7 +62,7 @@ static bool XmIdentify() {
 
 static bool XmLoadHeader() {
     ByteReader r = XmImage();
-    if (!r.Has(kXmHeaderEnd)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
+    if (!r.Has(kXmHeaderEnd)) return ZSS_RefuseLoad("the file header is cut short");
     ZSS_Module* m = ZSS_XmLoader.Module;
 
     char name[20];
@@ -50,6 +70,11 @@ static bool XmLoadHeader() {
     r.Read(name, sizeof name);
     m->Name.Assign(name, sizeof name);
     m->Format = 3;
+
+    r.Seek(58);
+    uint16_t version = r.U16();
+    XmInstrumentsFirst = version < 0x0104;
+    XmShortPatternHeaders = version == 0x0102;
 
     r.Seek(64);
     uint16_t songLength = r.U16();
@@ -61,10 +86,11 @@ static bool XmLoadHeader() {
     uint16_t tempo = r.U16();
     uint16_t bpm = r.U16();
     r.Read(m->Orders, sizeof m->Orders);
-    if (patterns > kMaxFilePatterns) return ZSS_RefuseLoad(ZSS_LoadError::TooManyPatterns);
-    if (instruments > ZSS_MAX_INSTRUMENTS) return ZSS_RefuseLoad(ZSS_LoadError::TooManyInstruments);
-    if (songLength > ZSS_MAX_ORDERS) return ZSS_RefuseLoad(ZSS_LoadError::TooManyOrders);
-    if (channels == 0 || channels > kMaxChannels) return ZSS_RefuseLoad(ZSS_LoadError::BadChannelCount);
+    if (patterns > kMaxFilePatterns) return XmRefuseCount("", patterns, "patterns", kMaxFilePatterns);
+    if (instruments > ZSS_MAX_INSTRUMENTS) return XmRefuseCount("", instruments, "instruments", ZSS_MAX_INSTRUMENTS);
+    if (songLength > ZSS_MAX_ORDERS) return XmRefuseCount("", songLength, "orders in the song", ZSS_MAX_ORDERS);
+    if (channels > kMaxChannels) return XmRefuseCount("", channels, "channels", kMaxChannels);
+    if (channels == 0) return ZSS_RefuseLoad("no channels");
 
     m->Flags = flags;
     m->ChannelCount = channels;
@@ -74,7 +100,7 @@ static bool XmLoadHeader() {
     m->DefaultBpm = static_cast<uint8_t>(bpm);
     m->SongLength = songLength;
     m->RestartPosition = restart;
-    return !r.Failed || ZSS_RefuseLoad(ZSS_LoadError::CutShort);
+    return !r.Failed;
 }
 
 // rows x channels empty cells, one 0x80 mask byte each.
@@ -83,55 +109,15 @@ static bool XmFillEmpty(ZSS_Pattern* pattern, uint16_t rows, uint16_t channels) 
     pattern->DataSize = static_cast<uint32_t>(rows) * channels;
     if (pattern->DataSize == 0) return true;
     pattern->Data = static_cast<uint8_t*>(std::malloc(pattern->DataSize));
-    if (!pattern->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
+    if (!pattern->Data) return ZSS_RefuseLoad("out of memory");
     std::memset(pattern->Data, 0x80, pattern->DataSize);
     return true;
 }
 
-static bool XmLoadPatterns() {
+static std::size_t XmFirstStructure() {
     ByteReader r = XmImage();
-    ZSS_Module* m = ZSS_XmLoader.Module;
-    uint16_t channels = m->ChannelCount;
-    r.Seek(70);
-    uint16_t filePatterns = r.U16();
     r.Seek(60);
-    std::size_t p = 60 + static_cast<std::size_t>(r.U32());
-
-    if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
-    for (uint16_t i = 0; i < filePatterns; ++i) {
-        ZSS_Pattern* pattern = m->Patterns[i];
-        std::size_t h = p;
-        r.Seek(h);
-        if (!r.Has(kPatternHeaderFields)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
-        std::size_t headerLength = r.U32();
-        r.Skip(1);  // packing type
-        uint16_t rows = r.U16();
-        uint16_t packedSize = r.U16();
-        if (rows > kMaxRows) return ZSS_RefuseLoad(ZSS_LoadError::TooManyRows);
-        if (packedSize == 0) {
-            if (!XmFillEmpty(pattern, rows, channels)) return false;
-            p = h + headerLength;
-            continue;
-        }
-        // Data cut short by the end of the file is kept as far as it goes; the decoder treats
-        // missing cells as empty.
-        r.Seek(h + headerLength);
-        ByteReader data = r.Sub(packedSize);
-        pattern->RowCount = rows;
-        pattern->DataSize = static_cast<uint32_t>(data.Size);
-        if (data.Size) {
-            pattern->Data = static_cast<uint8_t*>(std::malloc(data.Size));
-            if (!pattern->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
-            std::memcpy(pattern->Data, data.Data, data.Size);
-        }
-        p = h + headerLength + packedSize;
-    }
-
-    if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
-    for (uint16_t i = 0; i < m->SongLength; ++i)
-        if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
-    XmReadPosition = p;
-    return true;
+    return 60 + static_cast<std::size_t>(r.U32());
 }
 
 static void XmReadPoints(ByteReader& r, ZSS_Envelope& e) {
@@ -180,6 +166,87 @@ static void XmFillInstrument(ByteReader& h, ZSS_Instrument* ins) {
     XmNormaliseEnvelope(ins->PanningEnvelope);
 }
 
+// Fills the instrument from its header at h and checks that all its sample headers are there;
+// `samples` gets where they start.
+static bool XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t index, ZSS_Instrument* ins,
+                                   std::size_t* samples) {
+    r.Seek(h);
+    if (!r.Has(4)) return ZSS_RefuseLoad(XmInstrumentName(index) + ": header cut short");
+    std::size_t headerSize = r.U32();
+    // Fields beyond the size the instrument states read as zero, not from the structure
+    // that follows (instruments without samples are often stored with 29 bytes).
+    r.Seek(h);
+    ByteReader header = r.Sub(headerSize);
+    if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields))
+        return ZSS_RefuseLoad(XmInstrumentName(index) + ": header cut short");
+    XmFillInstrument(header, ins);
+    if (ins->SampleCount > ZSS_MAX_INSTRUMENT_SAMPLES)
+        return XmRefuseCount(XmInstrumentName(index) + ": ", ins->SampleCount, "samples", ZSS_MAX_INSTRUMENT_SAMPLES);
+    *samples = h + headerSize;
+    r.Seek(*samples);
+    if (!r.Has(ins->SampleCount * kSampleHeaderSize))
+        return ZSS_RefuseLoad(XmInstrumentName(index) + ": sample headers cut short");
+    return true;
+}
+
+// Where the patterns start in a file whose instrument and sample headers come first.
+static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
+    for (uint16_t i = 0; i < ZSS_XmLoader.Module->InstrumentCount; ++i) {
+        ZSS_Instrument scratch{};
+        std::size_t samples = 0;
+        if (!XmReadInstrumentHeader(r, *p, i, &scratch, &samples)) return false;
+        *p = samples + scratch.SampleCount * kSampleHeaderSize;
+    }
+    return true;
+}
+
+static bool XmLoadPatterns() {
+    ByteReader r = XmImage();
+    ZSS_Module* m = ZSS_XmLoader.Module;
+    uint16_t channels = m->ChannelCount;
+    r.Seek(70);
+    uint16_t filePatterns = r.U16();
+    std::size_t p = XmFirstStructure();
+    if (XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
+
+    if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
+    for (uint16_t i = 0; i < filePatterns; ++i) {
+        ZSS_Pattern* pattern = m->Patterns[i];
+        std::size_t h = p;
+        r.Seek(h);
+        if (!r.Has(XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields))
+            return ZSS_RefuseLoad("pattern " + std::to_string(i) + ": header cut short");
+        std::size_t headerLength = r.U32();
+        r.Skip(1);  // packing type
+        uint16_t rows = XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
+        uint16_t packedSize = r.U16();
+        if (rows > kMaxRows) return XmRefuseCount("pattern " + std::to_string(i) + ": ", rows, "rows", kMaxRows);
+        if (packedSize == 0) {
+            if (!XmFillEmpty(pattern, rows, channels)) return false;
+            p = h + headerLength;
+            continue;
+        }
+        // Data cut short by the end of the file is kept as far as it goes; the decoder treats
+        // missing cells as empty.
+        r.Seek(h + headerLength);
+        ByteReader data = r.Sub(packedSize);
+        pattern->RowCount = rows;
+        pattern->DataSize = static_cast<uint32_t>(data.Size);
+        if (data.Size) {
+            pattern->Data = static_cast<uint8_t*>(std::malloc(data.Size));
+            if (!pattern->Data) return ZSS_RefuseLoad("out of memory");
+            std::memcpy(pattern->Data, data.Data, data.Size);
+        }
+        p = h + headerLength + packedSize;
+    }
+
+    if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
+    for (uint16_t i = 0; i < m->SongLength; ++i)
+        if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
+    XmReadPosition = p;
+    return true;
+}
+
 // The loop stays within the data (whole words for 16-bit samples); a loop left with no length
 // is no loop.
 static void XmClampLoop(ZSS_Sample* s) {
@@ -195,7 +262,9 @@ static void XmClampLoop(ZSS_Sample* s) {
     }
 }
 
-static void XmReadSampleHeader(ByteReader& r, ZSS_Sample* s) {
+// Fills the sample from its header; true when its data are stored as 4-bit ADPCM, which only an
+// 8-bit sample can be (a 16-bit sample with the mark reads as usual).
+static bool XmReadSampleHeader(ByteReader& r, ZSS_Sample* s) {
     s->Length = r.U32();
     uint32_t loopStart = r.U32();
     uint32_t loopLength = r.U32();
@@ -204,7 +273,7 @@ static void XmReadSampleHeader(ByteReader& r, ZSS_Sample* s) {
     uint8_t type = r.U8();
     s->DefaultPanning = r.U8();
     s->RelativeNote = static_cast<int8_t>(r.U8());
-    r.Skip(1);
+    uint8_t reserved = r.U8();
     r.Read(s->Name, sizeof s->Name);
     s->DeviceData = 0;
     s->Data = nullptr;
@@ -218,6 +287,7 @@ static void XmReadSampleHeader(ByteReader& r, ZSS_Sample* s) {
         if (type & 0x02) s->Flags |= ZSS_SMP_LOOP | ZSS_SMP_PINGPONG;
     }
     XmClampLoop(s);
+    return reserved == kAdpcmMark && !(s->Flags & ZSS_SMP_16BIT);
 }
 
 static void XmUndoDelta(ZSS_Sample* s) {
@@ -238,57 +308,93 @@ static void XmUndoDelta(ZSS_Sample* s) {
     }
 }
 
-// Data cut short by the end of the file is kept as far as it goes: the sample ends there (whole
-// words for 16-bit) and its loop is clamped, so memory never exceeds what the file holds.
-static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s) {
-    uint32_t stated = s->Length;
-    if (stated == 0) return true;
-    r.Seek(XmReadPosition);
-    std::size_t present = stated < r.Left() ? stated : r.Left();
-    if (present < stated) {
-        if (s->Flags & ZSS_SMP_16BIT) present &= ~static_cast<std::size_t>(1);
-        s->Length = static_cast<uint32_t>(present);
-        XmClampLoop(s);
+// A sample whose data the file cuts short ends where they end; its loop is clamped.
+static void XmCutSample(ZSS_Sample* s, std::size_t length) {
+    if (length >= s->Length) return;
+    s->Length = static_cast<uint32_t>(length);
+    XmClampLoop(s);
+}
+
+// A table of 16 signed steps, then two points a byte, low nibble first, each adding its step to
+// the previous point (starting from 0). Decodes to plain 8-bit points.
+static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s) {
+    if (!r.Has(kAdpcmTableSize)) {
+        XmCutSample(s, 0);
+        return true;
     }
-    XmReadPosition += stated;
+    uint8_t table[kAdpcmTableSize];
+    r.Read(table, sizeof table);
+    std::size_t packed = (static_cast<std::size_t>(s->Length) + 1) / 2;
+    std::size_t present = packed < r.Left() ? packed : r.Left();
+    XmCutSample(s, present * 2);
     if (s->Length == 0) return true;
     s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
-    if (!s->Data) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
+    if (!s->Data) return ZSS_RefuseLoad("out of memory");
+    const uint8_t* codes = r.Data + r.Position;
+    uint8_t value = 0;
+    for (uint32_t i = 0; i < s->Length; ++i) {
+        uint8_t code = codes[i / 2];
+        value = static_cast<uint8_t>(value + table[(i & 1) ? code >> 4 : code & 0x0F]);
+        s->Data[i] = value;
+    }
+    return true;
+}
+
+// Reads the sample's data at `position` and moves it past what the file stores. Data cut short by
+// the end of the file is kept as far as it goes (whole words for 16-bit), so memory never
+// exceeds what the file holds (twice that for ADPCM, two points a byte).
+static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s, bool adpcm, std::size_t* position) {
+    uint32_t stated = s->Length;
+    if (stated == 0) return true;  // an empty sample stores nothing, not even an ADPCM table
+    r.Seek(*position);
+    if (adpcm) {
+        *position += kAdpcmTableSize + (static_cast<std::size_t>(stated) + 1) / 2;
+        return XmDecodeAdpcm(r, s);
+    }
+    *position += stated;
+    std::size_t present = stated < r.Left() ? stated : r.Left();
+    if (present < stated && (s->Flags & ZSS_SMP_16BIT)) present &= ~static_cast<std::size_t>(1);
+    XmCutSample(s, present);
+    if (s->Length == 0) return true;
+    s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
+    if (!s->Data) return ZSS_RefuseLoad("out of memory");
     std::memcpy(s->Data, r.Data + r.Position, s->Length);
     XmUndoDelta(s);
     return true;
 }
 
+static ZSS_Sample*& XmSampleSlot(ZSS_Instrument* ins, uint16_t index) {
+    return index < ZSS_MAX_SAMPLES ? ins->Samples[index] : ins->MoreSamples[index - ZSS_MAX_SAMPLES];
+}
+
 static bool XmLoadInstruments() {
     ByteReader r = XmImage();
     ZSS_Module* m = ZSS_XmLoader.Module;
+    // Where the next instrument header and the next sample's data are.
+    std::size_t h = XmInstrumentsFirst ? XmFirstStructure() : XmReadPosition;
+    std::size_t data = XmReadPosition;
     for (uint16_t i = 0; i < m->InstrumentCount; ++i) {
         ZSS_Instrument* ins = m->Instruments[i];
-        std::size_t h = XmReadPosition;
-        r.Seek(h);
-        if (!r.Has(4)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
-        std::size_t headerSize = r.U32();
-        // Fields beyond the size the instrument states read as zero, not from the structure
-        // that follows (instruments without samples are often stored with 29 bytes).
-        r.Seek(h);
-        ByteReader header = r.Sub(headerSize);
-        if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields))
-            return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
-        XmFillInstrument(header, ins);
-        if (ins->SampleCount > ZSS_MAX_SAMPLES) return ZSS_RefuseLoad(ZSS_LoadError::TooManySamples);
-        XmReadPosition = h + headerSize;
-
-        for (uint16_t s = 0; s < ins->SampleCount; ++s) {
-            r.Seek(XmReadPosition);
-            if (!r.Has(kSampleHeaderSize)) return ZSS_RefuseLoad(ZSS_LoadError::CutShort);
-            ZSS_Sample* sample = static_cast<ZSS_Sample*>(std::calloc(1, sizeof(ZSS_Sample)));
-            if (!sample) return ZSS_RefuseLoad(ZSS_LoadError::OutOfMemory);
-            ins->Samples[s] = sample;
-            XmReadSampleHeader(r, sample);
-            XmReadPosition += kSampleHeaderSize;
+        std::size_t samples = 0;
+        if (!XmReadInstrumentHeader(r, h, i, ins, &samples)) return false;
+        uint16_t count = ins->SampleCount;
+        if (count > ZSS_MAX_SAMPLES) {
+            ins->MoreSamples = static_cast<ZSS_Sample**>(std::calloc(count - ZSS_MAX_SAMPLES, sizeof(ZSS_Sample*)));
+            if (!ins->MoreSamples) return ZSS_RefuseLoad("out of memory");
         }
-        for (uint16_t s = 0; s < ins->SampleCount; ++s)
-            if (!XmLoadSampleData(r, ins->Samples[s])) return false;
+        bool adpcm[ZSS_MAX_INSTRUMENT_SAMPLES];
+        r.Seek(samples);
+        for (uint16_t s = 0; s < count; ++s) {
+            ZSS_Sample* sample = static_cast<ZSS_Sample*>(std::calloc(1, sizeof(ZSS_Sample)));
+            if (!sample) return ZSS_RefuseLoad("out of memory");
+            XmSampleSlot(ins, s) = sample;
+            adpcm[s] = XmReadSampleHeader(r, sample);
+        }
+        std::size_t headersEnd = samples + count * kSampleHeaderSize;
+        if (!XmInstrumentsFirst) data = headersEnd;
+        for (uint16_t s = 0; s < count; ++s)
+            if (!XmLoadSampleData(r, XmSampleSlot(ins, s), adpcm[s], &data)) return false;
+        h = XmInstrumentsFirst ? headersEnd : data;
     }
     return true;
 }

@@ -20,7 +20,7 @@ void ZSS_PatternBreakFirst(uint16_t param) {
 void ZSS_SetSpeedFirst(uint16_t param) {
     if (param == 0) return;
     if (param < 32)
-        PlayerState->Speed = static_cast<uint8_t>(param);
+        ZSS_StoreShared(PlayerState->Speed, param);
     else
         ZSS_SetBpm(param);
 }

@@ -43,7 +43,7 @@ void ZSS_SetVolumeFirst(uint16_t param) {
 static void SetGlobalVolume(int32_t volume) {
     uint8_t value = static_cast<uint8_t>(Limit(volume, kMaxVolume));
     if (value == PlayerGlobalVolume) return;
-    PlayerGlobalVolume = value;
+    ZSS_StoreShared(PlayerGlobalVolume, value);
     for (uint16_t c = 0, n = ZSS_PlayedChannels(); c < n; ++c)
         ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ZSS_GetVoiceVolume(c)));
 }

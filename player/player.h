@@ -1,6 +1,7 @@
 // Player engine: state, control, timing, rows and the effect tables.
 #pragma once
 #include <cstdint>
+#include "core/shared_field.h"
 #include "module/module.h"
 
 struct ZSS_PlayerChannel {

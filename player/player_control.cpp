@@ -20,10 +20,8 @@ static void HandSamples(bool (*hand)(ZSS_Sample*)) {
     for (uint16_t i = 0; i < instruments; ++i) {
         ZSS_Instrument* instrument = m->Instruments[i];
         if (instrument == nullptr) continue;
-        uint16_t samples = instrument->SampleCount > ZSS_MAX_SAMPLES ? static_cast<uint16_t>(ZSS_MAX_SAMPLES)
-                                                                     : instrument->SampleCount;
-        for (uint16_t s = 0; s < samples; ++s) {
-            ZSS_Sample* sample = instrument->Samples[s];
+        for (uint16_t s = 0; s < instrument->SampleCount; ++s) {
+            ZSS_Sample* sample = ZSS_InstrumentSample(instrument, s);
             if (sample == nullptr || sample->Length == 0) continue;
             if (hand(sample))
                 ZSS_WriteChar(kProgressMark);

@@ -4,7 +4,7 @@
 
 void ZSS_SetBpm(uint16_t bpm) {
     if (bpm == 0) return;
-    PlayerState->Bpm = static_cast<uint8_t>(bpm);
+    ZSS_StoreShared(PlayerState->Bpm, bpm);
     PlayerState->TickPeriod = 5965900u / (2u * bpm);
 }
 
@@ -52,7 +52,7 @@ void ZSS_PlayerTick() {
         ZSS_ChangeOrder();
     }
     if (s->BreakRow != -1) ZSS_ApplyBreakRow();
-    ++s->Row;
+    ZSS_StoreShared(s->Row, s->Row + 1);
     ZSS_ProcessRow();
 }
 
@@ -62,21 +62,21 @@ void ZSS_ChangeOrder() {
     uint16_t last = ZSS_LastOrder();
     if (s->JumpOrder < 0 || s->JumpOrder > last) {
         // A restart position beyond the song starts it again from the top.
-        s->Order = m->RestartPosition <= last ? m->RestartPosition : 0;
+        ZSS_StoreShared(s->Order, m->RestartPosition <= last ? m->RestartPosition : 0);
     } else {
-        s->Order = static_cast<uint16_t>(s->JumpOrder);
+        ZSS_StoreShared(s->Order, s->JumpOrder);
     }
-    s->Pattern = m->Orders[s->Order];
+    ZSS_StoreShared(s->Pattern, m->Orders[s->Order]);
     // Entries past PatternCount hold no defined pointer; the last set one is the loader's empty pattern.
     s->PatternRecord = s->Pattern <= m->PatternCount ? m->Patterns[s->Pattern] : nullptr;
     if (s->PatternRecord == nullptr) {
-        s->PatternRows = ZSS_EMPTY_PATTERN_ROWS;
+        ZSS_StoreShared(s->PatternRows, ZSS_EMPTY_PATTERN_ROWS);
     } else {
         uint16_t rows = s->PatternRecord->RowCount;
         // A pattern of no rows plays one empty row; longer ones than the buffer holds are cut.
         if (rows == 0) rows = 1;
         if (rows > ZSS_ROWBUFFER_ROWS) rows = static_cast<uint16_t>(ZSS_ROWBUFFER_ROWS);
-        s->PatternRows = rows;
+        ZSS_StoreShared(s->PatternRows, rows);
     }
     ZSS_DecodePattern();
     s->JumpOrder = -1;
@@ -86,6 +86,6 @@ void ZSS_ApplyBreakRow() {
     ZSS_PlayerState* s = PlayerState;
     // A missing pattern plays empty rows like any other, so a break into it must start it afresh
     // too; keeping the old row could run past the buffer.
-    s->Row = (s->BreakRow >= 0 && s->BreakRow < s->PatternRows) ? static_cast<uint16_t>(s->BreakRow) : 0;
+    ZSS_StoreShared(s->Row, (s->BreakRow >= 0 && s->BreakRow < s->PatternRows) ? s->BreakRow : 0);
     s->BreakRow = -1;
 }

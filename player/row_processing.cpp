@@ -67,8 +67,8 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
     if (s->CellEffect < ZSS_EFFECT_COUNT) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 
-    ch.Effect = static_cast<uint8_t>(s->CellEffect);
-    ch.VolumeCommand = static_cast<uint8_t>(s->CellVolumeCommand);
+    ZSS_StoreShared(ch.Effect, s->CellEffect);
+    ZSS_StoreShared(ch.VolumeCommand, s->CellVolumeCommand);
 }
 
 void ZSS_ProcessRow() {
@@ -102,7 +102,7 @@ void ZSS_TriggerNote() {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
-    ch.Note = static_cast<uint8_t>(s->CellNote);
+    ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= kLastNote) {
         ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.

@@ -84,7 +84,7 @@ void ZSS_GusUpdateVoices() {
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& v = voices[i];
         if ((v.Flags & ZSS_VF_ACTIVE) && (v.Flags & ZSS_VF_STOP)) {
-            v.Flags &= ~ZSS_VF_STOP;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_STOP);
             ZSS_GusSelectVoice(static_cast<uint8_t>(i));
             ZSS_GusWrite8Settle(0x00, 3);
             ZSS_GusWrite8(0x07, 0x04);
@@ -106,25 +106,25 @@ void ZSS_GusUpdateVoices() {
         ZSS_GusSelectVoice(static_cast<uint8_t>(i));
         if (!(v.Flags & ZSS_VF_ACTIVE) || (v.Flags & ~ZSS_VF_ACTIVE) == 0) continue;
         if (v.Flags & ZSS_VF_START) {
-            v.Flags &= ~ZSS_VF_START;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_START);
             StartVoice(v);
         }
         if (v.Flags & ZSS_VF_PANNING) {
-            v.Flags &= ~ZSS_VF_PANNING;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_PANNING);
             ZSS_GusWrite8(0x0C, static_cast<uint8_t>(v.FinalPanning / 16));
         }
         if (v.Flags & ZSS_VF_VOLUME) {
-            v.Flags &= ~ZSS_VF_VOLUME;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_VOLUME);
             const uint32_t index = v.FinalVolume * 4u;
             ZSS_GusRampVolume(ZSS_GusVolumeTable[index <= 512 ? index : 512]);
         }
         if (v.Flags & ZSS_VF_FREQUENCY) {
-            v.Flags &= ~ZSS_VF_FREQUENCY;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_FREQUENCY);
             const uint64_t rate = ZSS_GusOutputRate != 0 ? ZSS_GusOutputRate : 44100;
             const uint64_t fc = 2 * ((uint64_t{v.Frequency} * 512 + rate / 2) / rate);
             // Past the register's range the voice stays at its highest pitch rather than wrapping.
             ZSS_GusWrite16(0x01, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
         }
-        if (ZSS_GusRead8(0x80) & 1) v.Flags &= ~ZSS_VF_ACTIVE;
+        if (ZSS_GusRead8(0x80) & 1) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     }
 }

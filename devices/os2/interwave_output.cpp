@@ -109,7 +109,7 @@ void Gf1UpdateVoices() {
     for (uint16_t i = 0; i < count; ++i) {
         ZSS_Voice& v = voices[i];
         if ((v.Flags & ZSS_VF_ACTIVE) && (v.Flags & ZSS_VF_STOP)) {
-            v.Flags &= ~ZSS_VF_STOP;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_STOP);
             uint8_t voice[2];
             Put16(voice, i);
             Gf1Request(GF1_STOP_VOICE, nullptr, 0, voice, sizeof voice);
@@ -119,18 +119,18 @@ void Gf1UpdateVoices() {
         ZSS_Voice& v = voices[i];
         if (!(v.Flags & ZSS_VF_ACTIVE) || (v.Flags & ~ZSS_VF_ACTIVE) == 0) continue;
         if (v.Flags & ZSS_VF_START) {
-            v.Flags &= ~ZSS_VF_START;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_START);
             StartVoice(i, v);
         }
         if (v.Flags & ZSS_VF_PANNING) {
-            v.Flags &= ~ZSS_VF_PANNING;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_PANNING);
             uint8_t p[3] = {};
             Put16(p, i);
             p[2] = static_cast<uint8_t>(v.FinalPanning / 16);
             Gf1Request(GF1_SET_BALANCE, p, sizeof p, nullptr, 0);
         }
         if (v.Flags & ZSS_VF_VOLUME) {
-            v.Flags &= ~ZSS_VF_VOLUME;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_VOLUME);
             uint8_t p[6] = {};
             Put16(p, i);
             Put16(p + 2, static_cast<uint16_t>(v.FinalVolume * 4));
@@ -139,7 +139,7 @@ void Gf1UpdateVoices() {
             Gf1Request(GF1_SET_VOLUME, p, sizeof p, nullptr, 0);
         }
         if (v.Flags & ZSS_VF_FREQUENCY) {
-            v.Flags &= ~ZSS_VF_FREQUENCY;
+            ZSS_ClearVoiceFlags(v, ZSS_VF_FREQUENCY);
             uint8_t p[6] = {};
             Put16(p, i);
             Put32(p + 2, v.Frequency);
@@ -148,6 +148,6 @@ void Gf1UpdateVoices() {
         uint8_t state[2];
         Put16(state, i);
         Gf1Request(GF1_VOICE_STOPPED, nullptr, 0, state, sizeof state);
-        if ((state[0] | state[1] << 8) > 0) v.Flags &= ~ZSS_VF_ACTIVE;
+        if ((state[0] | state[1] << 8) > 0) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     }
 }

@@ -1,5 +1,6 @@
 // The ALSA sink: the "default" device with soft resampling, so that any card rate (21739 Hz,
-// 45454 Hz...) plays at its pitch. Writes block, which is what paces the emulated cards.
+// 45454 Hz...) plays at its pitch. On a real device writes block, which paces the emulated cards;
+// the machine clock's pace, a buffer further ahead, only holds back a device that never blocks.
 #include <alsa/asoundlib.h>
 
 #include "platform/audio/audio_sink.h"
@@ -36,7 +37,15 @@ static void AlsaClose(ZSS_AudioSink* sink) {
     sink->Handle = nullptr;
 }
 
-static const ZSS_AudioSinkOps AlsaOps = {ZSS_AudioKind::Alsa, AlsaWrite, AlsaClose};
+// A device that blocks has its buffer full once a write returns; one that never blocks (the null
+// device) reports nothing queued.
+static bool AlsaHolding(ZSS_AudioSink* sink) {
+    snd_pcm_sframes_t queued = 0;
+    if (snd_pcm_delay(Pcm(sink), &queued) < 0 || queued <= 0) return false;
+    return static_cast<uint64_t>(queued) * 1'000'000'000u / sink->Format.Rate >= sink->BufferNs / 2;
+}
+
+static const ZSS_AudioSinkOps AlsaOps = {ZSS_AudioKind::Alsa, AlsaWrite, AlsaClose, AlsaHolding};
 
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format) {
     if (!ZSS_AudioFormatValid(format)) return nullptr;
@@ -49,7 +58,10 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format) {
         snd_pcm_close(pcm);
         return nullptr;
     }
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    if (snd_pcm_get_params(pcm, &buffer, &period) < 0) buffer = uint64_t{format.Rate} * LatencyUs / 1000000;
     ZSS_AudioSink* sink = ZSS_AudioNewSink(&AlsaOps, format);
     sink->Handle = pcm;
+    sink->BufferNs = static_cast<uint64_t>(buffer) * 1'000'000'000u / format.Rate;
     return sink;
 }

@@ -13,10 +13,11 @@
 #include "platform/host/printable.h"
 #include "platform/machine/clock.h"
 
-// A paced sink may run this far ahead of machine time, as a sound card's own buffer would.
-static constexpr uint64_t PaceLeadNs = 60'000'000;
+// A paced sink may run this far ahead of machine time beyond what the device itself buffers, as
+// a sound card's own buffer would. With ALSA that leaves a real device's blocking in charge.
+static constexpr int64_t PaceLeadNs = 60'000'000;
 // Further behind than this, a paced sink starts over from now instead of letting a burst through.
-static constexpr uint64_t PaceSlackNs = 200'000'000;
+static constexpr int64_t PaceSlackNs = 200'000'000;
 
 // Each notice is given once per run; once ALSA has been found missing it is not asked again.
 static bool NoDeviceNoticeShown = false;
@@ -48,7 +49,7 @@ static bool EndsWith(const char* text, const char* tail) {
 
 static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
     sink->Paced = sink->Format.Rate > 0 && !ZSS_MachineFastTime();
-    sink->PaceStartNs = ZSS_MachineTimeNs();
+    sink->PaceStartNs = static_cast<int64_t>(ZSS_MachineTimeNs());
     return sink;
 }
 
@@ -80,7 +81,8 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     if (ZSS_MachineFastTime()) return Paced(ZSS_AudioOpenSilent(format));
     if (!NoDeviceNoticeShown) {
         ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
-        if (alsa != nullptr) return alsa;  // its blocking writes are the pace
+        // Paced as well: a device that never blocks (ALSA's null device) would let a card run away.
+        if (alsa != nullptr) return Paced(alsa);
         NoDeviceNoticeShown = true;
         Notice("ZSS_AUDIO: no sound device; playing silently.");
     }
@@ -93,46 +95,32 @@ void ZSS_AudioCheckSetting() {
     ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }
 
-static void Pace(ZSS_AudioSink* sink) {
-    uint64_t due = sink->PaceStartNs + sink->FramesWritten * 1'000'000'000ull / sink->Format.Rate;
-    uint64_t now = ZSS_MachineTimeNs();
+uint64_t ZSS_AudioPaceWaitNs(ZSS_AudioSink* sink, uint64_t nowNs) {
+    const int64_t playedNs = static_cast<int64_t>(static_cast<unsigned __int128>(sink->FramesWritten) *
+                                                  1'000'000'000u / sink->Format.Rate);
+    const int64_t now = static_cast<int64_t>(nowNs);
+    const int64_t lead = PaceLeadNs + static_cast<int64_t>(sink->BufferNs);
+    const int64_t due = sink->PaceStartNs + playedNs;
     if (due + PaceSlackNs < now) {
         // The writer fell silent for a while: pace from here on, as an underrun would.
-        sink->PaceStartNs = now - sink->FramesWritten * 1'000'000'000ull / sink->Format.Rate;
-        return;
+        sink->PaceStartNs = now - playedNs;
+        return 0;
     }
-    if (due > now + PaceLeadNs) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now - PaceLeadNs));
+    if (due <= now + lead) return 0;
+    if (sink->Ops->Holding != nullptr && sink->Ops->Holding(sink)) {
+        // A device whose clock runs a little faster than the machine's keeps the writer this far
+        // ahead by its own blocking: follow it rather than let its buffer run dry.
+        sink->PaceStartNs = now + lead - playedNs;
+        return 0;
+    }
+    return static_cast<uint64_t>(due - now - lead);
 }
 
-// The cards and the mixer put the right channel first in a stereo frame: their weight for the
-// first sample grows with the panning, and panning 255 is hard right in the module format. Hosts
-// (ALSA, WAV) want the left channel first, so stereo frames are turned round on the way out.
-void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits) {
-    uint8_t* bytes = static_cast<uint8_t*>(frames);
-    // Chunks of eight frames through a local array, so that the compiler turns them as vectors.
-    constexpr uint32_t kChunk = 8;
-    uint32_t f = 0;
-    if (bits == 16) {
-        for (; f + kChunk <= frameCount; f += kChunk) {
-            uint32_t chunk[kChunk];
-            std::memcpy(chunk, bytes + 4 * size_t{f}, sizeof chunk);
-            for (uint32_t& frame : chunk) frame = (frame >> 16) | (frame << 16);
-            std::memcpy(bytes + 4 * size_t{f}, chunk, sizeof chunk);
-        }
-        for (; f < frameCount; ++f) {
-            std::swap(bytes[4 * size_t{f}], bytes[4 * size_t{f} + 2]);
-            std::swap(bytes[4 * size_t{f} + 1], bytes[4 * size_t{f} + 3]);
-        }
-    } else {
-        for (; f + kChunk <= frameCount; f += kChunk) {
-            uint16_t chunk[kChunk];
-            std::memcpy(chunk, bytes + 2 * size_t{f}, sizeof chunk);
-            for (uint16_t& frame : chunk) frame = static_cast<uint16_t>((frame >> 8) | (frame << 8));
-            std::memcpy(bytes + 2 * size_t{f}, chunk, sizeof chunk);
-        }
-        for (; f < frameCount; ++f) std::swap(bytes[2 * size_t{f}], bytes[2 * size_t{f} + 1]);
-    }
+static void Pace(ZSS_AudioSink* sink) {
+    uint64_t waitNs = ZSS_AudioPaceWaitNs(sink, ZSS_MachineTimeNs());
+    if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
 }
+
 
 static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     if (sink->Format.Channels != 2) return sink->Ops->Write(sink, frames, frameCount);

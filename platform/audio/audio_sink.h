@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mixer/stereo_turn.h"
+
 struct ZSS_AudioFormat {
     uint32_t Rate;
     uint16_t Channels;  // 1 or 2
@@ -55,8 +57,6 @@ ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
 bool ZSS_AudioWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
 // The same for frames already in the host's order, left channel first: written as they are.
 bool ZSS_AudioWriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
-// Swaps the two samples of every stereo frame of `bits` (8 or 16) bits, in place.
-void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits);
 // Why the sink failed (such as "No space left on device"); empty while it has not.
 const char* ZSS_AudioFailure(const ZSS_AudioSink* sink);
 // Plays out what is queued and releases the sink. Accepts null.

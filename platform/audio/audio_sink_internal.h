@@ -8,6 +8,9 @@ struct ZSS_AudioSinkOps {
     ZSS_AudioKind Kind;
     bool (*Write)(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
     void (*Close)(ZSS_AudioSink* sink);
+    // True while the device's own buffer is full, so that its blocking holds the writer back.
+    // Null for sinks without a clock of their own.
+    bool (*Holding)(ZSS_AudioSink* sink);
 };
 
 struct ZSS_AudioSink {
@@ -20,9 +23,15 @@ struct ZSS_AudioSink {
     std::string NoticeName;  // when set, a failure is reported on standard error under this name
     bool Paced;
     uint64_t FramesWritten;
-    uint64_t PaceStartNs;
+    int64_t PaceStartNs;  // the machine time at which frame 0 was due; moves as the pace restarts
+    uint64_t BufferNs;    // what the device itself holds ahead of what it plays (ALSA's buffer)
 };
 
 ZSS_AudioSink* ZSS_AudioNewSink(const ZSS_AudioSinkOps* ops, const ZSS_AudioFormat& format);
 bool ZSS_AudioFormatValid(const ZSS_AudioFormat& format);
 uint32_t ZSS_AudioFrameBytes(const ZSS_AudioFormat& format);
+
+// How long a paced sink waits after a write at machine time `nowNs` so as to stay at most its
+// lead ahead. Restarts the pace where the writer fell behind, or where a device that blocks by
+// itself runs a little ahead of the machine's clock.
+uint64_t ZSS_AudioPaceWaitNs(ZSS_AudioSink* sink, uint64_t nowNs);

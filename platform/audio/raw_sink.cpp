@@ -33,8 +33,8 @@ static void RawFileClose(ZSS_AudioSink* sink) {
     sink->Fd = -1;
 }
 
-static const ZSS_AudioSinkOps RawOps = {ZSS_AudioKind::Raw, RawWrite, RawClose};
-static const ZSS_AudioSinkOps RawFileOps = {ZSS_AudioKind::Raw, RawWrite, RawFileClose};
+static const ZSS_AudioSinkOps RawOps = {ZSS_AudioKind::Raw, RawWrite, RawClose, nullptr};
+static const ZSS_AudioSinkOps RawFileOps = {ZSS_AudioKind::Raw, RawWrite, RawFileClose, nullptr};
 
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format) {
     if (fd < 0 || !ZSS_AudioFormatValid(format)) return nullptr;

@@ -5,7 +5,7 @@
 static bool SilentWrite(ZSS_AudioSink*, const void*, uint32_t) { return true; }
 static void SilentClose(ZSS_AudioSink*) {}
 
-static const ZSS_AudioSinkOps SilentOps = {ZSS_AudioKind::Silent, SilentWrite, SilentClose};
+static const ZSS_AudioSinkOps SilentOps = {ZSS_AudioKind::Silent, SilentWrite, SilentClose, nullptr};
 
 ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format) {
     return ZSS_AudioNewSink(&SilentOps, format);

@@ -107,9 +107,9 @@ static void SoundFileClose(ZSS_AudioSink* sink) {
     sink->Handle = nullptr;
 }
 
-static const ZSS_AudioSinkOps WavOps = {ZSS_AudioKind::Wav, SoundFileWrite, SoundFileClose};
-static const ZSS_AudioSinkOps FlacOps = {ZSS_AudioKind::Flac, SoundFileWrite, SoundFileClose};
-static const ZSS_AudioSinkOps OggOps = {ZSS_AudioKind::Ogg, SoundFileWrite, SoundFileClose};
+static const ZSS_AudioSinkOps WavOps = {ZSS_AudioKind::Wav, SoundFileWrite, SoundFileClose, nullptr};
+static const ZSS_AudioSinkOps FlacOps = {ZSS_AudioKind::Flac, SoundFileWrite, SoundFileClose, nullptr};
+static const ZSS_AudioSinkOps OggOps = {ZSS_AudioKind::Ogg, SoundFileWrite, SoundFileClose, nullptr};
 
 // libsndfile's format word for the container and sample width; RF64 for a WAV longer than a
 // plain one can count.

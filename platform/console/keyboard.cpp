@@ -34,8 +34,9 @@ static uint32_t QueueCount = 0;
 
 static KeySource Source = KeySource::None;
 static int InputFd = -1;
-static bool InputEnded = false;    // the stream or terminal has no more bytes
-static bool EndDelivered = false;  // its one Esc has been queued
+// The stream or terminal has no more bytes: once the queue is empty an Esc is always waiting,
+// so that every key wait of a program ends, however many keys it reads or discards.
+static bool InputEnded = false;
 static ZSS_TerminalDecoder Decoder;
 
 static ZSS_ScriptedKey ScriptKeys[ZSS_MAX_SCRIPTED_KEYS];
@@ -107,44 +108,29 @@ static bool ScriptExhausted() {
     return true;
 }
 
-static void PushEndOfInput() {
-    InputEnded = true;
-    if (!EndDelivered && QueueRoom() >= 1) {
-        PushKey(&EscKey, 1);
-        EndDelivered = true;
-    }
-}
-
-// Caller holds QueueLock. True when bytes are waiting; an end of input is pushed as its Esc.
+// Caller holds QueueLock. True when bytes are waiting; notes the end of input.
 static bool InputReady(int timeoutMs) {
     pollfd p{InputFd, POLLIN, 0};
     int ready = poll(&p, 1, timeoutMs);
     if (ready <= 0) return false;
     if (p.revents & POLLIN) return true;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) PushEndOfInput();
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) InputEnded = true;
     return false;
 }
 
 static void FillFromStream() {
-    if (InputEnded) {
-        PushEndOfInput();
-        return;
-    }
-    if (QueueRoom() == 0 || !InputReady(0)) return;
+    if (InputEnded || QueueRoom() == 0 || !InputReady(0)) return;
     uint8_t bytes[QueueCapacity];
     ssize_t n = read(InputFd, bytes, QueueRoom());
     if (n <= 0) {
-        PushEndOfInput();
+        InputEnded = true;
         return;
     }
     PushKey(bytes, static_cast<uint32_t>(n));
 }
 
 static void FillFromTerminal() {
-    if (InputEnded) {
-        PushEndOfInput();
-        return;
-    }
+    if (InputEnded) return;
     uint8_t keys[2];
     // Every byte gives at most two keys, and the decoder holds at most one unfinished sequence.
     while (QueueRoom() > 4 && InputReady(0)) {
@@ -152,12 +138,13 @@ static void FillFromTerminal() {
         uint32_t want = (QueueRoom() - 2) / 2;
         ssize_t n = read(InputFd, bytes, want < sizeof bytes ? want : sizeof bytes);
         if (n <= 0) {
-            PushEndOfInput();
-            return;
+            InputEnded = true;
+            break;
         }
         for (ssize_t i = 0; i < n; ++i) PushKey(keys, ZSS_DecodeTerminalByte(Decoder, bytes[i], keys));
     }
-    if (ZSS_DecoderPending(Decoder) && !InputReady(EscapeWaitMs))
+    // Nothing more follows a sequence begun before the end of input either.
+    if (ZSS_DecoderPending(Decoder) && (InputEnded || !InputReady(EscapeWaitMs)))
         PushKey(keys, ZSS_FlushTerminalDecoder(Decoder, keys));
 }
 
@@ -175,7 +162,6 @@ static void ResetQueue() {
     QueueHead = 0;
     QueueCount = 0;
     InputEnded = false;
-    EndDelivered = false;
     Decoder = ZSS_TerminalDecoder{};
 }
 
@@ -258,7 +244,7 @@ bool ZSS_KeyPressed() {
     {
         std::lock_guard<std::mutex> hold(QueueLock);
         Fill();
-        waiting = QueueCount > 0;
+        waiting = QueueCount > 0 || InputEnded;
     }
     if (waiting)
         ZSS_MachineInputSeen();
@@ -280,7 +266,7 @@ uint8_t ZSS_ReadKey() {
                 return key;
             }
             // Nothing more can come: answer Esc rather than wait for ever.
-            if (EndDelivered || (Source == KeySource::Script && ScriptExhausted())) return EscKey;
+            if (InputEnded || (Source == KeySource::Script && ScriptExhausted())) return EscKey;
         }
         Idle();
     }

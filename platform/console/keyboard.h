@@ -7,8 +7,8 @@
 #include "platform/console/key_script.h"
 
 // ZSS_KEYS set (and not empty): the script is the whole keyboard. Otherwise standard input: a
-// terminal is read key by key in raw mode; anything else gives its bytes as keys, and its end
-// reads as one Esc.
+// terminal is read key by key in raw mode; anything else gives its bytes as keys. After the end
+// of either, Esc is always waiting, so that any key wait ends.
 void ZSS_KeyboardStart();
 
 // The same sources made explicit (tests; pseudo-terminals and pipes stand in for standard input).

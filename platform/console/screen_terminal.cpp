@@ -20,6 +20,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/console/terminal.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct TerminalState {
     int OutputFd = STDOUT_FILENO;
     termios Before{};
     bool HaveBefore = false;
+    termios ProgramMode{};  // the terminal's mode while the screen shows
+    bool HaveProgramMode = false;
     ColourDepth Depth = ColourDepth::Mono;
     wchar_t Glyphs[256] = {};
     std::thread Refresher;
@@ -168,11 +171,39 @@ static void PaintCells(const ZSS_ScreenCell (&cells)[ZSS_SCREEN_ROWS][ZSS_SCREEN
     T.ShownValid = true;
 }
 
+// newterm switched to cbreak; the keyboard owns the input side, only echo must stay off.
+static void UseKeyboardModes() {
+    if (!T.HaveBefore || !T.HaveProgramMode) return;
+    T.ProgramMode.c_lflag = T.Before.c_lflag & ~static_cast<tcflag_t>(ECHO | ECHONL);
+    T.ProgramMode.c_iflag = T.Before.c_iflag;
+    std::memcpy(T.ProgramMode.c_cc, T.Before.c_cc, sizeof(T.ProgramMode.c_cc));
+    tcsetattr(T.OutputFd, TCSANOW, &T.ProgramMode);
+    def_prog_mode();
+}
+
+// Ctrl-Z, taken between two refreshes: leave the full screen as at the end, stop, and once
+// continued take the terminal's modes as they are now and draw everything again.
+static void StopAndComeBack() {
+    T.Showing = 0;
+    endwin();
+    ZSS_TerminalStopNow();
+    T.HaveBefore = tcgetattr(T.OutputFd, &T.Before) == 0;
+    def_shell_mode();
+    UseKeyboardModes();
+    T.ShownValid = false;
+    clearok(curscr, TRUE);
+    T.Showing = 1;
+}
+
 static void RefreshLoop() {
     static ZSS_ScreenCell cells[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS];
     uint32_t seen = 0;
     bool first = true;
     while (!T.StopRequested.load(std::memory_order_acquire)) {
+        if (ZSS_TerminalTakeStopRequest()) {
+            StopAndComeBack();
+            first = true;  // the next refresh brings the full screen back
+        }
         bool hidden;
         int cursorRow, cursorColumn;
         bool changed;
@@ -259,6 +290,8 @@ void ZSS_TerminalDisplayStart() {
     T.Input = std::fopen("/dev/null", "r");
     if (T.Input == nullptr) return;
     InstallSignalHandlers();
+    // Ctrl-Z as well: curses' own handler would draw from inside the signal.
+    ZSS_TerminalCatchStop();
     T.Screen = newterm(nullptr, stdout, T.Input);
     if (T.Screen == nullptr) {
         std::fclose(T.Input);
@@ -266,17 +299,8 @@ void ZSS_TerminalDisplayStart() {
         return;
     }
     set_term(T.Screen);
-    // newterm switched to cbreak; the keyboard owns the input side, only echo must stay off.
-    if (T.HaveBefore) {
-        termios now{};
-        if (tcgetattr(T.OutputFd, &now) == 0) {
-            now.c_lflag = T.Before.c_lflag & ~static_cast<tcflag_t>(ECHO | ECHONL);
-            now.c_iflag = T.Before.c_iflag;
-            std::memcpy(now.c_cc, T.Before.c_cc, sizeof(now.c_cc));
-            tcsetattr(T.OutputFd, TCSANOW, &now);
-            def_prog_mode();
-        }
-    }
+    T.HaveProgramMode = tcgetattr(T.OutputFd, &T.ProgramMode) == 0;
+    UseKeyboardModes();
     typeahead(-1);
     SetUpColours();
     BuildGlyphs();
@@ -294,6 +318,7 @@ void ZSS_TerminalDisplayStart() {
     }
     T.StopRequested.store(false, std::memory_order_release);
     T.Running = true;
+    ZSS_TerminalDeferStop(true);
     T.Refresher = std::thread(RefreshLoop);
 }
 
@@ -310,6 +335,7 @@ void ZSS_TerminalDisplayStop() {
     T.Input = nullptr;
     if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
     T.Running = false;
+    ZSS_TerminalDeferStop(false);
 }
 
 bool ZSS_TerminalDisplayRunning() { return T.Running; }

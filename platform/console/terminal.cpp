@@ -1,9 +1,11 @@
 #include "platform/console/terminal.h"
 
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -14,10 +16,16 @@ static std::atomic<bool> RawActive{false};
 static bool ExitHookInstalled = false;
 
 static const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                       SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTSTP};
+                                       SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 static constexpr int SignalCount = sizeof(RestoringSignals) / sizeof(RestoringSignals[0]);
 static struct sigaction PreviousActions[SignalCount];
 static bool HandlersInstalled = false;
+
+static struct sigaction StopAction;
+static std::atomic<bool> StopCaught{false};
+static std::atomic<bool> StopDeferred{false};
+static std::atomic<bool> StopPending{false};
+static std::atomic<bool> Stopping{false};
 
 static int SignalSlot(int sig) {
     for (int i = 0; i < SignalCount; ++i)
@@ -25,31 +33,88 @@ static int SignalSlot(int sig) {
     return -1;
 }
 
-// Only async-signal-safe calls from here on: the handler runs inside any signal.
+// Only async-signal-safe calls from here on: these run inside signal handlers.
 static void RestoreMode() {
     if (RawActive.exchange(false)) tcsetattr(TerminalFd, TCSANOW, &SavedMode);
 }
 
+// Saves the terminal's present mode and switches to raw mode derived from it.
+static bool TakeRawMode() {
+    if (tcgetattr(TerminalFd, &SavedMode) != 0) return false;
+    RawMode = SavedMode;
+    RawMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    RawMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    RawMode.c_cc[VMIN] = 0;
+    RawMode.c_cc[VTIME] = 0;
+    if (tcsetattr(TerminalFd, TCSANOW, &RawMode) != 0) return false;
+    RawActive.store(true);
+    return true;
+}
+
 static void OnSignal(int sig) {
-    bool wasRaw = RawActive.load();
     RestoreMode();
-    int slot = SignalSlot(sig);
-    struct sigaction ours;
-    sigaction(sig, &PreviousActions[slot], &ours);
-    if (sig == SIGTSTP) {
-        // Stop with the terminal usable; take it back when the shell continues us.
-        raise(SIGTSTP);
-        sigaction(sig, &ours, nullptr);
-        if (wasRaw && tcsetattr(TerminalFd, TCSANOW, &RawMode) == 0) RawActive.store(true);
-        return;
-    }
+    sigaction(sig, &PreviousActions[SignalSlot(sig)], nullptr);
     // A fault repeats when the handler returns, now reaching the previous handler (the
     // sanitizers' report, or the default core dump); other signals are sent again.
     if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) return;
     raise(sig);
 }
 
+void ZSS_TerminalStopNow() {
+    // A second Ctrl-Z may reach another thread while the first is being handled.
+    if (Stopping.exchange(true)) return;
+    int savedErrno = errno;
+    bool wasRaw = RawActive.load();
+    RestoreMode();
+    // The default action stops the program. Inside the handler the signal is blocked, so it is
+    // let through here: raised while blocked it would only wait, and run the handler again as
+    // soon as the handler returned.
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t tstp, before;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &tstp, &before);
+    raise(SIGTSTP);
+    // Continued.
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &StopAction, nullptr);
+    // The shell may have changed the terminal's mode meanwhile; that mode is the one to give back.
+    if (wasRaw) TakeRawMode();
+    Stopping.store(false);
+    errno = savedErrno;
+}
+
+static void OnStop(int) {
+    if (StopDeferred.load()) {
+        StopPending.store(true);
+        return;
+    }
+    ZSS_TerminalStopNow();
+}
+
+void ZSS_TerminalCatchStop() {
+    if (StopCaught.exchange(true)) return;
+    StopAction = {};
+    StopAction.sa_handler = OnStop;
+    sigemptyset(&StopAction.sa_mask);
+    struct sigaction previous;
+    sigaction(SIGTSTP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return;
+    sigaction(SIGTSTP, &StopAction, nullptr);
+}
+
+void ZSS_TerminalDeferStop(bool defer) {
+    StopDeferred.store(defer);
+    if (!defer && StopPending.exchange(false)) ZSS_TerminalStopNow();
+}
+
+bool ZSS_TerminalTakeStopRequest() { return StopPending.exchange(false); }
+
 static void InstallHandlers() {
+    ZSS_TerminalCatchStop();
     if (HandlersInstalled) return;
     HandlersInstalled = true;
     for (int i = 0; i < SignalCount; ++i) {
@@ -65,15 +130,9 @@ static void InstallHandlers() {
 
 bool ZSS_TerminalEnterRaw(int fd) {
     if (RawActive.load()) return true;
-    if (!isatty(fd) || tcgetattr(fd, &SavedMode) != 0) return false;
+    if (!isatty(fd)) return false;
     TerminalFd = fd;
-    RawMode = SavedMode;
-    RawMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    RawMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    RawMode.c_cc[VMIN] = 0;
-    RawMode.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &RawMode) != 0) return false;
-    RawActive.store(true);
+    if (!TakeRawMode()) return false;
     if (!ExitHookInstalled) {
         ExitHookInstalled = true;
         std::atexit(RestoreMode);

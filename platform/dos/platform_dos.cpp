@@ -43,9 +43,10 @@ void ZSS_PlatformStartup() {
     ZSS_BiosReset();
     // A card's sink opens only when output starts; its notice must come before any full screen.
     if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
-    ZSS_MachineStart();
-    // The program's own thread: in fast time the machine runs only while it waits.
+    // The program's own thread: in fast time the machine runs only while it waits, from its
+    // very start.
     ZSS_MachineAttachProgramThread();
+    ZSS_MachineStart();
 }
 
 void ZSS_PlatformShutdown() {

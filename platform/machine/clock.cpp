@@ -99,8 +99,12 @@ static ZSS_ClockMode CurrentMode() {
 
 static uint64_t WallNs() {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - Clock.RealStart)
-            .count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - Clock.RealStart).count());
+}
+
+// The steady-clock moment at which WallNs() reaches `ns`.
+static SteadyClock::time_point WallAt(uint64_t ns) {
+    return Clock.RealStart + std::chrono::nanoseconds(ns);
 }
 
 static uint64_t NowLocked() {
@@ -193,7 +197,7 @@ static void WaitFast(std::unique_lock<std::mutex>& lock, uint64_t wallDeadline) 
     if (wallDeadline == Forever)
         Clock.Wake.wait(lock);
     else
-        Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(wallDeadline));
+        Clock.Wake.wait_until(lock, WallAt(wallDeadline));
     Clock.FastWaiting = false;
 }
 
@@ -209,7 +213,7 @@ static void EventThread() {
             }
             uint64_t at = Clock.Events[next].At;
             if (at > WallNs()) {
-                Clock.Wake.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(at));
+                Clock.Wake.wait_until(lock, WallAt(at));
                 continue;
             }
         } else {
@@ -466,8 +470,10 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
             Clock.Wake.notify_one();
             continue;
         }
-        if (mode == ZSS_ClockMode::Real)
-            Clock.Progress.wait_until(lock, Clock.RealStart + std::chrono::nanoseconds(atNs));
+        // Past the target, only events still due or running keep the wait going: each one's end
+        // wakes it.
+        if (mode == ZSS_ClockMode::Real && NowLocked() < atNs)
+            Clock.Progress.wait_until(lock, WallAt(atNs));
         else
             Clock.Progress.wait(lock);
     }

@@ -18,6 +18,10 @@ static constexpr uint64_t SinkLeadNs = 40'000'000;
 static constexpr uint32_t SliceFrames = 441;
 // Generous: only a host slowed down (a sanitizer build on a busy machine) comes near it.
 static constexpr auto ReportLimit = std::chrono::milliseconds(5000);
+// Real time: a stream this far behind machine time did not run meanwhile (the program was
+// stopped with Ctrl-Z). Longer than a busy host's hiccup, shorter than the time a paced sink
+// waits before it starts its pace over.
+static constexpr uint64_t StallNs = 100'000'000;
 
 static uint64_t FramesToNs(uint64_t frames, uint32_t rate) { return frames * 1'000'000'000ull / rate; }
 
@@ -127,6 +131,25 @@ static int UnsentEntry() {
     return -1;
 }
 
+// Lock held. After a stall, what fell due meanwhile counts as played without reaching the sink,
+// as a sound card would have played on. Sent late through a sink that keeps real time, it would
+// keep the stream that far behind for good, every completion overdue.
+static void DropStalledFrames() {
+    const int unsent = UnsentEntry();
+    if (unsent < 0 || ZSS_MachineFastTime()) return;
+    const uint64_t now = ZSS_MachineTimeNs();
+    const Entry& first = Audio.Queue[unsent];
+    if (first.StartNs + FramesToNs(first.SentFrames, Audio.Format.Rate) + StallNs >= now) return;
+    for (uint32_t i = 0; i < Audio.Count; ++i) {
+        Entry& e = Audio.Queue[(Audio.Head + i) % QueueCapacity];
+        if (e.StartNs >= now) break;
+        const uint64_t due = std::min<uint64_t>(e.Frames, (now - e.StartNs) * Audio.Format.Rate / 1'000'000'000ull);
+        if (due <= e.SentFrames) continue;
+        Audio.FramesPlayed += due - e.SentFrames;
+        e.SentFrames = static_cast<uint32_t>(due);
+    }
+}
+
 // Lock held. Sends one slice of `e`; the lock is released while the sink takes it.
 static void SendSlice(std::unique_lock<std::mutex>& lock, Entry& e) {
     const uint32_t frames = std::min(SliceFrames, e.Frames - e.SentFrames);
@@ -150,6 +173,7 @@ static void ThreadBody() {
             Audio.Wake.wait(lock);
             continue;
         }
+        DropStalledFrames();
         if (Audio.DueSerial > Audio.ReportedSerial) {
             const uint64_t serial = Audio.DueSerial;
             if (serial == Audio.ScheduledSerial && Audio.Count > 0) {

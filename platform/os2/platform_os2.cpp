@@ -27,9 +27,10 @@ void ZSS_PlatformStartup() {
     InstallCardDriver();
     // DART's sink opens only when output starts; its notice must come before any full screen.
     ZSS_AudioCheckSetting();
-    ZSS_MachineStart();
-    // The program's own thread: in fast time the machine runs only while it waits.
+    // The program's own thread: in fast time the machine runs only while it waits, from its
+    // very start.
     ZSS_MachineAttachProgramThread();
+    ZSS_MachineStart();
 }
 
 void ZSS_PlatformShutdown() {

@@ -1,6 +1,5 @@
 #include "programs/ztrplay/status_screen.h"
 
-#include <atomic>
 #include <string_view>
 
 #include "core/device.h"
@@ -28,12 +27,6 @@ static const char* const VolumeCommandNames[10] = {
 static const uint8_t VolumeBarColours[16] = {10, 10, 10, 10, 10, 10, 10, 10,
                                              10, 10, 10, 14, 14, 14, 12, 12};
 
-// The periodic routine writes these fields on another thread while the screen reads them.
-template <typename T>
-static T Load(const T& field) {
-    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-
 static std::string RightAligned(unsigned value, std::size_t width) {
     std::string digits = std::to_string(value);
     return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
@@ -55,7 +48,7 @@ static const ZSS_PlayerChannel* ChannelOf(uint16_t channel) {
 
 static bool VoiceActive(uint16_t channel) {
     const ZSS_Voice* voice = VoiceOf(channel);
-    return voice != nullptr && (Load(voice->Flags) & ZSS_VF_ACTIVE) != 0;
+    return voice != nullptr && (ZSS_LoadShared(voice->Flags) & ZSS_VF_ACTIVE) != 0;
 }
 
 std::string HexByte(uint16_t value) {
@@ -121,12 +114,12 @@ void DrawStatusLine() {
     unsigned speed = 0, bpm = 0;
     uint16_t order = 0, pattern = 0, row = 0, rows = 0;
     if (PlayerState != nullptr) {
-        speed = Load(PlayerState->Speed);
-        bpm = Load(PlayerState->Bpm);
-        order = Load(PlayerState->Order);
-        pattern = Load(PlayerState->Pattern);
-        row = Load(PlayerState->Row);
-        rows = Load(PlayerState->PatternRows);
+        speed = ZSS_LoadShared(PlayerState->Speed);
+        bpm = ZSS_LoadShared(PlayerState->Bpm);
+        order = ZSS_LoadShared(PlayerState->Order);
+        pattern = ZSS_LoadShared(PlayerState->Pattern);
+        row = ZSS_LoadShared(PlayerState->Row);
+        rows = ZSS_LoadShared(PlayerState->PatternRows);
     }
     uint16_t songLength = LoadedModule != nullptr ? LoadedModule->SongLength : 0;
     uint16_t patternCount = LoadedModule != nullptr ? LoadedModule->PatternCount : 0;
@@ -141,8 +134,8 @@ void DrawStatusLine() {
 }
 
 void DrawVolumeLine() {
-    uint8_t player = Load(PlayerGlobalVolume);
-    uint8_t system = Load(ZSS_GlobalVolume);
+    uint8_t player = ZSS_LoadShared(PlayerGlobalVolume);
+    uint8_t system = ZSS_LoadShared(ZSS_GlobalVolume);
     ZSS_TextColour(7);
     ZSS_ScreenWrite("VOLUME: Player-[" + HexByte(player) + "] " + Square + " System-[" + HexByte(system) +
                     "][");
@@ -174,7 +167,7 @@ void DrawChannelList() {
             ZSS_TextColour(7);
             ZSS_ScreenWrite("[" + number + "][");
             ZSS_TextColour(15);
-            ZSS_ScreenWrite(NoteText(channel != nullptr ? Load(channel->Note) : 0));
+            ZSS_ScreenWrite(NoteText(channel != nullptr ? ZSS_LoadShared(channel->Note) : 0));
             ZSS_TextColour(7);
             ZSS_ScreenWrite("]");
             DrawEffectColumns(ch);
@@ -196,8 +189,8 @@ void DrawChannelList() {
 
 void DrawEffectColumns(uint16_t channel) {
     const ZSS_PlayerChannel* state = ChannelOf(channel);
-    uint8_t e = state != nullptr ? Load(state->Effect) : ZSS_NO_EFFECT;
-    uint8_t c = state != nullptr ? Load(state->VolumeCommand) : ZSS_NO_VOLUME_COMMAND;
+    uint8_t e = state != nullptr ? ZSS_LoadShared(state->Effect) : ZSS_NO_EFFECT;
+    uint8_t c = state != nullptr ? ZSS_LoadShared(state->VolumeCommand) : ZSS_NO_VOLUME_COMMAND;
     bool active = VoiceActive(channel);
     if (active) ZSS_TextColour(7);
     ZSS_ScreenWrite("[");
@@ -222,7 +215,7 @@ void DrawEffectColumns(uint16_t channel) {
 
 void DrawVolumeColumn(uint16_t channel) {
     const ZSS_Voice* voice = VoiceOf(channel);
-    uint8_t v = voice != nullptr ? Load(voice->FinalVolume) : 0;
+    uint8_t v = voice != nullptr ? ZSS_LoadShared(voice->FinalVolume) : 0;
     ZSS_TextColour(7);
     ZSS_ScreenWrite("[" + HexByte(v) + "][");
     for (int i = 0; i < 16; ++i) {
@@ -235,7 +228,7 @@ void DrawVolumeColumn(uint16_t channel) {
 
 void DrawPanningColumn(uint16_t channel) {
     const ZSS_Voice* voice = VoiceOf(channel);
-    uint8_t p = voice != nullptr ? Load(voice->FinalPanning) : 128;
+    uint8_t p = voice != nullptr ? ZSS_LoadShared(voice->FinalPanning) : 128;
     int k = p / 32;
     if (k == 0) k = 1;
     k = k - 1;
@@ -250,7 +243,7 @@ void DrawPanningColumn(uint16_t channel) {
 
 void DrawInstrumentColumn(uint16_t channel) {
     const ZSS_Voice* voice = VoiceOf(channel);
-    const ZSS_Instrument* instrument = voice != nullptr ? Load(voice->Instrument) : nullptr;
+    const ZSS_Instrument* instrument = voice != nullptr ? ZSS_LoadShared(voice->Instrument) : nullptr;
     ZSS_GotoXY(57, ZSS_WhereY());
     ZSS_TextColour(7);
     ZSS_ScreenWrite("[");

@@ -1,5 +1,4 @@
 // ztrplay: the full-screen module player.
-#include <atomic>
 #include <string>
 
 #include "core/device.h"
@@ -25,16 +24,17 @@ static void NoModuleName() {
     ZSS_WriteLine("ZTR_PLAY: ERROR! NO MODULE NAME SPECIFIED!");
 }
 
+// At most what the key queue holds: once piped input has ended, an Esc is always waiting.
+static constexpr uint32_t DiscardLimit = 256;
+
 static void DiscardKeys() {
-    while (ZSS_KeyPressed()) ZSS_ReadKey();
+    for (uint32_t discarded = 0; discarded < DiscardLimit && ZSS_KeyPressed(); ++discarded) ZSS_ReadKey();
 }
 
-// The periodic routine reads the global volume on another thread; keep the byte whole.
+// The periodic routine reads the global volume on another thread.
 static void StepGlobalVolume(int step) {
-    std::atomic_ref<uint8_t> volume(ZSS_GlobalVolume);
-    int value = volume.load(std::memory_order_relaxed);
-    if ((step > 0 && value < 128) || (step < 0 && value > 0))
-        volume.store(static_cast<uint8_t>(value + step), std::memory_order_relaxed);
+    int value = ZSS_LoadShared(ZSS_GlobalVolume);
+    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_GlobalVolume, value + step);
 }
 
 static void PreviousOrder() {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_sink.h"
 #include "platform/machine/clock.h"
@@ -37,6 +39,27 @@ TEST_F(AudioChoiceTest, AutoPlaysOnTheDefaultDevice) {
     EXPECT_EQ(Open(nullptr, said), ZSS_AudioKind::Alsa);
     EXPECT_EQ(Open("auto", said), ZSS_AudioKind::Alsa);
     EXPECT_EQ(said, "");
+}
+
+// The file plugin over the null device never blocks, as a real device would: the clock has to
+// keep the pace, so that five seconds of real time take about five seconds of sound.
+TEST_F(AudioChoiceTest, AutoKeepsThePaceOnADeviceThatNeverBlocks) {
+    std::string raw = AudioTestDirectory() + "/played.raw";
+    UseAlsaFileDevice(raw);
+    ::setenv("ZSS_AUDIO", "auto", 1);
+    ZSS_AudioSink* sink = ZSS_AudioOpen(Stereo16);
+    ASSERT_EQ(ZSS_AudioSinkKind(sink), ZSS_AudioKind::Alsa);
+    std::vector<char> block(1024 * 4);
+    // Without a pace the writer outruns the clock by far; stopping at ten seconds of sound keeps
+    // such a run small.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5) &&
+           ZSS_AudioFramesWritten(sink) < 10 * Stereo16.Rate)
+        ASSERT_TRUE(ZSS_AudioWrite(sink, block.data(), 1024));
+    ZSS_AudioClose(sink);
+    double seconds = static_cast<double>(std::filesystem::file_size(raw)) / 4 / Stereo16.Rate;
+    EXPECT_GE(seconds, 4.0);
+    EXPECT_LE(seconds, 6.5);
 }
 
 // A machine without sound says so once, however often output starts, and ALSA says nothing.

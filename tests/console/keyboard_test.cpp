@@ -58,14 +58,21 @@ TEST(TerminalDecoder, CursorSequencesBecomeZeroAndScanCode) {
 class KeyboardTest : public ::testing::Test {
 protected:
     void TearDown() override { ZSS_KeyboardStop(); }
-    static std::vector<uint8_t> ReadAll() {
+    // The keys waiting, at most `limit` of them: after the end of input Esc never stops.
+    static std::vector<uint8_t> ReadAll(std::size_t limit = 64) {
         std::vector<uint8_t> keys;
-        while (ZSS_KeyPressed()) keys.push_back(ZSS_ReadKey());
+        while (keys.size() < limit && ZSS_KeyPressed()) keys.push_back(ZSS_ReadKey());
         return keys;
+    }
+    // However many keys a program reads or discards after the end, an Esc is still waiting.
+    static void ExpectEscForEver() {
+        EXPECT_EQ(ReadAll(), std::vector<uint8_t>(64, 27));
+        EXPECT_TRUE(ZSS_KeyPressed());
+        EXPECT_EQ(ZSS_ReadKey(), 27);
     }
 };
 
-TEST_F(KeyboardTest, PipedBytesAreTheKeysAndTheEndIsOneEsc) {
+TEST_F(KeyboardTest, PipedBytesAreTheKeysAndAfterTheEndEscForEver) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ZSS_KeyboardStartStream(fds[0]);
@@ -73,20 +80,35 @@ TEST_F(KeyboardTest, PipedBytesAreTheKeysAndTheEndIsOneEsc) {
     const char bytes[] = {'m', '+', 0, 72, '\x1b', '[', 'A'};
     ASSERT_EQ(write(fds[1], bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
     close(fds[1]);
-    EXPECT_EQ(ReadAll(), (std::vector<uint8_t>{'m', '+', 0, 72, 27, '[', 'A', 27}));
-    EXPECT_FALSE(ZSS_KeyPressed());
-    EXPECT_EQ(ZSS_ReadKey(), 27);  // nothing more can come: no waiting for ever
+    EXPECT_EQ(ReadAll(sizeof bytes), (std::vector<uint8_t>{'m', '+', 0, 72, 27, '[', 'A'}));
+    ExpectEscForEver();
     close(fds[0]);
 }
 
-TEST_F(KeyboardTest, EmptyInputReadsAsEsc) {
+TEST_F(KeyboardTest, EmptyInputReadsAsEscForEver) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
     ZSS_KeyboardStartStream(fd);
-    ASSERT_TRUE(ZSS_KeyPressed());
     EXPECT_EQ(ZSS_ReadKey(), 27);
-    EXPECT_FALSE(ZSS_KeyPressed());
+    ExpectEscForEver();
     close(fd);
+}
+
+TEST_F(KeyboardTest, TerminalHangUpReadsAsEscForEver) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ZSS_KeyboardStartTerminal(slave);
+    ASSERT_EQ(write(master, "x", 1), 1);
+    tcdrain(master);
+    EXPECT_EQ(ZSS_ReadKey(), 'x');
+    close(master);
+    ExpectEscForEver();
+    ZSS_KeyboardStop();
+    close(slave);
 }
 
 TEST_F(KeyboardTest, TerminalIsRawForTheRunAndRestoredAfter) {

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "tests/machine/machine_fixture.h"
@@ -109,9 +111,10 @@ void HoldingKey(void* context) {
 // The test's thread plays the program's: attached, it holds fast time whenever it is not waiting.
 class ProgramClockTest : public MachineTest {
 protected:
+    // Attached before the start, as the platforms do: not a moment of time runs unheld.
     void SetUp() override {
-        StartMachine(ZSS_ClockMode::Fast);
         ZSS_MachineAttachProgramThread();
+        StartMachine(ZSS_ClockMode::Fast);
     }
     // The machine stops first: events still pending refer to the test's locals.
     void TearDown() override {
@@ -178,6 +181,20 @@ TEST_F(ProgramClockTest, FastTimeJumpsToAKeyWhenNothingElseIsPending) {
     ZSS_MachineWaitUntil(Hour);
     EXPECT_EQ(r.Order, (std::vector<int>{1}));
     EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60));
+}
+
+void TakeAWhile(void*) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// A wait whose target passes while an overdue event still runs waits for its end, without
+// spinning a core meanwhile.
+TEST_F(ClockTest, RealTimeWaitPastItsTargetSleepsUntilTheEventEnds) {
+    StartMachine(ZSS_ClockMode::Real);
+    ZSS_MachineScheduleAt(5 * Ms, TakeAWhile, nullptr);
+    const std::clock_t cpuBefore = std::clock();
+    ZSS_MachineWaitUntil(10 * Ms);
+    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    EXPECT_GE(ZSS_MachineTimeNs(), 300 * Ms);
+    EXPECT_LT(cpuMs, 150.0);
 }
 
 TEST_F(ClockTest, StopDropsPendingEventsAndJoins) {

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "module/load_error.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -12,40 +11,58 @@ namespace fs = std::filesystem;
 
 class DamagedFile : public ModuleTest {
 public:
-    // Loads or refuses; a refusal leaves the reference cleared, a load passes the checks within a
-    // small multiple of the file size (empty patterns made for the file aside).
+    // Loads or refuses; a refusal leaves the reference cleared and says why, a load passes the
+    // checks within twice the file size (ADPCM stores two points a byte; empty patterns made for
+    // the file aside).
     void Try(const std::vector<uint8_t>& image) {
         bool loaded = Load(image);
         ASSERT_EQ(loaded, Module != nullptr);
+        EXPECT_EQ(loaded, ZSS_LoadFailure.Empty());
         if (!loaded) return;
         std::size_t held = CheckTrustworthy(Module);
         std::size_t emptyPatterns = (Module->PatternCount + 1u) * 256u * Module->ChannelCount;
-        EXPECT_LE(held, image.size() + emptyPatterns);
+        EXPECT_LE(held, 2 * image.size() + emptyPatterns);
         ZSS_FreeModule(Module);
     }
 };
 
-// Structure boundaries of an XM image, found by walking it the way a reader of the format would.
+// Structure boundaries of an XM image, found by walking it the way a reader of the format would:
+// before version 0x0104 the instrument and sample headers come first and all sample data last.
 static std::vector<std::size_t> Boundaries(const std::vector<uint8_t>& f) {
-    auto u16 = [&](std::size_t o) -> std::size_t { return o + 2 <= f.size() ? f[o] | f[o + 1] << 8 : 0; };
-    auto u32 = [&](std::size_t o) -> std::size_t { return o + 4 <= f.size() ? u16(o) | u16(o + 2) << 16 : 0; };
-    std::vector<std::size_t> b = {0, 17, 60, 64, 80, 336};
+    auto u8 = [&](std::size_t o) -> std::size_t { return o < f.size() ? f[o] : 0; };
+    auto u16 = [&](std::size_t o) -> std::size_t { return u8(o) | u8(o + 1) << 8; };
+    auto u32 = [&](std::size_t o) -> std::size_t { return u16(o) | u16(o + 2) << 16; };
+    const std::size_t version = u16(58);
+    std::vector<std::size_t> b = {0, 17, 58, 60, 64, 80, 336};
     std::size_t p = 60 + u32(60);
-    for (std::size_t i = 0, n = u16(70); i < n && p < f.size(); ++i) {
-        b.insert(b.end(), {p, p + 5, p + 7, p + 9});
-        p += u32(p) + u16(p + 7);
-    }
+    std::size_t data = 0;  // bytes of sample data stored since the last data were walked
+    auto patterns = [&] {
+        for (std::size_t i = 0, n = u16(70); i < n && p < f.size(); ++i) {
+            std::size_t size = version == 0x0102 ? u16(p + 6) : u16(p + 7);
+            b.insert(b.end(), {p, p + 5, p + 6, p + 7, p + 9});
+            p += u32(p) + size;
+        }
+    };
+    auto sampleData = [&] {
+        b.push_back(p);
+        p += data;
+        data = 0;
+    };
+    if (version >= 0x0104) patterns();
     for (std::size_t i = 0, n = u16(72); i < n && p < f.size(); ++i) {
         std::size_t samples = u16(p + 27);
         b.insert(b.end(), {p, p + 27, p + 33, p + 225, p + 241});
         p += u32(p);
-        std::size_t data = 0;
         for (std::size_t s = 0; s < samples && p < f.size(); ++s, p += 40) {
-            b.insert(b.end(), {p, p + 4, p + 18});
-            data += u32(p);
+            b.insert(b.end(), {p, p + 4, p + 14, p + 17, p + 18});
+            bool adpcm = u8(p + 17) == 0xAD && !(u8(p + 14) & 0x10);
+            data += adpcm ? 16 + (u32(p) + 1) / 2 : u32(p);
         }
-        b.push_back(p);
-        p += data;
+        if (version >= 0x0104) sampleData();
+    }
+    if (version < 0x0104) {
+        patterns();
+        sampleData();
     }
     b.push_back(p);
     std::vector<std::size_t> around;
@@ -55,11 +72,22 @@ static std::vector<std::size_t> Boundaries(const std::vector<uint8_t>& f) {
     return around;
 }
 
-TEST_F(DamagedFile, FixtureCutAtEveryLength) {
-    std::vector<uint8_t> image = XmWrite(SmallSong());
-    for (std::size_t n = 0; n <= image.size(); ++n) {
-        SCOPED_TRACE(n);
-        Try(std::vector<uint8_t>(image.begin(), image.begin() + n));
+// The small song, and in every format version the one with each form of storing that the
+// versions differ in.
+static std::vector<std::pair<std::string, std::vector<uint8_t>>> Fixtures() {
+    return {{"small", XmWrite(SmallSong())},
+            {"0x0104", XmWrite(EveryFormSong(0x0104))},
+            {"0x0103", XmWrite(EveryFormSong(0x0103))},
+            {"0x0102", XmWrite(EveryFormSong(0x0102))}};
+}
+
+TEST_F(DamagedFile, FixturesCutAtEveryLength) {
+    for (const auto& [name, image] : Fixtures()) {
+        SCOPED_TRACE(name);
+        for (std::size_t n = 0; n <= image.size(); ++n) {
+            SCOPED_TRACE(n);
+            Try(std::vector<uint8_t>(image.begin(), image.begin() + n));
+        }
     }
 }
 
@@ -72,43 +100,7 @@ TEST_F(DamagedFile, CutHeadersAreRefused) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(Load(std::vector<uint8_t>(image.begin(), image.begin() + n)));
         EXPECT_EQ(Module, nullptr);
-        EXPECT_EQ(ZSS_LastLoadError(), n < 17 ? ZSS_LoadError::NotExtendedModule : ZSS_LoadError::CutShort);
     }
-}
-
-// A refused header field says which: the count past its table, the size past the file.
-TEST_F(DamagedFile, RefusalsNameTheirReason) {
-    struct Case {
-        std::size_t Offset;
-        uint16_t Value;
-        ZSS_LoadError Reason;
-    };
-    XmLayout layout;
-    const std::vector<uint8_t> image = XmWrite(SmallSong(), &layout);
-    const Case cases[] = {
-        {XM_OFS_PATTERNS, 300, ZSS_LoadError::TooManyPatterns},
-        {XM_OFS_INSTRUMENTS, 129, ZSS_LoadError::TooManyInstruments},
-        {XM_OFS_SONG_LENGTH, 257, ZSS_LoadError::TooManyOrders},
-        {XM_OFS_CHANNELS, 0, ZSS_LoadError::BadChannelCount},
-        {XM_OFS_CHANNELS, 129, ZSS_LoadError::BadChannelCount},
-        {layout.PatternHeaders[0] + 5, 257, ZSS_LoadError::TooManyRows},
-        {layout.InstrumentHeaders[0] + XM_INS_SAMPLE_COUNT, 17, ZSS_LoadError::TooManySamples},
-        {layout.InstrumentHeaders[1], 60000, ZSS_LoadError::CutShort},  // a header size past the file
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Offset << "=" << c.Value);
-        std::vector<uint8_t> damaged = image;
-        XmPut16(damaged, c.Offset, c.Value);
-        EXPECT_FALSE(Load(damaged));
-        EXPECT_EQ(ZSS_LastLoadError(), c.Reason);
-    }
-    const uint8_t text[] = "Extended Module? ";
-    EXPECT_FALSE(Load(std::vector<uint8_t>(text, text + sizeof text)));
-    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::NotExtendedModule);
-    ASSERT_TRUE(Load(image));
-    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::None);
-    EXPECT_FALSE(Load(image));
-    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::AlreadyLoaded);
 }
 
 // Each byte of every size and count field set to 0, 0xFF and with its top bit flipped.
@@ -131,12 +123,16 @@ static void FlipFields(DamagedFile* test, const std::vector<uint8_t>& image) {
     }
 }
 
-TEST_F(DamagedFile, FixtureWithBrokenFields) {
-    FlipFields(this, XmWrite(SmallSong()));
+TEST_F(DamagedFile, FixturesWithBrokenFields) {
+    for (const auto& [name, image] : Fixtures()) {
+        SCOPED_TRACE(name);
+        FlipFields(this, image);
+    }
 }
 
 TEST_F(DamagedFile, HugeClaimsInASmallFile) {
-    // 128 instruments of 16 samples of 4 GB each, in about 1 KB: the headers are not there.
+    // 128 instruments of 16 samples of 4 GB each, in about 1 KB: the headers are not there. Nor
+    // are the headers of 256 samples, and 65535 samples are more than a key map can name.
     XmSong song = SmallSong();
     song.Instruments.resize(1);
     std::vector<uint8_t> image = XmWrite(song);
@@ -144,15 +140,23 @@ TEST_F(DamagedFile, HugeClaimsInASmallFile) {
     image.resize(1024);
     Try(image);
     EXPECT_EQ(Module, nullptr);
+    for (uint16_t count : {256, 65535}) {
+        XmLayout layout;
+        image = XmWrite(song, &layout);
+        XmPut16(image, layout.InstrumentHeaders[0] + XM_INS_SAMPLE_COUNT, count);
+        Try(image);
+        EXPECT_EQ(Module, nullptr);
+    }
 
     // With every header there, the first claim runs past the end of the file: the next
     // instrument is missing. As the last instrument the claims load as empty samples.
     XmInstrument big;
-    big.Samples.resize(16);
+    big.Samples.resize(256);
     for (XmSample& s : big.Samples) {
         s.LengthField = 0xFFFFFFFFu;
         s.LoopLength = 0xFFFFFFFFu;
         s.Loop = XmLoop::Forward;
+        s.Adpcm = &s - big.Samples.data() >= 128;
     }
     song.Instruments.assign(128, big);
     Try(XmWrite(song));
@@ -206,13 +210,16 @@ TEST_F(DamagedFile, RealModulesCutAndBroken) {
 
 // A few thousand images with random bytes overwritten anywhere (fixed seed, so a failure repeats).
 TEST_F(DamagedFile, RandomlyOverwrittenBytes) {
-    std::vector<uint8_t> image = XmWrite(SmallSong());
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    for (int variant = 0; variant < 3000; ++variant) {
-        std::vector<uint8_t> damaged = image;
-        for (uint32_t n = next() % 4 + 1; n > 0; --n) damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
-        SCOPED_TRACE(variant);
-        Try(damaged);
+    for (const auto& [name, image] : Fixtures()) {
+        SCOPED_TRACE(name);
+        for (int variant = 0; variant < 3000; ++variant) {
+            std::vector<uint8_t> damaged = image;
+            for (uint32_t n = next() % 4 + 1; n > 0; --n)
+                damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
+            SCOPED_TRACE(variant);
+            Try(damaged);
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "module/module.h"
 
@@ -28,7 +29,8 @@ inline std::size_t CheckTrustworthy(const ZSS_Module* m) {
     }
     for (unsigned i = 0; i < m->InstrumentCount; ++i) {
         const ZSS_Instrument* ins = m->Instruments[i];
-        EXPECT_LE(ins->SampleCount, 16);
+        EXPECT_LE(ins->SampleCount, ZSS_MAX_INSTRUMENT_SAMPLES);
+        EXPECT_EQ(ins->MoreSamples != nullptr, ins->SampleCount > ZSS_MAX_SAMPLES);
         for (const ZSS_Envelope* e : {&ins->VolumeEnvelope, &ins->PanningEnvelope}) {
             EXPECT_LE(e->PointCount, 12);
             if (e->Flags & ZSS_ENV_ON) {
@@ -41,7 +43,9 @@ inline std::size_t CheckTrustworthy(const ZSS_Module* m) {
             for (int k = 1; k < e->PointCount; ++k) EXPECT_NE(e->Points[k].Tick, e->Points[k - 1].Tick);
         }
         for (unsigned s = 0; s < ins->SampleCount; ++s) {
-            const ZSS_Sample* smp = ins->Samples[s];
+            const ZSS_Sample* smp = ZSS_InstrumentSample(ins, s);
+            EXPECT_NE(smp, nullptr);
+            if (smp == nullptr) continue;
             EXPECT_EQ(smp->Data == nullptr, smp->Length == 0);
             EXPECT_LE(smp->LoopEnd, smp->Length);
             EXPECT_LE(smp->LoopStart, smp->LoopEnd);
@@ -61,4 +65,52 @@ inline std::size_t CheckTrustworthy(const ZSS_Module* m) {
     }
     (void)sum;
     return bytes;
+}
+
+// Two modules hold the same song: every field, cell and sample point alike.
+inline void ExpectSameModule(const ZSS_Module* a, const ZSS_Module* b) {
+    ASSERT_TRUE(ZSS_IsModule(a));
+    ASSERT_TRUE(ZSS_IsModule(b));
+    EXPECT_EQ(a->Name.View(), b->Name.View());
+    EXPECT_EQ(a->ChannelCount, b->ChannelCount);
+    EXPECT_EQ(a->SongLength, b->SongLength);
+    EXPECT_EQ(a->RestartPosition, b->RestartPosition);
+    EXPECT_EQ(a->DefaultTempo, b->DefaultTempo);
+    EXPECT_EQ(a->DefaultBpm, b->DefaultBpm);
+    EXPECT_EQ(std::memcmp(a->Orders, b->Orders, sizeof a->Orders), 0);
+    ASSERT_EQ(a->PatternCount, b->PatternCount);
+    for (unsigned i = 0; i <= a->PatternCount; ++i) {
+        SCOPED_TRACE(testing::Message() << "pattern " << i);
+        const ZSS_Pattern* p = a->Patterns[i];
+        const ZSS_Pattern* q = b->Patterns[i];
+        EXPECT_EQ(p->RowCount, q->RowCount);
+        ASSERT_EQ(p->DataSize, q->DataSize);
+        EXPECT_EQ(p->DataSize == 0 || std::memcmp(p->Data, q->Data, p->DataSize) == 0, true);
+    }
+    ASSERT_EQ(a->InstrumentCount, b->InstrumentCount);
+    for (unsigned i = 0; i < a->InstrumentCount; ++i) {
+        SCOPED_TRACE(testing::Message() << "instrument " << i + 1);
+        const ZSS_Instrument* x = a->Instruments[i];
+        const ZSS_Instrument* y = b->Instruments[i];
+        // Everything before the sample references.
+        EXPECT_EQ(std::memcmp(x, y, offsetof(ZSS_Instrument, Samples)), 0);
+        ASSERT_EQ(x->SampleCount, y->SampleCount);
+        for (unsigned s = 0; s < x->SampleCount; ++s) {
+            SCOPED_TRACE(testing::Message() << "sample " << s);
+            const ZSS_Sample* u = ZSS_InstrumentSample(x, s);
+            const ZSS_Sample* v = ZSS_InstrumentSample(y, s);
+            ASSERT_NE(u, nullptr);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(std::memcmp(u->Name, v->Name, sizeof u->Name), 0);
+            EXPECT_EQ(u->LoopStart, v->LoopStart);
+            EXPECT_EQ(u->LoopEnd, v->LoopEnd);
+            EXPECT_EQ(u->DefaultVolume, v->DefaultVolume);
+            EXPECT_EQ(u->Finetune, v->Finetune);
+            EXPECT_EQ(u->Flags, v->Flags);
+            EXPECT_EQ(u->DefaultPanning, v->DefaultPanning);
+            EXPECT_EQ(u->RelativeNote, v->RelativeNote);
+            ASSERT_EQ(u->Length, v->Length);
+            EXPECT_EQ(u->Length == 0 || std::memcmp(u->Data, v->Data, u->Length) == 0, true);
+        }
+    }
 }

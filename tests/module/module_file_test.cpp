@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
-#include "module/load_error.h"
 #include "module_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -55,28 +53,32 @@ TEST_F(ModuleFile, RefusesWhatIsNoModuleFile) {
         fs::resize_file(big, uintmax_t{1} << 31);
     }
     ::mkfifo((Folder / "fifo.xm").c_str(), 0600);
-    const std::vector<uint8_t> song = XmWrite(SmallSong());
-    // Each refusal keeps its reason for the program's message.
-    const std::pair<fs::path, ZSS_LoadError> cases[] = {
-        {Write("empty.xm", {}), ZSS_LoadError::Empty},
-        {Write("text.xm", text), ZSS_LoadError::NotExtendedModule},
-        {Folder, ZSS_LoadError::NotRegularFile},
-        {"/dev/zero", ZSS_LoadError::NotRegularFile},
-        {Folder / "fifo.xm", ZSS_LoadError::NotRegularFile},
-        {Folder / "missing.xm", ZSS_LoadError::Unreadable},
-        {big, ZSS_LoadError::TooLarge},
-        {Write("cut.xm", std::vector<uint8_t>(song.begin(), song.begin() + 100)), ZSS_LoadError::CutShort},
+    const struct {
+        fs::path Path;
+        const char* Reason;
+    } cases[] = {
+        {Write("empty.xm", {}), "the file is empty"},
+        {Write("text.xm", text), "no loader knows the file's format"},
+        {Folder, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {Folder / "fifo.xm", "not a regular file"},
+        {Folder / "missing.xm", "cannot open the file: No such file or directory"},
+        {big, "the file is larger than 256 MB"},
     };
-    for (const auto& [path, reason] : cases) {
-        SCOPED_TRACE(path.string());
-        EXPECT_FALSE(LoadFile(path));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.string());
+        EXPECT_FALSE(LoadFile(c.Path));
         EXPECT_EQ(Module, nullptr);
-        EXPECT_EQ(ZSS_LastLoadError(), reason);
-        EXPECT_EQ(ZSS_LastLoadSystemError(), reason == ZSS_LoadError::Unreadable ? ENOENT : 0);
+        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
     }
     EXPECT_EQ(Output, "");
+    // A file read whole gets the loader's reason.
+    std::vector<uint8_t> cut = XmWrite(SmallSong());
+    cut.resize(200);
+    EXPECT_FALSE(LoadFile(Write("header.xm", cut)));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "the file header is cut short");
     ASSERT_TRUE(LoadFile(Write("song.xm", XmWrite(SmallSong()))));
-    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::None);
+    EXPECT_EQ(ZSS_LoadFailure.View(), "");
 }
 
 TEST_F(ModuleFile, RefusesAnUnreadableFile) {
@@ -84,6 +86,5 @@ TEST_F(ModuleFile, RefusesAnUnreadableFile) {
     fs::permissions(path, fs::perms::none);
     if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
     EXPECT_FALSE(LoadFile(path));
-    EXPECT_EQ(ZSS_LastLoadError(), ZSS_LoadError::Unreadable);
-    EXPECT_EQ(ZSS_LastLoadSystemError(), EACCES);
+    EXPECT_EQ(ZSS_LoadFailure.View(), "cannot open the file: Permission denied");
 }

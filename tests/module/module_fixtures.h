@@ -78,3 +78,39 @@ inline XmSong SmallSong() {
     song.Instruments = {a, b};
     return song;
 }
+
+// An instrument of `count` samples told apart by their points (sample k holds k + 1 and -k - 1)
+// and names; the key map gives note n sample (n - 1) % count.
+inline XmInstrument ManySamples(unsigned count) {
+    XmInstrument ins;
+    ins.Name = "many";
+    for (unsigned k = 0; k < count; ++k) {
+        XmSample s;
+        s.Name = "sample " + std::to_string(k);
+        s.Values = {int32_t(k + 1), -int32_t(k + 1), int32_t(k + 1), -int32_t(k + 1)};
+        s.Loop = XmLoop::Forward;
+        s.LoopLength = 4;
+        s.RelativeNote = static_cast<int8_t>(k % 5);
+        ins.Samples.push_back(s);
+    }
+    for (unsigned n = 0; n < 96; ++n) ins.KeyMap[n] = static_cast<uint8_t>(n % count);
+    return ins;
+}
+
+// The small song in the given format version, with what each layout stores differently: patterns
+// of 1 and 256 rows (the ends of the one-byte row count), an instrument of more than 16 samples
+// and samples stored as ADPCM, among them an odd length and one after the other.
+inline XmSong EveryFormSong(uint16_t version) {
+    XmSong song = SmallSong();
+    song.Version = version;
+    XmPattern one = XmEmptyPattern(1, 2);
+    one.At(0, 1) = {61, 3, 0, 0, 0};
+    song.Patterns.push_back(one);
+    song.Patterns.push_back(XmEmptyPattern(256, 2));
+    song.Orders = {0, 2, 1, 3};
+    XmInstrument many = ManySamples(17);
+    for (unsigned k : {3u, 4u, 16u}) many.Samples[k].Adpcm = true;
+    many.Samples[4].Values = {5, 9, -20, 100, 101};
+    song.Instruments.push_back(many);
+    return song;
+}

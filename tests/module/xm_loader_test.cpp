@@ -1,6 +1,7 @@
 // The XM loader on small written fixtures: what each field becomes, and the rules it applies.
 #include <cstring>
 
+#include "module_checks.h"
 #include "module_fixtures.h"
 
 using XmLoader = ModuleTest;
@@ -269,34 +270,192 @@ TEST_F(XmLoader, EnvelopesAreMadeSafeToWalk) {
     EXPECT_EQ(Module->Instruments[1]->VolumeEnvelope.Flags, ZSS_ENV_ON);
 }
 
-TEST_F(XmLoader, CountsBeyondTheTablesAreRefused) {
+TEST_F(XmLoader, CountsBeyondTheTablesAreRefusedWithTheReason) {
     struct Case {
-        const char* What;
         void (*Damage)(XmSong&);
-        bool Loads;
+        const char* Reason;  // empty: the song loads
     } cases[] = {
-        {"254 patterns", [](XmSong& s) { s.Patterns.resize(254, XmEmptyPattern(1, 2)); }, true},
-        {"255 patterns", [](XmSong& s) { s.Patterns.resize(255, XmEmptyPattern(1, 2)); }, false},
-        {"128 instruments", [](XmSong& s) { s.Instruments.resize(128); }, true},
-        {"129 instruments", [](XmSong& s) { s.Instruments.resize(129); }, false},
-        {"16 samples", [](XmSong& s) { s.Instruments[0].Samples.resize(16); }, true},
-        {"17 samples", [](XmSong& s) { s.Instruments[0].Samples.resize(17); }, false},
-        {"song length 256", [](XmSong& s) { s.SongLengthField = 256; }, true},
-        {"song length 257", [](XmSong& s) { s.SongLengthField = 257; }, false},
-        {"song length 0", [](XmSong& s) { s.SongLengthField = 0; }, true},
-        {"128 channels", [](XmSong& s) { s.Channels = 128; }, true},
-        {"129 channels", [](XmSong& s) { s.Channels = 129; }, false},
-        {"0 channels", [](XmSong& s) { s.Channels = 0; }, false},
-        {"256 rows", [](XmSong& s) { s.Patterns[1] = XmEmptyPattern(256, 2); }, true},
-        {"257 rows", [](XmSong& s) { s.Patterns[1] = XmEmptyPattern(257, 2); }, false},
+        {[](XmSong& s) { s.Patterns.resize(254, XmEmptyPattern(1, 2)); }, ""},
+        {[](XmSong& s) { s.Patterns.resize(255, XmEmptyPattern(1, 2)); }, "255 patterns, more than 254"},
+        {[](XmSong& s) { s.Instruments.resize(128); }, ""},
+        {[](XmSong& s) { s.Instruments.resize(129); }, "129 instruments, more than 128"},
+        {[](XmSong& s) { s.Instruments[0].Samples.resize(256); }, ""},
+        {[](XmSong& s) { s.Instruments[1].Samples.resize(257); }, "instrument 2: 257 samples, more than 256"},
+        {[](XmSong& s) { s.SongLengthField = 256; }, ""},
+        {[](XmSong& s) { s.SongLengthField = 257; }, "257 orders in the song, more than 256"},
+        {[](XmSong& s) { s.SongLengthField = 0; }, ""},
+        {[](XmSong& s) { s.Channels = 128; }, ""},
+        {[](XmSong& s) { s.Channels = 129; }, "129 channels, more than 128"},
+        {[](XmSong& s) { s.Channels = 0; }, "no channels"},
+        {[](XmSong& s) { s.Patterns[1] = XmEmptyPattern(256, 2); }, ""},
+        {[](XmSong& s) { s.Patterns[1] = XmEmptyPattern(257, 2); }, "pattern 1: 257 rows, more than 256"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
+        SCOPED_TRACE(c.Reason);
         XmSong song = SmallSong();
         c.Damage(song);
-        EXPECT_EQ(Load(XmWrite(song)), c.Loads);
-        EXPECT_EQ(ZSS_IsModule(Module), c.Loads);
+        bool loads = *c.Reason == '\0';
+        EXPECT_EQ(Load(XmWrite(song)), loads);
+        EXPECT_EQ(ZSS_IsModule(Module), loads);
+        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
         if (Module) ZSS_FreeModule(Module);
+    }
+}
+
+TEST_F(XmLoader, CutStructuresAreRefusedWithTheReason) {
+    struct Case {
+        uint16_t Version;
+        std::size_t (*Cut)(const XmLayout&);  // the image's new length
+        const char* Reason;
+    } cases[] = {
+        {0x0104, [](const XmLayout&) -> std::size_t { return 300; }, "the file header is cut short"},
+        {0x0104, [](const XmLayout& l) { return l.PatternHeaders[1] + 8; }, "pattern 1: header cut short"},
+        {0x0102, [](const XmLayout& l) { return l.PatternHeaders[1] + 7; }, "pattern 1: header cut short"},
+        {0x0104, [](const XmLayout& l) { return l.InstrumentHeaders[1] + 3; }, "instrument 2: header cut short"},
+        {0x0103, [](const XmLayout& l) { return l.InstrumentHeaders[2] + 240; }, "instrument 3: header cut short"},
+        {0x0104, [](const XmLayout& l) { return l.SampleHeaders[2][16] + 39; },
+         "instrument 3: sample headers cut short"},
+        {0x0102, [](const XmLayout& l) { return l.SampleHeaders[0][0] + 1; }, "instrument 1: sample headers cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Reason << " in version " << std::hex << c.Version);
+        XmLayout layout;
+        std::vector<uint8_t> image = XmWrite(EveryFormSong(c.Version), &layout);
+        image.resize(c.Cut(layout));
+        EXPECT_FALSE(Load(image));
+        EXPECT_EQ(Module, nullptr);
+        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
+    }
+    EXPECT_FALSE(Load(std::vector<uint8_t>(400, 'x')));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "no loader knows the file's format");
+    // A load that succeeds leaves no reason behind; a second one into the same reference is refused.
+    ASSERT_TRUE(Load(XmWrite(SmallSong())));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "");
+    EXPECT_FALSE(Load(XmWrite(SmallSong())));
+    EXPECT_EQ(ZSS_LoadFailure.View(), "the module reference still holds a loaded module");
+}
+
+// Before 0x0104 the instruments and their sample headers come first, then the patterns, then the
+// sample data of every instrument; 0x0102 stores each pattern's row count in one byte, less one.
+TEST_F(XmLoader, OlderFormatVersionsLoadAsTheSameSongIn0104) {
+    ZSS_Module* reference = nullptr;
+    std::vector<uint8_t> newest = XmWrite(EveryFormSong(0x0104));
+    ASSERT_TRUE(ZSS_LoadModuleFromMemory(newest.data(), newest.size(), reference));
+    EXPECT_EQ(reference->Patterns[3]->RowCount, 256);
+    for (uint16_t version : {0x0102, 0x0103, 0x0101, 0x0105, 0xFFFF}) {
+        SCOPED_TRACE(testing::Message() << "version " << std::hex << version);
+        XmLayout layout;
+        std::vector<uint8_t> image = XmWrite(EveryFormSong(version), &layout);
+        bool instrumentsFirst = version < 0x0104;
+        EXPECT_EQ(layout.InstrumentHeaders[0] < layout.PatternHeaders[0], instrumentsFirst);
+        EXPECT_EQ(layout.SampleData[0][0] > layout.InstrumentHeaders[2], instrumentsFirst);
+        EXPECT_EQ(image[layout.PatternHeaders[0]], version == 0x0102 ? 8 : 9);  // the header length
+        ASSERT_TRUE(Load(image));
+        ExpectSameModule(Module, reference);
+        ZSS_FreeModule(Module);
+    }
+    ZSS_FreeModule(reference);
+}
+
+TEST_F(XmLoader, InstrumentsOfMoreThanSixteenSamplesKeepThemAll) {
+    for (unsigned count : {17u, 32u, 256u}) {
+        SCOPED_TRACE(count);
+        XmSong song = SmallSong();
+        song.Instruments[1] = ManySamples(count);
+        ASSERT_TRUE(Load(XmWrite(song)));
+        const ZSS_Instrument* ins = Module->Instruments[1];
+        ASSERT_EQ(ins->SampleCount, count);
+        ASSERT_NE(ins->MoreSamples, nullptr);
+        for (unsigned k = 0; k < count; ++k) {
+            const ZSS_Sample* s = ZSS_InstrumentSample(ins, k);
+            ASSERT_NE(s, nullptr) << k;
+            EXPECT_EQ(k < 16 ? ins->Samples[k] : ins->MoreSamples[k - 16], s);
+            EXPECT_EQ(std::string(s->Name), "sample " + std::to_string(k));
+            ASSERT_EQ(s->Length, 4u);
+            EXPECT_EQ(static_cast<int8_t>(s->Data[2]), static_cast<int8_t>(k + 1)) << k;
+            EXPECT_EQ(s->RelativeNote, static_cast<int8_t>(k % 5));
+        }
+        EXPECT_EQ(ZSS_InstrumentSample(ins, count), nullptr);
+        EXPECT_EQ(ins->KeyMap[95], 95 % count);
+        // The instrument after it is where the last sample's data end.
+        EXPECT_EQ(Module->Instruments[0]->Samples[0]->Length, 8u);
+        ZSS_FreeModule(Module);
+    }
+    // Sixteen or fewer stay in the record's own slots.
+    ASSERT_TRUE(Load(XmWrite(SmallSong())));
+    EXPECT_EQ(Module->Instruments[1]->MoreSamples, nullptr);
+}
+
+TEST_F(XmLoader, AdpcmSamplesAreDecodedToEightBitPoints) {
+    const std::vector<uint8_t> table = {0, 1, 2, 4, 8, 16, 32, 64, 0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80};
+    std::vector<uint8_t> stored = table;
+    // Low nibble first: +1, +2, -128, -1, +64; the last high nibble is no point.
+    stored.insert(stored.end(), {0x21, 0x8F, 0xF7});
+    XmSong song = SmallSong();
+    XmSample& s = song.Instruments[0].Samples[0];
+    s.Adpcm = true;
+    s.RawData = stored;
+    s.LengthField = 5;
+    s.LoopStart = 1;
+    s.LoopLength = 3;
+    // After it a sample the writer codes: its steps make the table, so it decodes exactly.
+    XmSample coded;
+    coded.Adpcm = true;
+    coded.Values = {0, 3, 6, -20, -17, 100, 127, -128, 1, 1, 0};
+    XmSample plain;
+    plain.Values = {7, 8, 9};
+    song.Instruments[0].Samples = {s, coded, plain};
+    // The mark on a 16-bit sample is no ADPCM: its data are read as words.
+    song.Instruments[1].Samples[0].ReservedField = XM_SMP_ADPCM;
+    ASSERT_TRUE(Load(XmWrite(song)));
+    const ZSS_Instrument* ins = Module->Instruments[0];
+    ASSERT_EQ(ins->SampleCount, 3);
+    const ZSS_Sample* first = ins->Samples[0];
+    ASSERT_EQ(first->Length, 5u);
+    EXPECT_EQ(std::vector<int8_t>(first->Data, first->Data + 5), (std::vector<int8_t>{1, 3, -125, -126, -62}));
+    EXPECT_EQ(first->Flags, ZSS_SMP_LOOP);
+    EXPECT_EQ(first->LoopStart, 1u);
+    EXPECT_EQ(first->LoopEnd, 4u);
+    const ZSS_Sample* second = ins->Samples[1];
+    ASSERT_EQ(second->Length, coded.Values.size());
+    for (std::size_t i = 0; i < coded.Values.size(); ++i)
+        EXPECT_EQ(static_cast<int8_t>(second->Data[i]), coded.Values[i]) << i;
+    ASSERT_EQ(ins->Samples[2]->Length, 3u);
+    EXPECT_EQ(std::vector<int8_t>(ins->Samples[2]->Data, ins->Samples[2]->Data + 3), (std::vector<int8_t>{7, 8, 9}));
+    ASSERT_EQ(Module->Instruments[1]->SampleCount, 2);
+    const ZSS_Sample* words = Module->Instruments[1]->Samples[0];
+    ASSERT_EQ(words->Length, 8u);
+    int16_t w[2];
+    std::memcpy(w, words->Data, 4);
+    EXPECT_EQ(w[0], 1000);
+    EXPECT_EQ(w[1], -1000);
+}
+
+TEST_F(XmLoader, AdpcmDataCutByTheEndOfTheFileIsKeptAsFarAsItGoes) {
+    XmSong song = SmallSong();
+    song.Instruments.resize(1);
+    XmSample& s = song.Instruments[0].Samples[0];
+    s.Adpcm = true;
+    s.Values = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    s.LoopStart = 0;
+    s.LoopLength = 9;
+    XmLayout layout;
+    std::vector<uint8_t> whole = XmWrite(song, &layout);
+    std::size_t start = layout.SampleData[0][0];
+    ASSERT_EQ(whole.size(), start + 16 + 5);
+    struct Case {
+        std::size_t Stored;  // bytes of the table and codes left
+        uint32_t Length;
+    } cases[] = {{21, 9}, {20, 8}, {17, 2}, {16, 0}, {15, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        ASSERT_TRUE(Load(std::vector<uint8_t>(whole.begin(), whole.begin() + start + c.Stored)));
+        const ZSS_Sample* r = Module->Instruments[0]->Samples[0];
+        ASSERT_EQ(r->Length, c.Length);
+        EXPECT_EQ(r->LoopEnd, c.Length);
+        EXPECT_EQ(r->Flags, c.Length ? ZSS_SMP_LOOP : 0);
+        for (uint32_t i = 0; i < r->Length; ++i) EXPECT_EQ(r->Data[i], i + 1);
+        ZSS_FreeModule(Module);
     }
 }
 

@@ -28,10 +28,10 @@ struct Player {
     std::vector<std::string> Settings;  // the card that records
 };
 
-// The Gravis cards are left out: in fast time how much of their sound reaches the sink still
-// depends on the host's load, from all of it to a few hundred frames.
 const Player DosBlaster{"DOS zssplay, Sound Blaster 16", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
+const Player DosGravis{"DOS zssplay, Gravis Ultrasound", ZSSPLAY_DOS, {"ULTRASND=240,1,1,5,5"}};
 const Player Os2Dart{"OS/2 zssplay, DART", ZSSPLAY_OS2, {}};
+const Player Os2Gravis{"OS/2 zssplay, GF1", ZSSPLAY_OS2, {"ZSS_HARDWARE=gus"}};
 const Player DosFullBlaster{"DOS ztrplay, Sound Blaster 16", ZTRPLAY_DOS, {"BLASTER=A220 I5 D1 H5"}};
 const Player Os2FullDart{"OS/2 ztrplay, DART", ZTRPLAY_OS2, {}};
 
@@ -221,7 +221,7 @@ TEST(Settings, NothingWaitsForEver) {
 // A write that fails (past a file-size limit here, as on a full disk) is said once; the player
 // plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
-    for (const Player& player : {DosBlaster, Os2Dart}) {
+    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis}) {
         SCOPED_TRACE(player.Name);
         std::string dir = TestDirectory("zss-recording-");
         std::string song = WriteSong(dir), wav = dir + "/take.wav";
@@ -257,7 +257,7 @@ TEST(Settings, MessagesShowControlBytesEscaped) {
          "ZSS_HARDWARE: cannot use \"sb16,\\x1b]0;owned\\x07\" (at \"\\x1b]0;owned\\x07\"); using \"sb16,gus\".\n"},
         {"ZSS_AUDIO", {ZSSPLAY_OS2, "song.xm"}, {"ZSS_AUDIO=DIR/\x1b[2J/take.wav", "ZSS_KEYS=0:esc"},
          "ZSS_AUDIO: cannot write DIR/\\x1b[2J/take.wav: No such file or directory; playing silently.\n"},
-        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm: unreadable (No such file or directory)\n"},
+        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm: cannot open the file: No such file or directory\n"},
         {"zssrender output", {ZSSRENDER_PATH, "-o", "\x1b[1A/x.wav", "song.xm"}, {},
          "zssrender: cannot write \\x1b[1A/x.wav: No such file or directory\n"},
         {"zssrender option", {ZSSRENDER_PATH, "--\x9b" "2J", "song.xm"}, {}, "zssrender: unknown option --\\x9b2J\n"},

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -90,5 +91,16 @@ TEST_P(ZssplayTest, MissingFileFails) { Expect(Scenario::MissingFile, "/nonexist
 
 INSTANTIATE_TEST_SUITE_P(Builds, ZssplayTest, ::testing::Values(Build::Dos, Build::Os2),
                          [](const auto& info) { return info.param == Build::Dos ? "Dos" : "Os2"; });
+
+// The Gravis card runs the periodic routine on its timer, against the program's thread reading a
+// key from a pipe (under ThreadSanitizer, any race between them makes the run fail).
+TEST(ZssplayGravis, PlaysOnTheCardUntilAPipedKey) {
+    Result run = RunProgram(ZSSPLAY_DOS, "'" ZSS_DEMO_XM "'", "ZSS_CLOCK=fast ULTRASND=240,1,1,5,5", "printf ' '");
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const char* line : {"ZSS_INIT: Selected Device - Gravis Ultrasound",
+                             "DEV_INIT: Starting Gravis Ultrasound output...", "PLY_PLAY: Stopping playback.",
+                             "PLY_DONE: Freeing up module."})
+        EXPECT_NE(std::find(run.Output.begin(), run.Output.end(), line), run.Output.end()) << line;
+}
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(VoiceTest, NoteStartRefusals) {
 TEST_F(VoiceTest, HighestNotesAndSampleCountBeyondTheTable) {
     EXPECT_TRUE(ZSS_StartVoiceNote(0, 1, 95));
     EXPECT_EQ(Voice(0).Period, 1664u);
-    // A count past the 16 sample slots is read as 16, so a key map entry of 16 stays refused.
+    // A count past the 16 sample slots without the samples beyond them: an entry of 16 is refused.
     Instruments[0].SampleCount = 40;
     Instruments[0].KeyMap[0] = 16;
     EXPECT_FALSE(ZSS_StartVoiceNote(1, 1, 1));

@@ -14,15 +14,16 @@ struct ProgramRun {
     int ExitCode = -1;
 };
 
-// Fast machine time, no sound; `input` is standard input, whose end reads as Esc; `keys`, when
-// given, is the key script that replaces it.
+// Fast machine time, no sound; `input` is standard input, after whose end Esc is always waiting;
+// `keys`, when given, is the key script that replaces it. A program that does not end is stopped
+// after a minute (exit code 124) rather than hang the test.
 inline ProgramRun RunProgram(const char* program, const std::string& arguments, const std::string& input = "",
                              const std::string& keys = "") {
     std::string inputPath = testing::TempDir() + "ztrplay_input_" + std::to_string(getpid());
     std::ofstream(inputPath, std::ios::binary) << input;
     std::string keySetting = keys.empty() ? "-u ZSS_KEYS" : "ZSS_KEYS='" + keys + "'";
-    std::string command = "env " + keySetting + " ZSS_CLOCK=fast ZSS_AUDIO=none '" + program + "' " +
-                          arguments + " <'" + inputPath + "'";
+    std::string command = "timeout -k 5 60 env " + keySetting + " ZSS_CLOCK=fast ZSS_AUDIO=none '" + program +
+                          "' " + arguments + " <'" + inputPath + "'";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe != nullptr) {

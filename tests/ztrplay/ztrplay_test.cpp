@@ -101,6 +101,18 @@ TEST_P(Ztrplay, KeysFromInputThenItsEndQuits) {
     ExpectCreditsThenShutDown(run, GetParam().Platform);
 }
 
+// After the end of piped input Esc is always waiting, so the program ends from every state: the
+// main loop, the quiet mode and the keys it discards, the second half of a cursor key.
+TEST_P(Ztrplay, EveryPipedInputEndsTheProgram) {
+    std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
+    const std::string inputs[] = {"", "m", "M", "m\x1b", "m\x1bm", "mx\x1b\x1b", {"\0", 1}, {"x\0", 2}};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        ExpectCreditsThenShutDown(RunProgram(GetParam().Program, "'" + path + "'", input), GetParam().Platform);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
     std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
     // Fast machine time outruns the program by far: keys ten minutes of machine time apart arrive

@@ -1,94 +1,47 @@
-// ztrplay on a real terminal: tmux gives it an 80x50 pseudo-terminal, keys go in through tmux and
-// the screen comes back through capture-pane. Skipped where tmux is not installed.
+// ztrplay on a real terminal, 80x50 under tmux. Skipped where tmux is not installed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <chrono>
-#include <functional>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_files.h"
 #include "tests/ztrplay/program_run.h"
+#include "tests/ztrplay/tmux_session.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 class ZtrplayTerminal : public ::testing::Test {
 protected:
-    std::string Socket = "ztrplay-test-" + std::to_string(getpid());
-    std::string Dir = testing::TempDir();
-    std::string Module, SttyFile, PidFile, Config;
-    bool Started = false;
+    TmuxSession Terminal{"ztrplay-test"};
+    std::string Module, SttyFile, PidFile;
 
     void SetUp() override {
-        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         Module = WriteFile("ztrplay_tmux_song", XmWrite(SoundingSong(4)));
-        SttyFile = Dir + "ztrplay_tmux_stty_" + std::to_string(getpid());
-        PidFile = Dir + "ztrplay_tmux_pid_" + std::to_string(getpid());
-        Config = Dir + "ztrplay_tmux_conf_" + std::to_string(getpid());
-        std::ofstream(Config) << "set -g status off\nset -g default-terminal screen-256color\n";
+        SttyFile = testing::TempDir() + "ztrplay_tmux_stty_" + std::to_string(getpid());
+        PidFile = testing::TempDir() + "ztrplay_tmux_pid_" + std::to_string(getpid());
     }
 
     void TearDown() override {
-        if (Started) Tmux("kill-server");
-        for (const std::string& f : {Module, SttyFile, PidFile, Config})
+        for (const std::string& f : {Module, SttyFile, PidFile})
             if (!f.empty()) std::remove(f.c_str());
-    }
-
-    std::string Tmux(const std::string& arguments) {
-        return Shell("env LC_ALL=C.UTF-8 tmux -u -L " + Socket + " -f " + Quoted(Config) + " " + arguments +
-                     " 2>&1");
     }
 
     // Runs ztrplay in a fresh session; afterwards the shell records the terminal's modes.
     void Start(const std::string& environment, int columns = 80, int rows = 50) {
-        std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + Quoted(PidFile) + " env " + environment +
-                              " LANG=C.UTF-8 ZSS_CLOCK=fast ZSS_AUDIO=none " + Quoted(ZTRPLAY_DOS) + " " +
-                              Quoted(Module);
-        std::string script = program + "; stty -a > " + Quoted(SttyFile) + "; echo ZTR_DONE; sleep 600";
-        Tmux("new-session -d -s z -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-             Quoted(script));
-        Started = true;
+        std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuoted(PidFile) + " env " +
+                              environment + " LANG=C.UTF-8 ZSS_CLOCK=fast ZSS_AUDIO=none " +
+                              ShellQuoted(ZTRPLAY_DOS) + " " + ShellQuoted(Module);
+        Terminal.Start(program + "; stty -a > " + ShellQuoted(SttyFile) + "; echo ZTR_DONE; sleep 600", columns,
+                       rows);
     }
 
-    std::string Screen() { return Tmux("capture-pane -p -t z"); }
-    std::string History() { return Tmux("capture-pane -p -S -400 -t z"); }
-    void Keys(const std::string& keys) { Tmux("send-keys -t z " + keys); }
-
-    // Waits for the pane to show every one of `texts` at once: the first screen is drawn in more
-    // than one pass, and the pane may be caught between them. The deadline only keeps a broken
-    // run from hanging.
-    bool WaitFor(std::initializer_list<std::string> texts) {
-        for (int i = 0; i < 300; ++i) {
-            std::string screen = Screen();
-            bool all = true;
-            for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
-            if (all) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        for (const std::string& text : texts) ADD_FAILURE() << "not shown: " << text;
-        ADD_FAILURE() << Screen();
-        return false;
-    }
-    bool WaitFor(const std::string& text) { return WaitFor({text}); }
+    std::string Screen() { return Terminal.Screen(); }
+    std::string History() { return Terminal.History(); }
+    void Keys(const std::string& keys) { Terminal.Keys(keys); }
+    bool WaitFor(std::initializer_list<std::string> texts) { return Terminal.WaitFor(texts); }
+    bool WaitFor(const std::string& text) { return Terminal.WaitFor(text); }
 
     void ExpectTerminalGivenBack() {
         ASSERT_TRUE(WaitFor("ZTR_DONE"));

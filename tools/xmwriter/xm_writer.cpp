@@ -2,11 +2,13 @@
 #include "tools/xmwriter/xm_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 constexpr uint32_t kDefaultHeaderSize = 276;  // from offset 60: 20 bytes of fields and 256 orders
 constexpr uint32_t kPatternHeaderLength = 9;
+constexpr uint32_t kShortPatternHeaderLength = 8;
 constexpr uint32_t kInstrumentHeaderSize = 263;
 constexpr uint32_t kSampleHeaderSize = 40;
 
@@ -71,7 +73,8 @@ static std::vector<XmCell> SongCells(const XmPattern& p, unsigned channels) {
     return cells;
 }
 
-static void WritePattern(Out& out, const XmPattern& p, unsigned channels) {
+// Version 0x0102 stores rows - 1 in one byte.
+static void WritePattern(Out& out, const XmPattern& p, unsigned channels, bool shortHeader) {
     std::vector<uint8_t> data;
     if (p.RawData) {
         data = *p.RawData;
@@ -84,11 +87,16 @@ static void WritePattern(Out& out, const XmPattern& p, unsigned channels) {
         }
     }
     std::size_t start = out.Bytes.size();
-    out.U32(p.HeaderLength.value_or(kPatternHeaderLength));
+    uint32_t headerLength = p.HeaderLength.value_or(shortHeader ? kShortPatternHeaderLength : kPatternHeaderLength);
+    out.U32(headerLength);
     out.U8(0);  // packing type
-    out.U16(p.Rows);
+    if (shortHeader) {
+        out.U8(static_cast<uint8_t>(p.Rows - 1));
+    } else {
+        out.U16(p.Rows);
+    }
     out.U16(p.PackedSizeField.value_or(static_cast<uint16_t>(data.size())));
-    out.FitFrom(start, p.HeaderLength.value_or(kPatternHeaderLength));
+    out.FitFrom(start, headerLength);
     out.Append(data);
 }
 
@@ -104,8 +112,46 @@ static uint8_t PointCount(const XmEnvelope& e) {
     return e.PointCountField.value_or(static_cast<uint8_t>(std::min<std::size_t>(e.Points.size(), 12)));
 }
 
+// The steps between the values (8-bit, wrapping), in order of first use; at most 16.
+static std::vector<int8_t> AdpcmSteps(const std::vector<int32_t>& values) {
+    std::vector<int8_t> steps;
+    int32_t previous = 0;
+    for (int32_t v : values) {
+        int8_t step = static_cast<int8_t>(v - previous);
+        if (steps.size() < 16 && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+        previous = v;
+    }
+    return steps;
+}
+
+static std::vector<uint8_t> AdpcmBytes(const XmSample& s) {
+    if (s.Values.empty()) return {};  // an empty sample stores no table either
+    std::vector<int8_t> table = s.AdpcmTable.empty() ? AdpcmSteps(s.Values) : s.AdpcmTable;
+    table.resize(16, 0);
+    Out out;
+    for (int8_t step : table) out.U8(static_cast<uint8_t>(step));
+    int8_t value = 0;
+    for (std::size_t i = 0; i < s.Values.size(); ++i) {
+        int8_t wanted = static_cast<int8_t>(s.Values[i]);
+        auto distance = [&](uint8_t k) {
+            return std::abs(static_cast<int8_t>(wanted - static_cast<int8_t>(value + table[k])));
+        };
+        uint8_t best = 0;
+        for (uint8_t n = 1; n < 16; ++n)
+            if (distance(n) < distance(best)) best = n;
+        value = static_cast<int8_t>(value + table[best]);
+        if (i % 2 == 0) {
+            out.U8(best);
+        } else {
+            out.Bytes.back() = static_cast<uint8_t>(out.Bytes.back() | best << 4);
+        }
+    }
+    return out.Bytes;
+}
+
 static std::vector<uint8_t> SampleBytes(const XmSample& s) {
     if (s.RawData) return *s.RawData;
+    if (s.Adpcm) return AdpcmBytes(s);
     Out out;
     int32_t previous = 0;
     for (int32_t v : s.Values) {
@@ -119,7 +165,10 @@ static std::vector<uint8_t> SampleBytes(const XmSample& s) {
     return out.Bytes;
 }
 
-static void WriteInstrument(Out& out, const XmInstrument& ins, std::size_t index, XmLayout* layout) {
+// The instrument header and its sample headers; returns the stored bytes of each sample's data.
+static std::vector<std::vector<uint8_t>> WriteInstrumentHeaders(Out& out, const XmInstrument& ins, std::size_t index,
+                                                                XmLayout* layout) {
+    if (layout) layout->InstrumentHeaders.push_back(out.Bytes.size());
     std::size_t start = out.Bytes.size();
     uint32_t headerSize = ins.HeaderSize.value_or(kInstrumentHeaderSize);
     out.U32(headerSize);
@@ -153,7 +202,8 @@ static void WriteInstrument(Out& out, const XmInstrument& ins, std::size_t index
         const XmSample& s = ins.Samples[i];
         if (layout) layout->SampleHeaders[index].push_back(out.Bytes.size());
         uint8_t type = static_cast<uint8_t>(static_cast<uint8_t>(s.Loop) | (s.Sixteen ? 0x10 : 0));
-        out.U32(s.LengthField.value_or(static_cast<uint32_t>(data[i].size())));
+        uint32_t length = static_cast<uint32_t>(s.Adpcm && !s.RawData ? s.Values.size() : data[i].size());
+        out.U32(s.LengthField.value_or(length));
         out.U32(s.LoopStart);
         out.U32(s.LoopLength);
         out.U8(s.Volume);
@@ -161,9 +211,14 @@ static void WriteInstrument(Out& out, const XmInstrument& ins, std::size_t index
         out.U8(s.TypeField.value_or(type));
         out.U8(s.Panning);
         out.U8(static_cast<uint8_t>(s.RelativeNote));
-        out.U8(0);  // reserved
+        out.U8(s.ReservedField.value_or(s.Adpcm ? XM_SMP_ADPCM : 0));
         out.Text(s.Name, 22);
     }
+    return data;
+}
+
+static void WriteSampleData(Out& out, const std::vector<std::vector<uint8_t>>& data, std::size_t index,
+                            XmLayout* layout) {
     for (const std::vector<uint8_t>& d : data) {
         if (layout) layout->SampleData[index].push_back(out.Bytes.size());
         out.Append(d);
@@ -219,13 +274,22 @@ std::vector<uint8_t> XmWrite(const XmSong& song, XmLayout* layout) {
         layout->SampleHeaders.resize(song.Instruments.size());
         layout->SampleData.resize(song.Instruments.size());
     }
-    for (const XmPattern& p : song.Patterns) {
-        if (layout) layout->PatternHeaders.push_back(out.Bytes.size());
-        WritePattern(out, p, song.Channels);
-    }
-    for (std::size_t i = 0; i < song.Instruments.size(); ++i) {
-        if (layout) layout->InstrumentHeaders.push_back(out.Bytes.size());
-        WriteInstrument(out, song.Instruments[i], i, layout);
+    auto patterns = [&] {
+        for (const XmPattern& p : song.Patterns) {
+            if (layout) layout->PatternHeaders.push_back(out.Bytes.size());
+            WritePattern(out, p, song.Channels, song.Version == 0x0102);
+        }
+    };
+    if (XmInstrumentsFirst(song.Version)) {
+        std::vector<std::vector<std::vector<uint8_t>>> data;
+        for (std::size_t i = 0; i < song.Instruments.size(); ++i)
+            data.push_back(WriteInstrumentHeaders(out, song.Instruments[i], i, layout));
+        patterns();
+        for (std::size_t i = 0; i < song.Instruments.size(); ++i) WriteSampleData(out, data[i], i, layout);
+    } else {
+        patterns();
+        for (std::size_t i = 0; i < song.Instruments.size(); ++i)
+            WriteSampleData(out, WriteInstrumentHeaders(out, song.Instruments[i], i, layout), i, layout);
     }
     if (layout) layout->End = out.Bytes.size();
     return out.Bytes;

@@ -1,6 +1,10 @@
 // Builds extended module (.XM) file images in memory from a plain description, for fixtures,
 // the demo song and damaged-file tests.
 //
+// Versions before 0x0104 (0x0102 and 0x0103 in the wild) are written in their own layout: the
+// instrument and sample headers come before the patterns and all sample data after them, and
+// 0x0102 pattern headers are one byte shorter (the row count is a single byte holding rows - 1).
+//
 // Every field has a sensible default, so a fixture names only what it cares about. The raw
 // header fields that a damaged file gets wrong (sizes and counts) can be overridden; XmLayout
 // reports where each structure landed so that tests can cut or patch the image at its edges.
@@ -27,7 +31,7 @@ struct XmPattern {
     std::vector<XmCell> Cells;  // row after row, channel 0 first
     bool Unpacked = false;      // write every cell as five plain bytes instead of mask-packed
     // Damage and special forms
-    std::optional<uint32_t> HeaderLength;     // default 9; the header is padded or cut to it
+    std::optional<uint32_t> HeaderLength;     // default 9 (8 in version 0x0102); padded or cut to it
     std::optional<uint16_t> PackedSizeField;  // default: the real size of the data written
     std::optional<std::vector<uint8_t>> RawData;  // written instead of the cells
     bool StoreEmptyAsSizeZero = false;            // write no data and packed size 0
@@ -65,8 +69,15 @@ struct XmSample {
     int8_t Finetune = 0;
     uint8_t Panning = 128;
     int8_t RelativeNote = 0;
+    // 4-bit ADPCM as ModPlug writes it (8-bit samples): reserved byte 0xAD, a table of 16 signed
+    // steps, then two points a byte, low nibble first, each adding its step. The table defaults to
+    // the distinct steps between the values in order of first use (exact for up to 16 of them);
+    // each point takes the step that comes nearest.
+    bool Adpcm = false;
+    std::vector<int8_t> AdpcmTable;
     // Damage and special forms
-    std::optional<uint32_t> LengthField;  // default: the bytes of data written
+    std::optional<uint32_t> LengthField;  // default: the bytes of data written (points for ADPCM)
+    std::optional<uint8_t> ReservedField;  // byte 17; default 0xAD for ADPCM, else 0
     std::optional<uint8_t> TypeField;     // default: loop type | 0x10 for 16-bit
     std::optional<std::vector<uint8_t>> RawData;  // stored bytes written as given (no delta coding)
 };
@@ -114,12 +125,13 @@ struct XmLayout {
     std::vector<std::size_t> PatternHeaders;
     std::vector<std::size_t> InstrumentHeaders;
     std::vector<std::vector<std::size_t>> SampleHeaders;  // per instrument
-    std::vector<std::vector<std::size_t>> SampleData;     // per instrument
+    std::vector<std::vector<std::size_t>> SampleData;     // per instrument (the table, for ADPCM)
     std::size_t End = 0;
 };
 
 // Fixed offsets in the file header, for tests that patch bytes.
 constexpr std::size_t XM_OFS_NAME = 17;
+constexpr std::size_t XM_OFS_VERSION = 58;
 constexpr std::size_t XM_OFS_HEADER_SIZE = 60;
 constexpr std::size_t XM_OFS_SONG_LENGTH = 64;
 constexpr std::size_t XM_OFS_RESTART = 66;
@@ -139,6 +151,11 @@ constexpr std::size_t XM_SMP_LENGTH = 0;
 constexpr std::size_t XM_SMP_LOOP_START = 4;
 constexpr std::size_t XM_SMP_LOOP_LENGTH = 8;
 constexpr std::size_t XM_SMP_TYPE = 14;
+constexpr std::size_t XM_SMP_RESERVED = 17;
+constexpr uint8_t XM_SMP_ADPCM = 0xAD;
+
+// True for the versions whose instruments come before the patterns.
+inline bool XmInstrumentsFirst(uint16_t version) { return version < 0x0104; }
 
 // The file image of the song.
 std::vector<uint8_t> XmWrite(const XmSong& song, XmLayout* layout = nullptr);

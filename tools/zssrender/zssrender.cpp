@@ -11,16 +11,15 @@
 #include "core/device.h"
 #include "core/system.h"
 #include "core/voice.h"
-#include "module/load_error.h"
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
 #include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
 #include "player/player.h"
-#include "tools/zssrender/render_device.h"
+#include "render/render_device.h"
+#include "render/song_follower.h"
 #include "tools/zssrender/render_options.h"
-#include "tools/zssrender/song_follower.h"
 
 namespace {
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
@@ -66,11 +65,10 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     const bool progress = !options.Trace && ::isatty(STDERR_FILENO);
     uint64_t nextProgress = 0;
     // Start on the first tick's call, so that frame 0 is the start of the first row.
-    PlayerState->TickAccumulator = PlayerState->TickPeriod > TickStep ? PlayerState->TickPeriod - TickStep : 0;
+    RenderFromFirstTick();
     while (result.Frames < limit) {
         FollowerNextCall();
-        ZSS_PlayerTimerTick();
-        RenderNextStep();
+        RenderNextBlock();
         // The block of the row that comes round again is the first of the repeat: not written.
         if (untilRepeat && Follower.Repeated) {
             result.SongEnded = true;
@@ -145,11 +143,7 @@ static void ReportDone(const RenderOptions& options, const RenderJob& job, const
 }
 
 // Why the module did not load, as the loader noted it.
-static std::string LoadFailure() {
-    std::string why = ZSS_LoadErrorText(ZSS_LastLoadError());
-    if (int system = ZSS_LastLoadSystemError(); system != 0) why += std::string(" (") + std::strerror(system) + ")";
-    return why;
-}
+static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_LoadFailure.View())); }
 
 // Plays the loaded module through the render device into the job's output.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {

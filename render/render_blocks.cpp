@@ -1,4 +1,4 @@
-#include "tools/zssrender/render_blocks.h"
+#include "render/render_blocks.h"
 
 #include "player/player.h"
 

@@ -1,6 +1,7 @@
-// zssrender's own mixed-mode device: the program, not a timer, calls the periodic routine, and
-// the mixer converts each block straight into the device's output buffer, where the blocks
-// gather, left channel first, until the program writes them out in one piece.
+// The mixed-mode device of zssrender and of the library's C interface, in no build's device list:
+// the caller, not a timer, calls the periodic routine, and the mixer converts each block straight
+// into the device's output buffer, left channel first, where zssrender gathers the blocks until
+// it writes them out in one piece.
 #pragma once
 #include <cstdint>
 
@@ -26,3 +27,12 @@ bool RenderBufferFull();
 const uint8_t* RenderKept(uint32_t& frames);
 void RenderClearKept();
 uint32_t RenderFrameBytes();
+
+// Sets the player's clock so that the next periodic call runs the song's first tick: frame 0 is
+// then the start of the first row. After ZSS_StartModulePlay.
+void RenderFromFirstTick();
+// One periodic call: the player moves on and the mixer fills the next block; TickStep is then set
+// for the block after it.
+void RenderNextBlock();
+// The block the last call mixed, left channel first, and its frames (0 when none was mixed).
+const uint8_t* RenderBlock(uint32_t& frames);

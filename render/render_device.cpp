@@ -1,12 +1,12 @@
-#include "tools/zssrender/render_device.h"
+#include "render/render_device.h"
 
 #include <cstring>
 
 #include "mixer/mixer.h"
-#include "platform/audio/audio_sink.h"
+#include "mixer/stereo_turn.h"
 #include "platform/console/console.h"
 #include "player/player.h"
-#include "tools/zssrender/render_blocks.h"
+#include "render/render_blocks.h"
 
 // 4096 frames: a tick at 32 BPM lasts 3445 frames at 44.1 kHz, and the mix buffer (8 bytes a
 // stereo frame) stays within a processor's first-level cache.
@@ -121,3 +121,18 @@ const uint8_t* RenderKept(uint32_t& frames) {
 void RenderClearKept() { Output.KeptBytes = 0; }
 
 uint32_t RenderFrameBytes() { return Output.FrameBytes; }
+
+void RenderFromFirstTick() {
+    ZSS_PlayerState* s = PlayerState;
+    s->TickAccumulator = s->TickPeriod > TickStep ? s->TickPeriod - TickStep : 0;
+}
+
+void RenderNextBlock() {
+    ZSS_PlayerTimerTick();
+    RenderNextStep();
+}
+
+const uint8_t* RenderBlock(uint32_t& frames) {
+    frames = Output.MixedFrames;
+    return Output.Buffer + Output.KeptBytes;
+}

@@ -1,5 +1,6 @@
 // Follows the song tick by tick through the player's tick observer: counts ticks, notices the
-// first row time that comes back to a row already played, and writes the trace lines.
+// first row time that comes back to a row already played (where a song that does not loop ends),
+// and writes zssrender's trace lines.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/zssrender/song_follower.h"
+#include "render/song_follower.h"
 
 #include <cstring>
 

@@ -1,0 +1,97 @@
+/* The Zentari Sound Server's C interface: PCM from FastTracker 2 extended modules (.XM).
+ *
+ *     zss_song song;
+ *     if (zss_open_file("song.xm", &song) != ZSS_OK) { puts(zss_last_error()); return 1; }
+ *     zss_set_output(song, 44100, 2, 16);
+ *     while ((n = zss_render(song, buffer, 1024)) > 0) write n frames of buffer;
+ *     zss_close(song);
+ *
+ * One module plays at a time in a process: the library's state is global, as the system is
+ * designed. While one is open, a second zss_open_file or zss_open_memory fails with
+ * ZSS_ERROR_BUSY and leaves the first untouched. The calls on a song are not serialised by the
+ * library: a program that makes them from more than one thread (rendering on an audio thread,
+ * jumping from another) must serialise them itself. zss_last_error is shared by the whole process.
+ *
+ * Failures return a negative ZSS_ERROR_* code; zss_strerror names the code and zss_last_error
+ * says what failed in detail. The library writes nothing to standard output or standard error.
+ *
+ * Usable from C and C++. Build with `cc prog.c $(pkg-config --cflags --libs zss)`. See zss(3).
+ */
+#ifndef ZSS_ZSS_H
+#define ZSS_ZSS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(ZSS_BUILDING_LIBRARY) && defined(__GNUC__)
+#define ZSS_API __attribute__((visibility("default")))
+#else
+#define ZSS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Names an open module. 0 names none; a closed song's value stays invalid. */
+typedef uint32_t zss_song;
+
+enum {
+    ZSS_OK = 0,
+    ZSS_ERROR_ARGUMENT = -1,    /* a null pointer, or a setting out of range */
+    ZSS_ERROR_BUSY = -2,        /* another module is open in this process */
+    ZSS_ERROR_NOT_OPEN = -3,    /* the song is closed, or was never opened */
+    ZSS_ERROR_FILE = -4,        /* the file cannot be read */
+    ZSS_ERROR_FORMAT = -5,      /* not an extended module */
+    ZSS_ERROR_DAMAGED = -6,     /* an extended module, but truncated or damaged */
+    ZSS_ERROR_UNSUPPORTED = -7, /* a module the player cannot play (more than 32 channels) */
+    ZSS_ERROR_STATE = -8        /* not now: the output is set before the first render */
+};
+
+/* The library version, "0.2.1". */
+ZSS_API const char *zss_version(void);
+/* A fixed text for an error code ("no module is open", ...); never null. */
+ZSS_API const char *zss_strerror(int error);
+/* What the latest failing call of this process said in detail; "" when none failed yet. */
+ZSS_API const char *zss_last_error(void);
+
+/* Open a module from `size` bytes at `data`, which the library no longer needs on return, or
+ * from a file (a regular file; names of at most 255 bytes). On success *song names it; on
+ * failure *song is 0. The output starts as 44100 Hz, stereo, 16-bit, volume 128, not looping. */
+ZSS_API int zss_open_memory(const void *data, size_t size, zss_song *song);
+ZSS_API int zss_open_file(const char *path, zss_song *song);
+/* Stops the song and frees everything it holds. */
+ZSS_API int zss_close(zss_song song);
+
+/* The output format: rate 1000 to 65535 Hz, 1 or 2 channels, 8 or 16 bits. Frames are
+ * interleaved (left first); 16-bit samples are signed little-endian, 8-bit ones unsigned.
+ * Only before the first zss_render or zss_jump: ZSS_ERROR_STATE after. */
+ZSS_API int zss_set_output(zss_song song, unsigned rate, unsigned channels, unsigned bits);
+/* The global volume over the song's own, 0 (silent) to 128 (full, the default); at any time. */
+ZSS_API int zss_set_volume(zss_song song, unsigned volume);
+/* Non-zero: the song plays on for ever, as the player loops it. Zero (the default): rendering
+ * ends where a row already played comes round again, counting from this call. */
+ZSS_API int zss_set_loop(zss_song song, int loop);
+
+/* Renders up to `frames` frames into `buffer` (frames times channels times bits/8 bytes) and
+ * returns how many it wrote: all of them, fewer at the song's end when not looping, then 0.
+ * A request of 0 frames writes nothing and returns 0. Negative: an error code. */
+ZSS_API long zss_render(zss_song song, void *buffer, size_t frames);
+
+/* The module's name as its file holds it (20 bytes at most, trailing blanks removed), valid
+ * until the song is closed; null when the song is not open. */
+ZSS_API const char *zss_name(zss_song song);
+/* The module's channel count, and the song's length in orders. */
+ZSS_API int zss_channels(zss_song song);
+ZSS_API int zss_song_length(zss_song song);
+/* The order, its pattern and the row (from 0) being played; any pointer may be null. */
+ZSS_API int zss_position(zss_song song, int *order, int *pattern, int *row);
+/* Moves to the start of order `order` (from 0, below the song length) at the next row. A song
+ * that has ended (not looping) goes on from there. */
+ZSS_API int zss_jump(zss_song song, unsigned order);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,87 @@
+// A program on a real terminal: a tmux server of the test's own gives it a pseudo-terminal, keys
+// go in through send-keys and the screen comes back through capture-pane.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+inline std::string ShellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// `s` as one word for sh.
+inline std::string ShellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class TmuxSession {
+public:
+    static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+    // `name` tells the servers of one test program apart; the process id those of parallel runs.
+    explicit TmuxSession(const std::string& name)
+        : Socket(name + "-" + std::to_string(getpid())),
+          Config(testing::TempDir() + Socket + ".conf") {
+        std::ofstream(Config) << "set -g status off\nset -g default-terminal screen-256color\n";
+    }
+    ~TmuxSession() {
+        if (Started) Tmux("kill-server");
+        std::remove(Config.c_str());
+    }
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Runs `command` (for sh) in a fresh session of one window of that size.
+    void Start(const std::string& command, int columns = 80, int rows = 50) {
+        Tmux("new-session -d -s z -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+             ShellQuoted(command));
+        Started = true;
+    }
+
+    std::string Screen() { return Tmux("capture-pane -p -t z"); }
+    std::string History() { return Tmux("capture-pane -p -S -400 -t z"); }
+    // Keys as tmux names them (Escape, C-z, Enter), or with -l literal text.
+    void Keys(const std::string& keys) { Tmux("send-keys -t z " + keys); }
+
+    // Waits for the pane to show every one of `texts` at once: a screen may be drawn in more than
+    // one pass, and the pane may be caught between them. The deadline only keeps a broken run
+    // from hanging.
+    bool WaitFor(std::initializer_list<std::string> texts) {
+        for (int i = 0; i < 300; ++i) {
+            std::string screen = Screen();
+            bool all = true;
+            for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
+            if (all) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (const std::string& text : texts) ADD_FAILURE() << "not shown: " << text;
+        ADD_FAILURE() << Screen();
+        return false;
+    }
+    bool WaitFor(const std::string& text) { return WaitFor({text}); }
+
+private:
+    std::string Tmux(const std::string& arguments) {
+        return ShellOutput("env LC_ALL=C.UTF-8 tmux -u -L " + Socket + " -f " + ShellQuoted(Config) + " " +
+                           arguments + " 2>&1");
+    }
+
+    std::string Socket;
+    std::string Config;
+    bool Started = false;
+};
