@@ -220,10 +220,7 @@ void DrawVolumeColumn(uint16_t channel) {
     const ZSS_Voice* voice = VoiceOf(channel);
     uint8_t v = voice != nullptr ? ZSS_LoadShared(voice->FinalVolume) : 0;
     ZSS_TextColour(7);
-    // Three writes: GCC 12 at -O3 warns falsely on "[" + HexByte(v) (-Wrestrict).
-    ZSS_ScreenWrite("[");
-    ZSS_ScreenWrite(HexByte(v));
-    ZSS_ScreenWrite("][");
+    ZSS_ScreenWrite("[" + HexByte(v) + "][");
     for (int i = 0; i < 16; ++i) {
         ZSS_TextColour(v != 0 && i <= v / 4 ? VolumeBarColours[i] : 8);
         WriteSquares(1);
