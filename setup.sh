@@ -1,20 +1,47 @@
 #!/bin/sh
-# Sets up a Debian machine for the Zentari Sound Server and builds it.
-#   ./setup.sh          install what is missing, build, and play examples/demo.xm
-#   ./setup.sh --test   install what is missing, then build and run every test twice:
-#                       a normal build in build/ and a sanitizer build in build-asan/; then
-#                       the soak, the threaded tests under ThreadSanitizer (build-tsan/) and
-#                       a bounded fuzz run (build-fuzz/)
+# Sets up a Debian machine for the Zentari Sound Server and builds it; ./setup.sh --help tells how.
 set -eu
 
-PACKAGES="g++ cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-libasound2-dev libncurses-dev clang libclang-rt-dev sox tmux man-db"
+usage() {
+    cat <<'EOF'
+usage: ./setup.sh [--test | --help]
+  (none)   install the Debian packages that building and playing need, build the libraries
+           and programs in build/, and play examples/demo.xm with build/os2/ztrplay (Esc stops)
+  --test   install those and the packages the tests need, build everything and run every test
+           twice: a normal build in build/ (warnings as errors) and a sanitizer build in
+           build-asan/; then the soak, the threaded tests under ThreadSanitizer (build-tsan/)
+           and a bounded fuzz run (build-fuzz/)
+  --help   this text; nothing is installed or built
+EOF
+}
+
+# What the option asks for is settled before anything is installed.
+case "$#:${1:-}" in
+    0:) MODE=play ;;
+    1:--test) MODE=test ;;
+    1:--help | 1:-h) usage; exit 0 ;;
+    *)
+        # The argument as text, so that a control byte in it cannot move the cursor.
+        echo "setup: unknown option: $(printf '%s' "$*" | tr -c '[:print:]' '?')" >&2
+        usage >&2
+        exit 2
+        ;;
+esac
+
+# Building and playing: the compiler, make and CMake, pkg-config (which finds the next three),
+# libsndfile (WAV files), ALSA (the sound card) and ncursesw (the full screen).
+PLAY_PACKAGES="g++ make cmake pkg-config libsndfile1-dev libasound2-dev libncurses-dev"
+# The tests: GoogleTest, Google Benchmark, clang with libFuzzer and its sanitizers (the fuzz
+# run), sox (its soxi reads back the recordings' headers), tmux (the programs on a terminal),
+# man-db (the installed man pages are read with man -l).
+TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev sox tmux man-db"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$(dirname "$0")"
 
+# install_missing <packages...>
 install_missing() {
     missing=""
-    for p in $PACKAGES; do
+    for p in "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
@@ -39,9 +66,9 @@ build() {
 }
 
 run_tests() {
-    build build -DZSS_WERROR=ON
+    build build -DZSS_WERROR=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=ON
     (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
-    build build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_BENCHMARKS=OFF
+    build build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF
     (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 1800)
     run_robustness
     echo "setup: every test passed"
@@ -61,7 +88,7 @@ run_soak() {
 }
 
 run_tsan() {
-    build build-tsan -DZSS_WERROR=ON -DZSS_BENCHMARKS=OFF \
+    build build-tsan -DZSS_WERROR=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
     # One test at a time: the terminal tests keep time with tmux, slow under the sanitizer.
@@ -81,15 +108,20 @@ run_robustness() {
 }
 
 play() {
-    build build
+    # The libraries and programs alone: the tests and benchmarks are --test's.
+    build build -DZSS_TESTS=OFF -DZSS_BENCHMARKS=OFF
     # The OS/2 build plays through its direct audio device with no setting at all; the DOS build
     # needs BLASTER or ULTRASND to find a card.
     exec build/os2/ztrplay examples/demo.xm
 }
 
-install_missing
-case "${1:-}" in
-    --test) run_tests ;;
-    "") play ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+case "$MODE" in
+    play)
+        install_missing $PLAY_PACKAGES
+        play
+        ;;
+    test)
+        install_missing $PLAY_PACKAGES $TEST_PACKAGES
+        run_tests
+        ;;
 esac

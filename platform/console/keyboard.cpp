@@ -131,11 +131,11 @@ static void FillFromStream() {
 
 static void FillFromTerminal() {
     if (InputEnded) return;
-    uint8_t keys[2];
-    // Every byte gives at most two keys, and the decoder holds at most one unfinished sequence.
-    while (QueueRoom() > 4 && InputReady(0)) {
+    uint8_t keys[3];
+    // The keys never outnumber the bytes read, but for the two of a sequence begun before.
+    while (QueueRoom() > 6 && InputReady(0)) {
         uint8_t bytes[64];
-        uint32_t want = (QueueRoom() - 2) / 2;
+        uint32_t want = (QueueRoom() - 3) / 2;
         ssize_t n = read(InputFd, bytes, want < sizeof bytes ? want : sizeof bytes);
         if (n <= 0) {
             InputEnded = true;

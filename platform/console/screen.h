@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 constexpr int ZSS_SCREEN_COLUMNS = 80;
@@ -65,11 +66,16 @@ void ZSS_ScreenWriteLine(std::string_view text = {});
 // the cursor about.
 void ZSS_ScreenWriteRaw(std::string_view bytes);
 
-// The terminal display (screen_terminal.cpp). It runs only when standard output is a terminal;
-// otherwise the buffer is all there is. Stopping gives the terminal back as it was.
+// The terminal display (screen_terminal.cpp). It runs only when standard output is a terminal
+// that can place its cursor; otherwise the buffer is all there is, and
+// ZSS_TerminalDisplayUnavailable says why (empty while the display runs). A terminal smaller than
+// the screen is asked to grow to it; while it stays smaller, a notice takes the screen's place
+// and says what is needed. Stopping gives the terminal back as it was; `clearAfter` (the 80x25
+// mode) also clears it and gives it back the size it had before it was asked to grow.
 void ZSS_TerminalDisplayStart();
-void ZSS_TerminalDisplayStop();
+void ZSS_TerminalDisplayStop(bool clearAfter = false);
 bool ZSS_TerminalDisplayRunning();
+std::string ZSS_TerminalDisplayUnavailable();
 
 // What differs between the builds' full-screen set-up (platform/dos, platform/os2).
 // DOS: the 8x8-font mode, the video BIOS's 50-line set-up, hidden cursor. OS/2: 50 console rows.

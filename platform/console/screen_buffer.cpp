@@ -87,7 +87,7 @@ void ZSS_TextMode(uint16_t mode) {
     if (fifty)
         ZSS_TerminalDisplayStart();
     else
-        ZSS_TerminalDisplayStop();
+        ZSS_TerminalDisplayStop(true);
 }
 
 void ZSS_TextColour(uint8_t colour) {

@@ -6,6 +6,7 @@
 #include <ncursesw/curses.h>
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,11 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal.h"
+#include "platform/host/printable.h"
 
 namespace {
 
@@ -49,6 +53,13 @@ struct TerminalState {
     bool ShownValid = false;
     int ShownLines = 0;
     int ShownColumns = 0;
+    // The size the terminal had at the start, and the one asked of it when that was too small
+    // (0 rows: nothing asked).
+    winsize Original{};
+    winsize Requested{};
+    char Clear[64] = {};
+    std::size_t ClearLength = 0;
+    std::string Unavailable;  // why the last start showed nothing
     // Written by a signal handler, so prepared beforehand.
     char Restore[128] = {};
     std::size_t RestoreLength = 0;
@@ -195,10 +206,120 @@ static void StopAndComeBack() {
     T.Showing = 1;
 }
 
+static bool TerminalSize(winsize& size) {
+    return ioctl(T.OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+}
+
+static bool LargeEnough(int rows, int columns) {
+    return rows >= ZSS_SCREEN_ROWS && columns >= ZSS_SCREEN_COLUMNS;
+}
+
+static bool Capability(const char* name, char*& value) {
+    value = tigetstr(const_cast<char*>(name));
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+// xterm's window-size request (CSI 8 ; rows ; columns t), which most terminal emulators honour.
+// It goes only to a terminal that addresses its cursor the ECMA-48 way, since such a terminal
+// ignores a control sequence it does not know; others could show it as text.
+static bool RequestSize(int rows, int columns) {
+    char* cup;
+    if (!Capability("cup", cup) || std::strncmp(cup, "\033[", 2) != 0) return false;
+    char request[32];
+    int n = std::snprintf(request, sizeof request, "\033[8;%d;%dt", rows, columns);
+    return write(T.OutputFd, request, static_cast<std::size_t>(n)) == n;
+}
+
+// A terminal smaller than the screen is asked for the screen's size, keeping what it has more.
+static void AskForTheScreenSize() {
+    T.Requested = winsize{};
+    if (!TerminalSize(T.Original) || LargeEnough(T.Original.ws_row, T.Original.ws_col)) return;
+    winsize wanted{};
+    wanted.ws_row = T.Original.ws_row > ZSS_SCREEN_ROWS ? T.Original.ws_row : ZSS_SCREEN_ROWS;
+    wanted.ws_col = T.Original.ws_col > ZSS_SCREEN_COLUMNS ? T.Original.ws_col : ZSS_SCREEN_COLUMNS;
+    if (RequestSize(wanted.ws_row, wanted.ws_col)) T.Requested = wanted;
+}
+
+// A terminal that honours the request resizes within a few frames; waiting that long keeps the
+// notice from flashing up before the screen.
+static void WaitForTheRequestedSize() {
+    for (int i = 0; i < 25 && !T.StopRequested.load(std::memory_order_acquire); ++i) {
+        winsize size;
+        if (TerminalSize(size) && LargeEnough(size.ws_row, size.ws_col)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The display keeps to the terminal's size itself: curses learns of a resize only when it
+// refreshes, and nothing is refreshed while the screen stands still (the quiet mode).
+static bool FollowTheSize() {
+    winsize size;
+    if (TerminalSize(size) && (size.ws_row != LINES || size.ws_col != COLS)) resizeterm(size.ws_row, size.ws_col);
+    if (LINES == T.ShownLines && COLS == T.ShownColumns) return false;
+    T.ShownLines = LINES;
+    T.ShownColumns = COLS;
+    return true;
+}
+
+// `text` broken at blanks into lines of at most `width` characters (a longer word is cut).
+static std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        while (word.size() > width) {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            lines.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Shown instead of the screen while the terminal is too small for it; the music plays on.
+static void PaintTooSmallNotice() {
+    const std::string paragraphs[] = {
+        "The player's screen needs a terminal of 80 columns and 50 rows;",
+        "this one has " + std::to_string(COLS) + " columns and " + std::to_string(LINES) + " rows.",
+        "Enlarge the window (or make its font smaller) and the screen appears.",
+        "The music plays on meanwhile; Esc stops it.",
+    };
+    std::vector<std::string> lines;
+    std::size_t widest = 0;
+    for (const std::string& paragraph : paragraphs)
+        for (const std::string& line : Wrapped(paragraph, static_cast<std::size_t>(COLS))) {
+            widest = line.size() > widest ? line.size() : widest;
+            lines.push_back(line);
+        }
+    attr_t attrs;
+    short pair;
+    CellLook(0x0F, attrs, pair);
+    erase();
+    attr_set(attrs, pair, nullptr);
+    int top = LINES > static_cast<int>(lines.size()) ? (LINES - static_cast<int>(lines.size())) / 2 : 0;
+    int left = (COLS - static_cast<int>(widest)) / 2;
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i)
+        mvaddstr(top + static_cast<int>(i), left, lines[i].c_str());
+    attr_set(A_NORMAL, 0, nullptr);
+    curs_set(0);
+    refresh();
+}
+
 static void RefreshLoop() {
     static ZSS_ScreenCell cells[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS];
     uint32_t seen = 0;
     bool first = true;
+    if (T.Requested.ws_row != 0) WaitForTheRequestedSize();
     while (!T.StopRequested.load(std::memory_order_acquire)) {
         if (ZSS_TerminalTakeStopRequest()) {
             StopAndComeBack();
@@ -218,15 +339,15 @@ static void RefreshLoop() {
             cursorRow = ZSS_Screen.CursorRow;
             cursorColumn = ZSS_Screen.CursorColumn;
         }
-        if (LINES != T.ShownLines || COLS != T.ShownColumns) {
-            T.ShownLines = LINES;
-            T.ShownColumns = COLS;
+        if (FollowTheSize() || first) {
             T.ShownValid = false;
             clearok(stdscr, TRUE);
+            erase();
             changed = true;
+            if (!LargeEnough(LINES, COLS)) PaintTooSmallNotice();
         }
-        if (changed) {
-            first = false;
+        first = false;
+        if (changed && LargeEnough(LINES, COLS)) {
             PaintCells(cells);
             bool inside = cursorRow < LINES && cursorColumn < COLS;
             curs_set(hidden || !inside ? 0 : 1);
@@ -235,6 +356,17 @@ static void RefreshLoop() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+}
+
+// Leaving the full screen for 80x25 text: the terminal gets back the size it had, unless the
+// user has changed it since, and is cleared.
+static void GiveBackTextScreen() {
+    winsize size;
+    if (T.Requested.ws_row != 0 && TerminalSize(size) && size.ws_row == T.Requested.ws_row &&
+        size.ws_col == T.Requested.ws_col)
+        RequestSize(T.Original.ws_row, T.Original.ws_col);
+    ssize_t ignored = write(T.OutputFd, T.Clear, T.ClearLength);
+    (void)ignored;
 }
 
 static void AppendRestore(const char* capability) {
@@ -280,15 +412,38 @@ static void InstallSignalHandlers() {
 
 static void StopAtExit() { ZSS_TerminalDisplayStop(); }
 
+// newterm has set the terminal up; a terminal that cannot place its cursor cannot show the screen.
+static void AbandonTerminal(std::string reason) {
+    endwin();
+    delscreen(T.Screen);
+    T.Screen = nullptr;
+    std::fclose(T.Input);
+    T.Input = nullptr;
+    if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
+    T.Unavailable = std::move(reason);
+}
+
 void ZSS_TerminalDisplayStart() {
-    if (T.Running || !isatty(T.OutputFd)) return;
+    if (T.Running) return;
+    T.Unavailable.clear();
+    if (!isatty(T.OutputFd)) {
+        T.Unavailable = "standard output is not a terminal";
+        return;
+    }
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) return;
+    if (term == nullptr || *term == 0) {
+        T.Unavailable = "TERM is not set";
+        return;
+    }
+    const std::string named = "TERM=" + ZSS_Printable(term);
     std::fflush(stdout);
     T.HaveBefore = tcgetattr(T.OutputFd, &T.Before) == 0;
     std::setlocale(LC_CTYPE, "");
     T.Input = std::fopen("/dev/null", "r");
-    if (T.Input == nullptr) return;
+    if (T.Input == nullptr) {
+        T.Unavailable = "/dev/null cannot be opened";
+        return;
+    }
     InstallSignalHandlers();
     // Ctrl-Z as well: curses' own handler would draw from inside the signal.
     ZSS_TerminalCatchStop();
@@ -296,9 +451,22 @@ void ZSS_TerminalDisplayStart() {
     if (T.Screen == nullptr) {
         std::fclose(T.Input);
         T.Input = nullptr;
+        if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
+        T.Unavailable = "the terminal type " + named + " is unknown here";
         return;
     }
     set_term(T.Screen);
+    char* capability;
+    if (!Capability("cup", capability)) {  // TERM=dumb among others
+        AbandonTerminal("the terminal (" + named + ") cannot place its cursor");
+        return;
+    }
+    char* clear;
+    T.ClearLength = 0;
+    if (Capability("clear", clear) && std::strlen(clear) < sizeof T.Clear) {
+        T.ClearLength = std::strlen(clear);
+        std::memcpy(T.Clear, clear, T.ClearLength);
+    }
     T.HaveProgramMode = tcgetattr(T.OutputFd, &T.ProgramMode) == 0;
     UseKeyboardModes();
     typeahead(-1);
@@ -311,6 +479,7 @@ void ZSS_TerminalDisplayStart() {
     T.ShownValid = false;
     T.ShownLines = 0;
     T.ShownColumns = 0;
+    AskForTheScreenSize();
     T.Showing = 1;
     if (!T.ExitHookInstalled) {
         std::atexit(StopAtExit);
@@ -322,13 +491,14 @@ void ZSS_TerminalDisplayStart() {
     T.Refresher = std::thread(RefreshLoop);
 }
 
-void ZSS_TerminalDisplayStop() {
+void ZSS_TerminalDisplayStop(bool clearAfter) {
     if (!T.Running) return;
     T.StopRequested.store(true, std::memory_order_release);
     if (T.Refresher.joinable()) T.Refresher.join();
     T.Showing = 0;
     curs_set(1);
     endwin();
+    if (clearAfter) GiveBackTextScreen();
     delscreen(T.Screen);
     T.Screen = nullptr;
     std::fclose(T.Input);
@@ -339,3 +509,5 @@ void ZSS_TerminalDisplayStop() {
 }
 
 bool ZSS_TerminalDisplayRunning() { return T.Running; }
+
+std::string ZSS_TerminalDisplayUnavailable() { return T.Running ? std::string() : T.Unavailable; }

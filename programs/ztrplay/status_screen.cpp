@@ -151,8 +151,11 @@ void DrawVolumeLine() {
 }
 
 static std::string NoteText(uint8_t note) {
-    // Note 0 comes before a channel's first note; nothing above key-off is ever stored.
-    if (note == 0 || note > 97) return "---";
+    // Note 0 comes before a channel's first note and has no name. Any other value follows the
+    // one rule, key-off (97, "C-8") and the values above it that a pattern may hold too; from
+    // 121 on the octave takes two digits, and the instrument column, placed by column, keeps
+    // the line at 80 characters.
+    if (note == 0) return "---";
     return NoteNames[(note - 1) % 12] + std::to_string((note - 1) / 12);
 }
 

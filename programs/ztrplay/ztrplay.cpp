@@ -1,4 +1,5 @@
 // ztrplay: the full-screen module player.
+#include <cstdio>
 #include <string>
 
 #include "core/device.h"
@@ -129,6 +130,10 @@ static int MainLoop() {
     // the mode it found. Asking consumes nothing.
     ZSS_KeyPressed();
     ZSS_EnterFiftyLineMode();
+    // The screen is drawn all the same; without a terminal to show it the user must still learn
+    // that the music is playing and how to stop it.
+    if (std::string reason = ZSS_TerminalDisplayUnavailable(); !reason.empty())
+        std::fprintf(stderr, "ztrplay: no full screen, as %s; the music plays, Esc stops it.\n", reason.c_str());
     DrawFrame();
     DrawGlobalSection();
     QuitRequested = false;

@@ -20,7 +20,7 @@ namespace {
 std::vector<uint8_t> Decode(const std::string& bytes, bool flush) {
     ZSS_TerminalDecoder decoder;
     std::vector<uint8_t> out;
-    uint8_t keys[2];
+    uint8_t keys[3];
     for (char c : bytes) {
         uint32_t n = ZSS_DecodeTerminalByte(decoder, static_cast<uint8_t>(c), keys);
         out.insert(out.end(), keys, keys + n);
@@ -37,22 +37,27 @@ TEST(TerminalDecoder, CursorSequencesBecomeZeroAndScanCode) {
         std::string Bytes;
         std::vector<uint8_t> Keys;
     };
+    // 0 and ZSS_SCAN_OTHER: one key that no program gives a meaning to.
     const Case cases[] = {
         {"\x1b[A\x1b[D\x1b[C\x1b[B", {0, 72, 0, 75, 0, 77, 0, 80}},
-        {"\x1bOA\x1bOB", {0, 72, 0, 80}},           // application cursor mode
-        {"\x1b[1;5C", {0, 77}},                     // with a modifier
-        {"a\x1b[2~b", {'a', 'b'}},                  // other sequences are dropped
-        {"\x1b", {27}},                             // a lone Esc, once nothing follows
-        {"\x1b\x1b[A", {27, 0, 72}},
-        {"\x1bx", {27, 'x'}},                       // Alt+x
+        {"\x1bOA\x1bOB", {0, 72, 0, 80}},             // application cursor mode
+        {"\x1b[1;5C\x1b[1;2A\x1bO5D", {0, 0, 0, 0, 0, 0}},  // Ctrl, Shift: not cursor keys
+        {"a\x1b[2~b\x1bOPc", {'a', 0, 0, 'b', 0, 0, 'c'}},  // other sequences: one key each
+        {"\x1b", {27}},                               // a lone Esc, once nothing follows
+        {"\x1b\x1b[A", {27, 0, 72}},                   // two Esc presses read together
+        {"\x1b\x1b", {27, 27}},
+        {"\x1bx\x1b+", {0, 0, 0, 0}},                  // Alt+x, Alt++: neither Esc nor x
+        {"\x1b[", {0, 0}},                            // Alt+[ once nothing follows
         {"+-\r\x7f", {'+', '-', 13, 8}},
-        {std::string("\x1b[\x03", 3), {3}},         // a control byte ends a broken sequence
+        {std::string("\x1b[\x03", 3), {0, 0, 3}},    // a control byte ends a broken sequence
+        {"\x1b[1\x1b[B", {0, 0, 0, 80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Bytes));
         EXPECT_EQ(Decode(c.Bytes, true), c.Keys);
     }
     EXPECT_TRUE(Decode("\x1b", false).empty());  // waits for what may follow
+    EXPECT_TRUE(Decode("\x1b[1;5", false).empty());
 }
 
 class KeyboardTest : public ::testing::Test {
@@ -77,10 +82,11 @@ TEST_F(KeyboardTest, PipedBytesAreTheKeysAndAfterTheEndEscForEver) {
     ASSERT_EQ(pipe(fds), 0);
     ZSS_KeyboardStartStream(fds[0]);
     EXPECT_FALSE(ZSS_KeyPressed());  // nothing written yet: no key, no waiting
-    const char bytes[] = {'m', '+', 0, 72, '\x1b', '[', 'A'};
+    // No terminal decoding: an Esc byte is Esc whatever follows it.
+    const char bytes[] = {'m', '+', 0, 72, '\x1b', '[', 'A', '\x1b', 'x'};
     ASSERT_EQ(write(fds[1], bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
     close(fds[1]);
-    EXPECT_EQ(ReadAll(sizeof bytes), (std::vector<uint8_t>{'m', '+', 0, 72, 27, '[', 'A'}));
+    EXPECT_EQ(ReadAll(sizeof bytes), (std::vector<uint8_t>{'m', '+', 0, 72, 27, '[', 'A', 27, 'x'}));
     ExpectEscForEver();
     close(fds[0]);
 }
@@ -138,6 +144,13 @@ TEST_F(KeyboardTest, TerminalIsRawForTheRunAndRestoredAfter) {
     EXPECT_EQ(keys, (std::vector<uint8_t>{'q', 0, 72, 0, 75}));
     ASSERT_EQ(write(master, "\x1b", 1), 1);
     EXPECT_EQ(ZSS_ReadKey(), 27);  // the Esc key itself, once no sequence follows
+    // Alt+x and Ctrl+Right: one key each, neither Esc nor a cursor key.
+    ASSERT_EQ(write(master, "\x1bx\x1b[1;5C", 8), 8);
+    tcdrain(master);
+    keys.clear();
+    for (int i = 0; i < 4; ++i) keys.push_back(ZSS_ReadKey());
+    EXPECT_EQ(keys, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_FALSE(ZSS_KeyPressed());
 
     ZSS_KeyboardStop();
     termios after{};

@@ -118,6 +118,25 @@ TEST_F(StatusScreen, NotesEffectsAndCommandsByIndex) {
     }
 }
 
+// A pattern may hold notes above key-off; they are named by the same rule as the others. From 121
+// on the octave has two digits, and the instrument column still ends the line at column 80.
+TEST_F(StatusScreen, NotesAboveKeyOffFollowTheRule) {
+    const char* const names[] = {"C#8",  "D-8",  "D#8",  "E-8",  "F-8",  "F#8", "G-8", "G#8", "A-8", "A#8",
+                                 "B-8",  "C-9",  "C#9",  "D-9",  "D#9",  "E-9", "F-9", "F#9", "G-9", "G#9",
+                                 "A-9",  "A#9",  "B-9",  "C-10", "C#10", "D-10", "D#10", "E-10", "F-10", "F#10"};
+    for (int note = 98; note <= 127; ++note) {
+        const std::string name = names[note - 98];
+        SCOPED_TRACE(note);
+        State.Channels[0].Note = static_cast<uint8_t>(note);
+        Sounding(0, 64, 0);
+        DrawScreen();
+        EXPECT_EQ(ScreenText(14, 1, 6 + name.size()), "[ 0][" + name + "]");
+        EXPECT_EQ(ScreenText(14, 6 + name.size(), 11 + name.size()), "][----");
+        EXPECT_EQ(ScreenText(14, 57, 80), "[Lead" + Blank(18) + "]");
+        EXPECT_EQ(ScreenText(15, 1, 4), "[ 1]");
+    }
+}
+
 TEST_F(StatusScreen, VolumeSquares) {
     struct Case {
         uint8_t Volume;

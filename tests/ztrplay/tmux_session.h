@@ -53,6 +53,11 @@ public:
         Started = true;
     }
 
+    // The window's new size, as when the user drags its corner: the program gets SIGWINCH.
+    void Resize(int columns, int rows) {
+        Tmux("resize-window -t z -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+
     std::string Screen() { return Tmux("capture-pane -p -t z"); }
     std::string History() { return Tmux("capture-pane -p -S -400 -t z"); }
     // Keys as tmux names them (Escape, C-z, Enter), or with -l literal text.

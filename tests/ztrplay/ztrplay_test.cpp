@@ -123,6 +123,17 @@ TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
     ExpectCreditsThenShutDown(run, GetParam().Platform);
 }
 
+// Output into a pipe or a file (./setup.sh | tee log): no screen, and one line on standard error
+// says why and how the music stops.
+TEST_P(Ztrplay, NoScreenIsSaidOnceOnStandardError) {
+    std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
+    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "' 2>&1 >/dev/null");
+    std::remove(path.c_str());
+    EXPECT_EQ(run.Output, "ztrplay: no full screen, as standard output is not a terminal; "
+                          "the music plays, Esc stops it.\n");
+    EXPECT_EQ(run.ExitCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Ztrplay,
                          ::testing::Values(Build{ZTRPLAY_DOS, "DOS-GO32V2"}, Build{ZTRPLAY_OS2, "OS/2-EMX"}),
                          [](const auto& info) { return std::string(info.param.Program) == ZTRPLAY_DOS ? "Dos" : "Os2"; });

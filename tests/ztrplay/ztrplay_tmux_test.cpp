@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_files.h"
@@ -29,12 +31,23 @@ protected:
     }
 
     // Runs ztrplay in a fresh session; afterwards the shell records the terminal's modes.
-    void Start(const std::string& environment, int columns = 80, int rows = 50) {
+    void Start(const std::string& environment, int columns = 80, int rows = 50, const std::string& module = "") {
         std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuoted(PidFile) + " env " +
                               environment + " LANG=C.UTF-8 ZSS_CLOCK=fast ZSS_AUDIO=none " +
-                              ShellQuoted(ZTRPLAY_DOS) + " " + ShellQuoted(Module);
+                              ShellQuoted(ZTRPLAY_DOS) + " " + ShellQuoted(module.empty() ? Module : module);
         Terminal.Start(program + "; stty -a > " + ShellQuoted(SttyFile) + "; echo ZTR_DONE; sleep 600", columns,
                        rows);
+    }
+
+    // Waits for the status line to differ from `before`: the song has moved on.
+    bool WaitForStatusOtherThan(const std::string& before) {
+        for (int i = 0; i < 300; ++i) {
+            for (const std::string& line : SplitLines(Screen()))
+                if (line.rfind("STATUS:", 0) == 0 && line != before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the status line stays " << before;
+        return false;
     }
 
     std::string Screen() { return Terminal.Screen(); }
@@ -81,8 +94,11 @@ TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     EXPECT_TRUE(WaitFor("--[Channels]"));
     Keys("Escape");
     ExpectTerminalGivenBack();
-    std::string history = History();
-    EXPECT_NE(history.find("■ ZSS Version : 0.2.1"), std::string::npos) << history;
+    // The credits on a cleared screen, at its top, the start-up lines gone from it.
+    std::string screen = Screen();
+    EXPECT_EQ(screen.rfind("■ Zentari's Module Player version 0.2.13 for DOS-GO32V2", 0), 0u) << screen;
+    EXPECT_NE(screen.find("■ ZSS Version : 0.2.1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ZTR_PLAY: Using Specified Filename"), std::string::npos) << screen;
 }
 
 TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
@@ -95,15 +111,101 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
     ExpectTerminalGivenBack();
 }
 
-TEST_F(ZtrplayTerminal, SmallTerminalShowsTheTopLeftPart) {
-    Start("-u ZSS_KEYS", 60, 20);
-    ASSERT_TRUE(WaitFor({"--[Channels]", "STATUS: Speed/BPM-["}));
+// The usual 80x24 terminal (tmux does not grow on request): a notice says what is needed while
+// the music and the keys go on, and the screen follows the window's size both ways.
+TEST_F(ZtrplayTerminal, SmallTerminalSaysWhatItNeedsUntilEnlarged) {
+    Start("-u ZSS_KEYS", 80, 24);
+    const std::initializer_list<std::string> notice = {
+        "The player's screen needs a terminal of 80 columns and 50 rows;", "this one has 80 columns and 24 rows.",
+        "Enlarge the window (or make its font smaller) and the screen appears.",
+        "The music plays on meanwhile; Esc stops it."};
+    ASSERT_TRUE(WaitFor(notice));
+    EXPECT_EQ(Screen().find("--[Global]"), std::string::npos);
+    Keys("-l -- -");
+    Terminal.Resize(80, 50);
+    ASSERT_TRUE(WaitFor({"--[Channels]", "System-[7E]", "Output: No Sound"}));
+    // The song plays on: its position moves on the screen.
     std::vector<std::string> rows = SplitLines(Screen());
-    ASSERT_GE(rows.size(), 20u);
-    EXPECT_EQ(rows[2], "--[Global]" + std::string(50, '-'));
-    EXPECT_EQ(rows[6].rfind("STATUS: Speed/BPM-[", 0), 0u) << rows[6];
+    ASSERT_GE(rows.size(), 50u);
+    EXPECT_EQ(rows[0].rfind(" ■ Zentari's Module Player version", 0), 0u) << rows[0];
+    EXPECT_TRUE(WaitForStatusOtherThan(rows[6]));
+    Terminal.Resize(100, 30);
+    EXPECT_TRUE(WaitFor("this one has 100 columns and 30 rows."));
     Keys("Escape");
     ExpectTerminalGivenBack();
+}
+
+// Where no screen can be shown, one line on standard error says so; Esc still ends the music.
+TEST_F(ZtrplayTerminal, DumbTerminalGetsOneLineInsteadOfTheScreen) {
+    Start("-u ZSS_KEYS TERM=dumb", 160, 50);  // wide enough for the line not to wrap
+    ASSERT_TRUE(WaitFor("ztrplay: no full screen, as the terminal (TERM=dumb) cannot place its cursor; "
+                        "the music plays, Esc stops it."));
+    EXPECT_EQ(Screen().find("--[Global]"), std::string::npos);
+    Keys("Escape");
+    ExpectTerminalGivenBack();
+    EXPECT_NE(Screen().find("■ ZSS Version : 0.2.1"), std::string::npos);
+}
+
+// A song held at one order by a position jump, so that only the keys move it.
+std::vector<uint8_t> HeldSong() {
+    XmSong song = SoundingSong(4);
+    song.Orders = {0, 1};
+    XmPattern first = song.Patterns[0], second = XmEmptyPattern(16, 4);
+    first.At(15, 0).Effect = 0x0B;  // B00
+    second.At(15, 0) = XmCell{0, 0, 0, 0x0B, 1};  // B01
+    song.Patterns = {first, second};
+    return XmWrite(song);
+}
+
+// Alt+x and Ctrl+Right are keys of their own, which the player ignores: Alt+x is not Esc, and a
+// modified arrow does not step the order. The plain arrow does.
+TEST_F(ZtrplayTerminal, AltKeysAndModifiedArrowsDoNothing) {
+    std::string held = WriteFile("ztrplay_tmux_held", HeldSong());
+    Start("-u ZSS_KEYS", 80, 50, held);
+    ASSERT_TRUE(WaitFor({"--[Channels]", "Order-[00/01]"}));
+    Keys("C-Right");
+    Keys("M-x");
+    Keys("S-Down");
+    Keys("-l -- -");
+    // The keys are handled in order: once "-" shows, the others have been read.
+    ASSERT_TRUE(WaitFor({"System-[7E]", "Order-[00/01]"}));
+    EXPECT_NE(Screen().find("--[Channels]"), std::string::npos);
+    Keys("Right");
+    EXPECT_TRUE(WaitFor("Order-[01/01]"));
+    Keys("Escape");
+    ExpectTerminalGivenBack();
+    std::remove(held.c_str());
+}
+
+// Notes above key-off, which a pattern may hold, are named by the screen's rule like any other.
+TEST_F(ZtrplayTerminal, NotesAboveKeyOffShowTheirNames) {
+    XmSong song = SoundingSong(30);
+    song.Orders = {0, 1};
+    song.Patterns[0] = XmEmptyPattern(1, 30);
+    XmPattern high = XmEmptyPattern(2, 30);
+    for (unsigned ch = 0; ch < 30; ++ch) {
+        song.Patterns[0].At(0, ch) = XmCell{49, 1, 0, 0, 0};
+        high.At(0, ch).Note = static_cast<uint8_t>(98 + ch);
+    }
+    high.At(1, 0) = XmCell{0, 0, 0, 0x0B, 1};  // stays on these notes
+    song.Patterns.push_back(high);
+    std::string path = WriteFile("ztrplay_tmux_high", XmWrite(song));
+    Start("-u ZSS_KEYS", 80, 50, path);
+    const char* const names[] = {"C#8",  "D-8",  "D#8",  "E-8",  "F-8",  "F#8", "G-8", "G#8", "A-8", "A#8",
+                                 "B-8",  "C-9",  "C#9",  "D-9",  "D#9",  "E-9", "F-9", "F#9", "G-9", "G#9",
+                                 "A-9",  "A#9",  "B-9",  "C-10", "C#10", "D-10", "D#10", "E-10", "F-10", "F#10"};
+    ASSERT_TRUE(WaitFor({"Order-[01/01]", "[29][F#10][", "[ 0][C#8]["}));
+    std::vector<std::string> rows = SplitLines(Screen());
+    ASSERT_GE(rows.size(), 50u);
+    for (int ch = 0; ch < 30; ++ch) {
+        std::string number = (ch < 10 ? " " : "") + std::to_string(ch);
+        EXPECT_EQ(rows[13 + ch].rfind("[" + number + "][" + names[ch] + "][", 0), 0u) << rows[13 + ch];
+        EXPECT_NE(rows[13 + ch].find("[Fixture Lead" + std::string(10, ' ') + "]"), std::string::npos)
+            << rows[13 + ch];
+    }
+    Keys("Escape");
+    ExpectTerminalGivenBack();
+    std::remove(path.c_str());
 }
 
 }  // namespace
