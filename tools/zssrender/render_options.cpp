@@ -12,7 +12,8 @@ static constexpr uint32_t MinRate = 1000;
 static constexpr uint32_t MaxRate = 65535;  // the device record keeps a 16-bit frequency
 
 const char* RenderUsage() {
-    return "usage: zssrender [-o OUT.wav|-] [--seconds N] [--rate HZ] [--mono] [--8bit] [--trace] FILE\n"
+    return "usage: zssrender [-o OUT.wav|-] [--seconds N] [--rate HZ] [--mono] [--8bit] [--trace]\n"
+           "                 [--rules=system|ft2] FILE\n"
            "\n"
            "Renders an extended module (.XM) through the software mixer as fast as the machine allows.\n"
            "\n"
@@ -29,6 +30,8 @@ const char* RenderUsage() {
            "  --trace      one line per player tick on standard error:\n"
            "               tick=N ord=O pat=P row=R speed=S bpm=B, then per channel\n"
            "               |note,period,volume,panning (volume and panning as finally played)\n"
+           "  --rules=R    the player's rules: system (its own, the default) or ft2 (FastTracker 2's\n"
+           "               where the two differ)\n"
            "  -h, --help   this text\n";
 }
 
@@ -67,6 +70,13 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
             options.EightBit = true;
         } else if (arg == "--trace") {
             options.Trace = true;
+        } else if (arg.rfind("--rules=", 0) == 0) {
+            if (arg == "--rules=ft2")
+                options.Rules = ZSS_Rules::Ft2;
+            else if (arg == "--rules=system")
+                options.Rules = ZSS_Rules::System;
+            else
+                return error = "--rules= takes system or ft2", false;
         } else if (arg == "--bench") {
             options.Bench = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/rules.h"
+
 struct RenderOptions {
     std::string Input;
     std::string Output;     // "-" for raw PCM on standard output
@@ -12,6 +14,7 @@ struct RenderOptions {
     bool Mono = false;
     bool EightBit = false;
     bool Trace = false;
+    ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
     bool Bench = false;  // --bench (not in the usage): render to nowhere, print the loop's CPU time
     bool Help = false;
 };

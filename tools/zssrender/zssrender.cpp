@@ -133,6 +133,7 @@ static int Render(const RenderOptions& options, int dataFd) {
         return Fail("cannot load " + ZSS_Printable(options.Input) + " (" + ZSS_Printable(reason) + ")"), ExitFailed;
     }
     int code = ExitFailed;
+    ZSS_SetPlayerRules(options.Rules);
     if (!ZSS_InitModulePlay(module)) {
         Fail("cannot play " + ZSS_Printable(options.Input));
     } else {

@@ -1,0 +1,34 @@
+// The player's rules: the system's own, or FastTracker 2's where the two differ. Each FT2 rule is
+// one bit, named here with the module or measurement that shows FT2 doing it.
+#pragma once
+#include <cstdint>
+
+enum class ZSS_Rules : uint8_t { System, Ft2 };
+
+enum ZSS_Ft2Rule : uint32_t {
+    // An instrument number without a note becomes the channel's instrument and restarts its
+    // envelopes, fade-out and auto-vibrato; a note without one restarts nothing.
+    // libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup, openmpt-test_envretrig (FT2's
+    // recording: the note without instrument on row 2 stays silent).
+    ZSS_FT2_INSTRUMENT_RESETS = 1u << 0,
+    // A note with an instrument number the module lacks cuts the voice. milkytracker_theday
+    // (instruments 8 and 9 of 7, order 25 row 6), libxmp and libopenmpt alike.
+    ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
+};
+
+// Every rule at once: FT2's rules.
+constexpr uint32_t ZSS_FT2_ALL_RULES = 0xFFFFFFFFu;
+
+// Chooses the rules of the modules prepared from now on (ZSS_InitModulePlay); a module already
+// prepared keeps the rules it was prepared with. The system's own rules are the default.
+void ZSS_SetPlayerRules(ZSS_Rules rules);
+ZSS_Rules ZSS_GetPlayerRules();
+
+// The rules of the module being played, taken at its preparation: 0 under the system's own.
+// Written only while no output runs, read by the periodic routine.
+extern uint32_t ZSS_ActiveRules;
+inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+
+// At a module's preparation: the chosen rules become the active ones. `moduleFlags` are the file's
+// flags (bit 0 set: linear frequencies).
+void ZSS_ApplyPlayerRules(uint16_t moduleFlags);
