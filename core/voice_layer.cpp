@@ -1,6 +1,7 @@
 // The voice layer's operations: notes to periods to rates, volumes, panning, note start and
 // release. Every write to a voice record from the player goes through here.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
 #include "player/player.h"
@@ -114,7 +115,12 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
     // Note 0 is no note and would index the key map before its start.
-    if (v == nullptr || ins == nullptr || note == 0 || note > 95) return false;
+    if (v == nullptr || note == 0 || note > 95) return false;
+    if (ins == nullptr) {
+        // FT2 starts an empty instrument instead, which silences the voice.
+        if (ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
+        return false;
+    }
 
     // The sounding note is cut even when nothing new can start.
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);

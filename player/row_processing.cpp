@@ -1,6 +1,7 @@
 // A row's first tick: cells into note starts, volume, panning and first-tick handlers; and the
 // other ticks' handlers.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -20,14 +21,25 @@ static const ZSS_Sample* VoiceSample(uint16_t voice) {
     return ZSS_VoiceTable[voice].Sample;
 }
 
+// FT2: an instrument number without a note becomes the channel's instrument and restarts the
+// envelopes of the sample playing, whose volume and panning come back as under the system's rules.
+static void InstrumentAlone() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
+    ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+}
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = s->Channels[c];
     s->CurrentChannel = c;
     s->CellNote = cell.Note;
     ch.RowNote = cell.Note;
-    s->CellInstrument = cell.Instrument;
-    ch.RowInstrument = cell.Instrument;
+    // FT2 reads an instrument number past its 128 instruments as none.
+    uint8_t instrument = cell.Instrument;
+    if (instrument > ZSS_MAX_INSTRUMENTS && ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) instrument = 0;
+    s->CellInstrument = instrument;
+    ch.RowInstrument = instrument;
     s->CellVolume = cell.Volume;
     ch.RowVolume = cell.Volume;
     s->CellEffect = cell.Effect;
@@ -49,7 +61,10 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     bool vibratoEnds = ch.VolumeCommand == kVolumeVibrato && s->CellVolumeCommand != kVolumeVibrato;
     if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
-    if (s->CellEffect != kNoteDelay && s->CellNote != 0) ZSS_TriggerNote();
+    if (s->CellEffect != kNoteDelay && s->CellNote != 0)
+        ZSS_TriggerNote();
+    else if (s->CellEffect != kNoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+        InstrumentAlone();
 
     const ZSS_Sample* sample = VoiceSample(c);
     if (s->CellVolume != 0)
@@ -104,7 +119,8 @@ void ZSS_TriggerNote() {
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= kLastNote) {
-        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        // FT2 restarts the envelopes only for a note with an instrument number.
+        if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.
         bool slides = s->CellEffect == kTonePortamento || s->CellEffect == kTonePortaVolumeSlide ||
                       s->CellVolumeCommand == kVolumeTonePortamento;

@@ -1,0 +1,111 @@
+// Each named FT2 rule on a small song under both settings: what the system's own rules give and
+// what FT2's give, tick by tick.
+#include <functional>
+
+#include "core/rules.h"
+#include "player_fixture.h"
+
+namespace {
+using Probe = std::function<int(PlayerTest&)>;
+
+struct RuleCase {
+    const char* Rule;  // the rule's name in core/rules.h, without ZSS_FT2_
+    const char* What;
+    XmSong Song;
+    Probe Read;  // after each tick
+    std::vector<int> System, Ft2;
+};
+
+class Ft2Rules : public PlayerTest, public testing::WithParamInterface<RuleCase> {};
+}  // namespace
+
+// After the step: how loud the voice is heard, 0 once the device stopped it.
+static int Heard(PlayerTest&) {
+    const ZSS_Voice& v = ZSS_VoiceTable[0];
+    return (v.Flags & ZSS_VF_ACTIVE) ? v.FinalVolume : 0;
+}
+static int EnvelopeVolume(PlayerTest& t) { return t.Voice(0).EnvelopeVolume; }
+// The number of the instrument the voice plays, 0 for none.
+static int VoiceInstrument(PlayerTest& t) {
+    for (int i = 0; i < t.Module->InstrumentCount; ++i)
+        if (t.Voice(0).Instrument == t.Module->Instruments[i]) return i + 1;
+    return 0;
+}
+
+// The plain instrument with a volume envelope from 64 down to 0 over four ticks.
+static XmInstrument FallingInstrument() {
+    XmInstrument instrument = PlainInstrument(64);
+    instrument.VolumeEnvelope.Points = {{0, 64}, {4, 0}};
+    instrument.VolumeEnvelope.Flags = 1;
+    return instrument;
+}
+
+static XmSong FallingSong(std::vector<RowCell> cells, uint16_t speed = 6) {
+    XmSong song = SongWith(std::move(cells), speed);
+    song.Instruments = {FallingInstrument()};
+    return song;
+}
+
+static std::vector<RuleCase> Cases() {
+    std::vector<RuleCase> cases;
+    cases.push_back({"INSTRUMENT_RESETS", "a note without instrument number restarts no envelope",
+                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 0, 0, 0, 0}}}, 3), EnvelopeVolume,
+                     {64, 48, 32, 64, 48, 32}, {64, 48, 32, 16, 0, 0}});
+    cases.push_back({"INSTRUMENT_RESETS", "an instrument number alone restarts the envelope",
+                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 1, 0, 0, 0}}}, 3), EnvelopeVolume,
+                     {64, 48, 32, 16, 0, 0}, {64, 48, 32, 64, 48, 32}});
+    {
+        // Instrument 2 alone on row 1 becomes the channel's: the note on row 2 plays it.
+        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 2, 0, 0, 0}}, {2, 0, {49, 0, 0, 0, 0}}}, 1);
+        song.Instruments = {PlainInstrument(64), PlainInstrument(16)};
+        cases.push_back({"INSTRUMENT_RESETS", "an instrument number alone becomes the channel's instrument", song,
+                         VoiceInstrument, {1, 1, 1}, {1, 1, 2}});
+    }
+    cases.push_back({"MISSING_INSTRUMENT_CUTS", "a note with an instrument the module lacks cuts the voice",
+                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 5, 0, 0, 0}}}, 2), Heard,
+                     {48, 48, 48, 48}, {48, 48, 0, 0}});
+    cases.push_back({"MISSING_INSTRUMENT_CUTS", "an instrument number past 128 is none",
+                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {49, 200, 0, 0, 0}}}, 2), Heard,
+                     {16, 16, 48, 48}, {16, 16, 16, 16}});
+    return cases;
+}
+
+TEST_P(Ft2Rules, UnderBothSettings) {
+    const RuleCase& c = GetParam();
+    SCOPED_TRACE(c.What);
+    for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+        SCOPED_TRACE(rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+        const std::vector<int>& expected = rules == ZSS_Rules::Ft2 ? c.Ft2 : c.System;
+        ZSS_SetPlayerRules(rules);
+        Play(c.Song);
+        std::vector<int> seen;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            Step();
+            seen.push_back(c.Read(*this));
+        }
+        EXPECT_EQ(seen, expected);
+        ASSERT_TRUE(ZSS_StopModulePlay());
+        ASSERT_TRUE(ZSS_DoneModulePlay());
+        ASSERT_TRUE(ZSS_FreeModule(Module));
+        Module = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, Ft2Rules, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                             return std::string(info.param.Rule) + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {
+    ZSS_SetPlayerRules(ZSS_Rules::Ft2);
+    EXPECT_EQ(ZSS_GetPlayerRules(), ZSS_Rules::Ft2);
+    Play(PlainSong());
+    EXPECT_TRUE(ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS));
+    // A later choice waits for the next preparation.
+    ZSS_SetPlayerRules(ZSS_Rules::System);
+    EXPECT_TRUE(ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS));
+    ASSERT_TRUE(ZSS_StopModulePlay());
+    ASSERT_TRUE(ZSS_DoneModulePlay());
+    ASSERT_TRUE(ZSS_InitModulePlay(Module));
+    EXPECT_EQ(ZSS_ActiveRules, 0u);
+}
