@@ -14,6 +14,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // A note with an instrument number the module lacks cuts the voice. milkytracker_theday
     // (instruments 8 and 9 of 7, order 25 row 6), libxmp and libopenmpt alike.
     ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
+    // The mixer carries the part of a step past a loop's end into the loop, so that short loops
+    // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests.
+    ZSS_FT2_LOOP_OVERSHOOT = 1u << 2,
 };
 
 // Every rule at once: FT2's rules.
