@@ -17,6 +17,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // The mixer carries the part of a step past a loop's end into the loop, so that short loops
     // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests.
     ZSS_FT2_LOOP_OVERSHOOT = 1u << 2,
+    // A file whose flags ask for Amiga frequencies plays FT2's Amiga periods (its table, its
+    // rate 8363 x 1712 / period, arpeggio and glissando on its semitones; the slides move these
+    // periods). libxm-test_pitch-slides-amiga, libxm-test_glissando-control-amiga.
+    ZSS_FT2_AMIGA_PERIODS = 1u << 3,
 };
 
 // Every rule at once: FT2's rules.

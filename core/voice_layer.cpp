@@ -25,12 +25,21 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
     ZSS_SetVoiceFlags(*v, ZSS_VF_FREQUENCY);
 }
 
-uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
+uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune) {
     // 96, the format's highest note, has no period: 95 is the last one accepted.
     if (sample == nullptr || note > 95) return 0;
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
-    int32_t period = 7680 - 64 * n - sample->Finetune / 2;
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        // FT2 starts no note outside its ten octaves.
+        if (n < 0 || n >= 119) return 0;
+        return ZSS_AmigaPeriod(static_cast<uint32_t>(16 * n + (finetune >> 3) + 16));
+    }
+    int32_t period = 7680 - 64 * n - finetune / 2;
     return static_cast<uint32_t>(period);
+}
+
+uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
+    return sample == nullptr ? 0 : ZSS_NoteToPeriodWithFinetune(sample, note, sample->Finetune);
 }
 
 uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
@@ -42,6 +51,12 @@ uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
 uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return 0;
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        // FT2's Amiga rate: 8363 Hz at C-4's period 1712.
+        uint32_t rate = period == 0 ? 0 : 8363u * 1712u / period;
+        v->Frequency = rate;
+        return rate;
+    }
     uint32_t octave = period / 768;
     // Every entry is below 2^20, so twenty octaves down nothing is left; this also keeps the
     // shift count in range for periods that wrapped below 0.

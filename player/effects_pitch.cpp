@@ -1,4 +1,6 @@
 // Portamento, tone portamento and vibrato.
+#include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -62,6 +64,11 @@ void ZSS_TonePortaTicks() {
 
 // The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
 uint16_t ZSS_SemitonePeriod(uint16_t period) {
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        uint16_t c = PlayerState->CurrentChannel;
+        const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+        return ZSS_AmigaSemitonePeriod(period, 0, sample != nullptr ? sample->Finetune : 0);
+    }
     uint32_t reference = ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, 1);
     if (reference == 0) return period;
     int32_t grid = static_cast<int32_t>(reference % 64);

@@ -32,6 +32,17 @@ static int VoiceInstrument(PlayerTest& t) {
     return 0;
 }
 
+static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
+static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
+
+// A song whose flags ask for Amiga frequencies.
+static XmSong AmigaSong(std::vector<RowCell> cells, uint16_t speed, int8_t finetune = 0) {
+    XmSong song = SongWith(std::move(cells), speed);
+    song.Flags = 0;
+    song.Instruments[0].Samples[0].Finetune = finetune;
+    return song;
+}
+
 // The plain instrument with a volume envelope from 64 down to 0 over four ticks.
 static XmInstrument FallingInstrument() {
     XmInstrument instrument = PlainInstrument(64);
@@ -67,6 +78,19 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"MISSING_INSTRUMENT_CUTS", "an instrument number past 128 is none",
                      SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {49, 200, 0, 0, 0}}}, 2), Heard,
                      {16, 16, 48, 48}, {16, 16, 16, 16}});
+    cases.push_back({"AMIGA_PERIODS", "a note and a slide up in Amiga periods",
+                     AmigaSong({{0, 0, {49, 1, 0, 0x01, 0x02}}}, 3), VoicePeriod, {4608, 4600, 4592},
+                     {1712, 1704, 1696}});
+    cases.push_back({"AMIGA_PERIODS", "the arpeggio's octave on FT2's Amiga table",
+                     AmigaSong({{0, 0, {49, 1, 0, 0x00, 0xC0}}}, 3), VoicePeriod, {4608, 4608, 3840},
+                     {1712, 1712, 856}});
+    cases.push_back({"AMIGA_PERIODS", "the rate of an Amiga period, finetune +64",
+                     AmigaSong({{0, 0, {49, 1, 0, 0, 0}}}, 3, 64), VoiceRate, {8608}, {8604}});
+    {
+        XmSong song = AmigaSong({{0, 0, {49, 1, 0, 0, 0}}}, 3, 64);
+        song.Flags = 1;
+        cases.push_back({"AMIGA_PERIODS", "linear frequencies stay linear", song, VoiceRate, {8608}, {8608}});
+    }
     return cases;
 }
 
