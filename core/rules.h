@@ -21,6 +21,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // rate 8363 x 1712 / period, arpeggio and glissando on its semitones; the slides move these
     // periods). libxm-test_pitch-slides-amiga, libxm-test_glissando-control-amiga.
     ZSS_FT2_AMIGA_PERIODS = 1u << 3,
+    // A volume slide with both nibbles set (Axy, 5xy, 6xy, Hxy) slides up by x: a fade-in
+    // written A11 starts at once. milkytracker_theday, rafkill-data_song2 (libxmp alike).
+    ZSS_FT2_SLIDE_UP_WINS = 1u << 4,
 };
 
 // Every rule at once: FT2's rules.

@@ -32,6 +32,7 @@ static int VoiceInstrument(PlayerTest& t) {
     return 0;
 }
 
+static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
 static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
 
@@ -91,6 +92,12 @@ static std::vector<RuleCase> Cases() {
         song.Flags = 1;
         cases.push_back({"AMIGA_PERIODS", "linear frequencies stay linear", song, VoiceRate, {8608}, {8608}});
     }
+    cases.push_back({"SLIDE_UP_WINS", "A11 from volume 0 fades in",
+                     SongWith({{0, 0, {49, 1, 0x10, 0x0A, 0x11}}}, 4), VoiceVolume, {0, 0, 0, 0}, {0, 1, 2, 3}});
+    cases.push_back({"SLIDE_UP_WINS", "H21 slides the global volume up",
+                     SongWith({{0, 0, {49, 1, 0, 0x10, 0x20}}, {1, 0, {0, 0, 0, 0x11, 0x21}}}, 3),
+                     [](PlayerTest&) { return int(PlayerGlobalVolume); }, {32, 32, 32, 32, 32, 32},
+                     {32, 32, 32, 32, 34, 36}});
     return cases;
 }
 
