@@ -24,6 +24,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // A volume slide with both nibbles set (Axy, 5xy, 6xy, Hxy) slides up by x: a fade-in
     // written A11 starts at once. milkytracker_theday, rafkill-data_song2 (libxmp alike).
     ZSS_FT2_SLIDE_UP_WINS = 1u << 4,
+    // EA0 and EB0 repeat the last EAx and EBx step. libxmp-test_finefx_ft2,
+    // openmpt-test_FineVol-LinkMem.
+    ZSS_FT2_FINE_VOLUME_MEMORY = 1u << 5,
 };
 
 // Every rule at once: FT2's rules.

@@ -58,6 +58,8 @@ void ZSS_GlobalVolumeSlideFirst(uint16_t param);
 void ZSS_GlobalVolumeSlideTicks();
 void ZSS_FineVolumeUpFirst(uint16_t param);
 void ZSS_FineVolumeDownFirst(uint16_t param);
+void ZSS_FineVolumeUpEffectFirst(uint16_t param);  // EAx, with FT2's memory under its rules
+void ZSS_FineVolumeDownEffectFirst(uint16_t param);
 void ZSS_NoteCutFirst(uint16_t param);
 void ZSS_NoteCutTicks();
 

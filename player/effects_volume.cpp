@@ -72,6 +72,21 @@ void ZSS_FineVolumeDownFirst(uint16_t param) {
     SetVoiceToVolume(ch);
 }
 
+// FT2 keeps a step for EA0 and one for EB0 to repeat; the volume column's fine slides keep none.
+static uint16_t Remembered(uint8_t& memory, uint16_t param) {
+    if (!ZSS_Follows(ZSS_FT2_FINE_VOLUME_MEMORY)) return param;
+    if (param != 0) memory = static_cast<uint8_t>(param);
+    return memory;
+}
+
+void ZSS_FineVolumeUpEffectFirst(uint16_t param) {
+    ZSS_FineVolumeUpFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeUpSpeed, param));
+}
+
+void ZSS_FineVolumeDownEffectFirst(uint16_t param) {
+    ZSS_FineVolumeDownFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeDownSpeed, param));
+}
+
 void ZSS_NoteCutFirst(uint16_t param) { ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param); }
 
 void ZSS_NoteCutTicks() {

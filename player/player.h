@@ -49,6 +49,8 @@ struct ZSS_PlayerChannel {
     uint8_t ArpeggioNotes;        // 0xy of the current row: the two semitone steps
     uint8_t RowVolume;            // volume byte of this row's cell (kept for a delayed trigger)
     uint8_t TremoloVolume;        // what the last tremolo tick played
+    uint8_t FineVolumeUpSpeed;    // EAx memory, FT2's rules only
+    uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
 };
 
 struct ZSS_PlayerState {

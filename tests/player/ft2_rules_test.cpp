@@ -98,6 +98,12 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {49, 1, 0, 0x10, 0x20}}, {1, 0, {0, 0, 0, 0x11, 0x21}}}, 3),
                      [](PlayerTest&) { return int(PlayerGlobalVolume); }, {32, 32, 32, 32, 32, 32},
                      {32, 32, 32, 32, 34, 36}});
+    cases.push_back({"FINE_VOLUME_MEMORY", "EA0 and EB0 repeat the last step",
+                     SongWith({{0, 0, {49, 1, 0x30, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xA4}}, {2, 0, {0, 0, 0, 0x0E, 0xA0}},
+                               {3, 0, {0, 0, 0, 0x0E, 0xB2}}, {4, 0, {0, 0, 0, 0x0E, 0xB0}},
+                               {5, 0, {0, 0, 0x90, 0, 0}}},
+                              1),
+                     VoiceVolume, {32, 36, 36, 34, 34, 34}, {32, 36, 40, 38, 36, 36}});
     return cases;
 }
 
