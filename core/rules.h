@@ -27,6 +27,13 @@ enum ZSS_Ft2Rule : uint32_t {
     // EA0 and EB0 repeat the last EAx and EBx step. libxmp-test_finefx_ft2,
     // openmpt-test_FineVol-LinkMem.
     ZSS_FT2_FINE_VOLUME_MEMORY = 1u << 5,
+    // A fade-out that reaches 0 leaves the voice running silently; an instrument number brings
+    // it back. libxm-test_instrument-fadeout, butano_mj_totsnuk01 (libxmp alike).
+    ZSS_FT2_FADE_OUT_KEEPS_VOICE = 1u << 6,
+    // A key off on an instrument without volume envelope sets the volume to 0 and fades out; the
+    // voice runs on, and a later volume is heard. openmpt-test_keyoff+instr (FT2's recording),
+    // openmpt-test_NoteOff2, openmpt-test_OffDelay, libxmp-test_ft2_note_off_fade.
+    ZSS_FT2_KEY_OFF_SILENCES = 1u << 7,
 };
 
 // Every rule at once: FT2's rules.

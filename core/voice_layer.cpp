@@ -155,8 +155,9 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
 void ZSS_KeyOffVoice(uint32_t voice) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr || v->Instrument == nullptr) return;
-    // Without a volume envelope there is nothing to fade along, so the note ends at once.
-    if (v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON)
+    // Without a volume envelope there is nothing to fade along, so the note ends at once. FT2
+    // only silences it (the player sets its volume to 0), so that a later volume is heard again.
+    if ((v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON) || ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES))
         ZSS_SetVoiceFlags(*v, ZSS_VF_RELEASED);
     else
         ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);

@@ -143,3 +143,4 @@ void ZSS_ProcessRow();
 void ZSS_ProcessEffectTicks();
 void ZSS_TriggerNote();
 void ZSS_StartChannelNote();
+void ZSS_KeyOffChannel();

@@ -13,6 +13,7 @@ constexpr uint8_t kVolumeVibrato = 6;
 constexpr uint16_t kVolumeTonePortamento = 10;
 constexpr uint16_t kLastNote = 96;
 constexpr uint16_t kKeyOff = 97;
+constexpr uint16_t kKeyOffEffect = 20;  // Kxx
 constexpr uint8_t kFirstSetVolume = 0x10;
 constexpr uint8_t kLastSetVolume = 0x50;
 
@@ -63,8 +64,9 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
 
     if (s->CellEffect != kNoteDelay && s->CellNote != 0)
         ZSS_TriggerNote();
-    else if (s->CellEffect != kNoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
-        InstrumentAlone();
+    else if (s->CellEffect != kNoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
+             !(s->CellEffect == kKeyOffEffect && s->CellEffectParam == 0))
+        InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
 
     const ZSS_Sample* sample = VoiceSample(c);
     if (s->CellVolume != 0)
@@ -126,8 +128,21 @@ void ZSS_TriggerNote() {
                       s->CellVolumeCommand == kVolumeTonePortamento;
         if (!slides) ZSS_StartChannelNote();
     } else if (s->CellNote == kKeyOff) {
-        ZSS_KeyOffVoice(s->CurrentChannel);
+        // With an instrument number too, FT2 restarts nothing: the note fades (FT2's recordings in
+        // openmpt-test_NoteOff2 and openmpt-test_keyoff+instr).
+        ZSS_KeyOffChannel();
     }
+}
+
+void ZSS_KeyOffChannel() {
+    uint16_t c = PlayerState->CurrentChannel;
+    ZSS_KeyOffVoice(c);
+    if (!ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES)) return;
+    // FT2: without a volume envelope the key off sets the channel's volume to 0.
+    const ZSS_Instrument* ins = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Instrument : nullptr;
+    if (ins != nullptr && (ins->VolumeEnvelope.Flags & ZSS_ENV_ON)) return;
+    ZSS_CurrentChannelRecord().Volume = 0;
+    ZSS_SetVoiceVolume(c, 0);
 }
 
 void ZSS_StartChannelNote() {

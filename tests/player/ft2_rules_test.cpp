@@ -73,6 +73,19 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"INSTRUMENT_RESETS", "an instrument number alone becomes the channel's instrument", song,
                          VoiceInstrument, {1, 1, 1}, {1, 1, 2}});
     }
+    {
+        // Key off with an instrument number on row 1, and K00 with one: the envelope leaves its
+        // sustain point in FT2 too, restarting nothing.
+        XmSong song = FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 1, 0, 0, 0}}}, 3);
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {2, 32}, {4, 0}};
+        song.Instruments[0].VolumeEnvelope.SustainPoint = 1;
+        song.Instruments[0].VolumeEnvelope.Flags = 3;
+        cases.push_back({"INSTRUMENT_RESETS", "a key off with an instrument number releases", song,
+                         EnvelopeVolume, {64, 48, 32, 32, 16, 0, 0}, {64, 48, 32, 32, 16, 0, 0}});
+        song.Patterns[0].At(1, 0) = {0, 1, 0, 0x14, 0x00};
+        cases.push_back({"INSTRUMENT_RESETS", "K00 with an instrument number releases", song, EnvelopeVolume,
+                         {64, 48, 32, 32, 16, 0, 0}, {64, 48, 32, 32, 16, 0, 0}});
+    }
     cases.push_back({"MISSING_INSTRUMENT_CUTS", "a note with an instrument the module lacks cuts the voice",
                      SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 5, 0, 0, 0}}}, 2), Heard,
                      {48, 48, 48, 48}, {48, 48, 0, 0}});
@@ -104,6 +117,21 @@ static std::vector<RuleCase> Cases() {
                                {5, 0, {0, 0, 0x90, 0, 0}}},
                               1),
                      VoiceVolume, {32, 36, 36, 34, 34, 34}, {32, 36, 40, 38, 36, 36}});
+    {
+        // A fade-out of 32767 ends within two ticks of the key off; instrument 1 alone comes after.
+        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0, 0}}, {2, 0, {0, 1, 0, 0, 0}}}, 3);
+        XmInstrument& ins = song.Instruments[0];
+        ins.VolumeEnvelope.Points = {{0, 64}, {10, 64}};
+        ins.VolumeEnvelope.Flags = 3;
+        ins.Fadeout = 32767;
+        cases.push_back({"FADE_OUT_KEEPS_VOICE", "a faded note comes back with an instrument number", song, Heard,
+                         {48, 48, 48, 0, 0, 0, 0, 0, 0}, {48, 48, 48, 0, 0, 0, 48, 48, 48}});
+    }
+    cases.push_back({"KEY_OFF_SILENCES", "without volume envelope a key off silences, a volume byte is heard",
+                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0, 0}}, {2, 0, {0, 0, 0x30, 0, 0}},
+                               {3, 0, {0, 0, 0, 0x14, 0x00}}, {4, 0, {0, 0, 0, 0x0C, 0x20}}},
+                              1),
+                     Heard, {48, 0, 0, 0, 0}, {48, 0, 32, 0, 32}});
     return cases;
 }
 
