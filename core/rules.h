@@ -34,6 +34,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // voice runs on, and a later volume is heard. openmpt-test_keyoff+instr (FT2's recording),
     // openmpt-test_NoteOff2, openmpt-test_OffDelay, libxmp-test_ft2_note_off_fade.
     ZSS_FT2_KEY_OFF_SILENCES = 1u << 7,
+    // The volume column's Cx pans to x times 16 (CF is 240, not full right).
+    // libxm-test_glissando-control-amiga (C1: 16 in libxmp), openmpt-test_PanMemory2.
+    ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
 };
 
 // Every rule at once: FT2's rules.

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The panning a volume-column byte Cx sets: x times 17, so that CF is full right; FT2's x times 16.
+uint8_t ZSS_VolumeColumnPanning(uint8_t x);
+
 // Entries without action
 void ZSS_NoFirstTick(uint16_t param);
 void ZSS_NoOtherTicks();

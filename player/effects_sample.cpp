@@ -50,7 +50,7 @@ static void DelayedVolumeAndPanning() {
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = volume >= kSetPanningFirst && volume <= kSetPanningLast;
-    if (sets_panning) ch.Panning = static_cast<uint8_t>((volume & 0x0F) * 17);
+    if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
     if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
 }
 
@@ -141,7 +141,7 @@ static void MultiRetrigStep() {
     ch.Volume = static_cast<int16_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (ch.RowVolume >= kSetPanningFirst && ch.RowVolume <= kSetPanningLast) {
-        ch.Panning = static_cast<uint8_t>((ch.RowVolume & 0x0F) * 17);
+        ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
         ZSS_SetVoicePanning(c, ch.Panning);
     }
     ZSS_SetVoiceSampleOffset(c, 0);

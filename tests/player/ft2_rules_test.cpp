@@ -132,6 +132,11 @@ static std::vector<RuleCase> Cases() {
                                {3, 0, {0, 0, 0, 0x14, 0x00}}, {4, 0, {0, 0, 0, 0x0C, 0x20}}},
                               1),
                      Heard, {48, 0, 0, 0, 0}, {48, 0, 32, 0, 32}});
+    cases.push_back({"PANNING_STEPS_OF_16", "the volume column's panning CF, C8, and C4 on a delayed note",
+                     SongWith({{0, 0, {49, 1, 0xCF, 0, 0}}, {1, 0, {0, 0, 0xC8, 0, 0}}, {2, 0, {49, 1, 0xC4, 0x0E, 0xD1}}},
+                              2),
+                     [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
+                     {240, 240, 128, 128, 64, 64}});
     return cases;
 }
 
