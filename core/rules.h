@@ -37,6 +37,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // The volume column's Cx pans to x times 16 (CF is 240, not full right).
     // libxm-test_glissando-control-amiga (C1: 16 in libxmp), openmpt-test_PanMemory2.
     ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
+    // A row with ED1..EDF waits for the delayed tick: the volume column's volume and panning apply
+    // only there, the note starts with its envelopes restarted even without instrument number, and
+    // a row without note plays the last one again. openmpt-test_envretrig (FT2's recording, row
+    // 4), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
+    ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
 };
 
 // Every rule at once: FT2's rules.

@@ -1,5 +1,6 @@
 // Panning and its slide, sample offset, retriggers, note delay, key off and envelope position.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -60,14 +61,21 @@ static void NoteDelayStep() {
     if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
+    // FT2 plays the last note again when the row has none, restarts the envelopes whether the
+    // row has an instrument number or not, and never slides to a delayed note.
+    bool ft2 = ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW) && s->RowTick != 0;
+    if (ft2 && s->CellNote == 0 && ch.Note >= 1 && ch.Note <= 96) s->CellNote = ch.Note;
     if (s->CellNote == 0) return;
+    if (ft2) s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
     ZSS_TriggerNote();
+    if (ft2) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
     DelayedVolumeAndPanning();
 }
 
 // ED0 plays the note at once, on the row's first tick, as if there were no delay.
 void ZSS_NoteDelayFirst(uint16_t param) {
-    if (PlayerState->CellNote != 0) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
+    if (PlayerState->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
     NoteDelayStep();
 }
 

@@ -30,6 +30,11 @@ static void InstrumentAlone() {
     ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
 }
 
+// Volume-column commands whose first tick only keeps their step for the later ticks: the slides.
+static bool OnlyKeepsItsStep(uint16_t command) {
+    return command == 1 || command == 2 || command == 8 || command == 9;
+}
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = s->Channels[c];
@@ -68,19 +73,24 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
              !(s->CellEffect == kKeyOffEffect && s->CellEffectParam == 0))
         InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
 
+    // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
+    // acts there, on the delayed tick, apart from the slides, which step on every later tick.
+    bool delayedRow = s->CellEffect == kNoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     const ZSS_Sample* sample = VoiceSample(c);
-    if (s->CellVolume != 0)
-        ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
-    else if (s->CellInstrument != 0 && sample != nullptr)
-        ch.Volume = sample->DefaultVolume;
-    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    if (!delayedRow) {
+        if (s->CellVolume != 0)
+            ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
+        else if (s->CellInstrument != 0 && sample != nullptr)
+            ch.Volume = sample->DefaultVolume;
+        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
 
-    if (s->CellInstrument != 0) {
-        if (sample != nullptr) ch.Panning = sample->DefaultPanning;
-        ZSS_SetVoicePanning(c, ch.Panning);
+        if (s->CellInstrument != 0) {
+            if (sample != nullptr) ch.Panning = sample->DefaultPanning;
+            ZSS_SetVoicePanning(c, ch.Panning);
+        }
     }
 
-    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT)
+    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
     if (s->CellEffect < ZSS_EFFECT_COUNT) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 

@@ -136,7 +136,19 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {49, 1, 0xCF, 0, 0}}, {1, 0, {0, 0, 0xC8, 0, 0}}, {2, 0, {49, 1, 0xC4, 0x0E, 0xD1}}},
                               2),
                      [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
-                     {240, 240, 128, 128, 64, 64}});
+                     {240, 240, 128, 128, 128, 64}});
+    cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
+                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xD1}}}, 3), EnvelopeVolume,
+                     {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});
+    cases.push_back({"NOTE_DELAY_ROW", "a delayed note without instrument number restarts the envelope",
+                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 0, 0, 0x0E, 0xD1}}}, 3), EnvelopeVolume,
+                     {64, 48, 32, 16, 64, 48}, {64, 48, 32, 16, 64, 48}});
+    cases.push_back({"NOTE_DELAY_ROW", "the volume column's volume waits for the delayed note",
+                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {49, 1, 0x40, 0x0E, 0xD2}}}, 3), VoiceVolume,
+                     {16, 16, 16, 48, 48, 48}, {16, 16, 16, 16, 16, 48}});
+    cases.push_back({"NOTE_DELAY_ROW", "the volume column's slide still steps on the later ticks",
+                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {0, 0, 0x72, 0x0E, 0xD2}}}, 3), VoiceVolume,
+                     {16, 16, 16, 16, 18, 20}, {16, 16, 16, 16, 18, 20}});
     return cases;
 }
 
