@@ -42,6 +42,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // a row without note plays the last one again. openmpt-test_envretrig (FT2's recording, row
     // 4), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
     ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
+    // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
+    // a row's first tick, and its wave (and the tremolo's) restarted only where an instrument
+    // number restarts the envelopes, unless E4x / E7x set bit 2. libxmp's periods on
+    // openmpt-test_VibratoWaveforms (41F: 8, 20, 32, 44 sixty-fourths of a semitone, downwards).
+    ZSS_FT2_VIBRATO = 1u << 10,
 };
 
 // Every rule at once: FT2's rules.

@@ -76,12 +76,15 @@ uint16_t ZSS_SemitonePeriod(uint16_t period) {
     return static_cast<uint16_t>(snapped < grid ? grid : snapped);
 }
 
-// Moves the voice around the base period; the first half of the wave raises the pitch.
+// Moves the voice around the base period; the first half of the wave raises the pitch. FT2's
+// vibrato is four times as deep and lowers the pitch first.
 void ZSS_VibratoStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t wave = ZSS_WaveValue(ch.VibratoControl, ch.VibratoPosition, ch.VibratoPosition);
-    uint32_t d = (wave * ch.VibratoDepth) / 128;
-    uint32_t period = ch.VibratoPosition >= 128 ? ch.Period + d : ch.Period - d;
+    bool ft2 = ZSS_Follows(ZSS_FT2_VIBRATO);
+    uint32_t d = (wave * ch.VibratoDepth) / (ft2 ? 32 : 128);
+    bool lowers = (ch.VibratoPosition >= 128) != ft2;
+    uint32_t period = lowers ? ch.Period + d : ch.Period - d;
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period));
     ch.VibratoPosition = static_cast<uint8_t>(ch.VibratoPosition + 4 * ch.VibratoSpeed);
 }
@@ -93,6 +96,8 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn) {
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
     if (x > 0) ch.VibratoSpeed = x;
     if (y > 0) ch.VibratoDepth = y;
+    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number.
+    if (ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     if (!carriedOn && ch.VibratoControl < kVibratoKeepsPosition) ch.VibratoPosition = 0;
     ZSS_VibratoStep();
 }

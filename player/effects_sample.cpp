@@ -68,7 +68,10 @@ static void NoteDelayStep() {
     if (s->CellNote == 0) return;
     if (ft2) s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
     ZSS_TriggerNote();
-    if (ft2) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+    if (ft2) {
+        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        ZSS_RestartWaves();
+    }
     DelayedVolumeAndPanning();
 }
 

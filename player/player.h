@@ -144,3 +144,5 @@ void ZSS_ProcessEffectTicks();
 void ZSS_TriggerNote();
 void ZSS_StartChannelNote();
 void ZSS_KeyOffChannel();
+// FT2's rules: where the envelopes restart, the vibrato and tremolo waves restart too.
+void ZSS_RestartWaves();

@@ -14,6 +14,7 @@ constexpr uint16_t kVolumeTonePortamento = 10;
 constexpr uint16_t kLastNote = 96;
 constexpr uint16_t kKeyOff = 97;
 constexpr uint16_t kKeyOffEffect = 20;  // Kxx
+constexpr uint8_t kKeepsWave = 4;       // E4x, E7x: bit 2 keeps the wave across notes
 constexpr uint8_t kFirstSetVolume = 0x10;
 constexpr uint8_t kLastSetVolume = 0x50;
 
@@ -28,6 +29,14 @@ static void InstrumentAlone() {
     ZSS_PlayerState* s = PlayerState;
     ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+    ZSS_RestartWaves();
+}
+
+void ZSS_RestartWaves() {
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (!(ch.VibratoControl & kKeepsWave)) ch.VibratoPosition = 0;
+    if (!(ch.TremoloControl & kKeepsWave)) ch.TremoloPosition = 0;
 }
 
 // Volume-column commands whose first tick only keeps their step for the later ticks: the slides.
@@ -133,6 +142,7 @@ void ZSS_TriggerNote() {
     if (s->CellNote <= kLastNote) {
         // FT2 restarts the envelopes only for a note with an instrument number.
         if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        if (s->CellInstrument != 0) ZSS_RestartWaves();
         // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.
         bool slides = s->CellEffect == kTonePortamento || s->CellEffect == kTonePortaVolumeSlide ||
                       s->CellVolumeCommand == kVolumeTonePortamento;
@@ -160,5 +170,5 @@ void ZSS_StartChannelNote() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
-    ZSS_TremoloNoteStarted();
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) ZSS_TremoloNoteStarted();
 }

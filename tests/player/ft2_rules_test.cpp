@@ -149,6 +149,19 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"NOTE_DELAY_ROW", "the volume column's slide still steps on the later ticks",
                      SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {0, 0, 0x72, 0x0E, 0xD2}}}, 3), VoiceVolume,
                      {16, 16, 16, 16, 18, 20}, {16, 16, 16, 16, 18, 20}});
+    cases.push_back({"VIBRATO", "48F: FT2's depth and direction, still on the first tick",
+                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}}), VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629},
+                     {4608, 4608, 4692, 4727, 4692, 4608}});
+    cases.push_back({"VIBRATO", "the wave goes on after a row without vibrato",
+                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}, {2, 0, {0, 0, 0, 0x04, 0x00}}}, 3), VoicePeriod,
+                     {4608, 4587, 4579, 4608, 4608, 4608, 4608, 4587, 4579},
+                     {4608, 4608, 4692, 4608, 4608, 4608, 4608, 4727, 4692}});
+    cases.push_back({"VIBRATO", "a note with an instrument number restarts the wave, one without keeps it",
+                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}, {1, 0, {49, 0, 0, 0x04, 0x00}},
+                               {2, 0, {49, 1, 0, 0x04, 0x00}}},
+                              3),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629, 4637, 4629, 4608},
+                     {4608, 4608, 4692, 4608, 4727, 4692, 4608, 4608, 4692}});
     return cases;
 }
 
