@@ -47,6 +47,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // number restarts the envelopes, unless E4x / E7x set bit 2. libxmp's periods on
     // openmpt-test_VibratoWaveforms (41F: 8, 20, 32, 44 sixty-fourths of a semitone, downwards).
     ZSS_FT2_VIBRATO = 1u << 10,
+    // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
+    // instead of starting the loop. libxmp_roadblas (G-4 03 with 910..930), libxmp alike.
+    ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1u << 11,
 };
 
 // Every rule at once: FT2's rules.

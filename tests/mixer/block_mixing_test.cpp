@@ -71,6 +71,25 @@ TEST_F(MixerTest, LoopOvershootUnderBothRules) {
     }
 }
 
+// A start past the loop's end: the system's rules play on into the loop, FT2's leave the voice silent.
+TEST_F(MixerTest, StartPastTheLoopEndUnderBothRules) {
+    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+        SCOPED_TRACE(rules);
+        ZSS_ActiveRules = rules;
+        Start(1000, 4, kMono16);
+        TestSample s({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP, 2, 4);
+        Play(0, s, 1000, 64, 128, 5);  // past the loop, within the data
+        EXPECT_EQ(MonoBlock(), rules ? Scaled({0, 0, 0, 0}) : Scaled({5, 2, 3, 2}));
+        EXPECT_EQ((Voice(0).Flags & ZSS_VF_ACTIVE) != 0, rules == 0);
+        Play(0, s, 1000, 64, 128, 9);  // past the data
+        EXPECT_EQ(MonoBlock(), rules ? Scaled({0, 0, 0, 0}) : Scaled({2, 3, 2, 3}));
+        TestSample pingpong({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP | ZSS_SMP_PINGPONG, 2, 5);
+        Play(0, pingpong, 1000, 64, 128, 4);  // inside the loop: played under both
+        EXPECT_EQ(MonoBlock(), Scaled({4, 5, 4, 3}));
+        ZSS_MixerDone();
+    }
+}
+
 TEST_F(MixerTest, SampleEndingInsideABlockLeavesTheRestSilent) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
