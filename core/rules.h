@@ -50,6 +50,12 @@ enum ZSS_Ft2Rule : uint32_t {
     // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
     // instead of starting the loop. libxmp_roadblas (G-4 03 with 910..930), libxmp alike.
     ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1u << 11,
+    // Linear periods on FT2's table: a finetune moves the note in sixteenths of a semitone, its
+    // value rounded down to a multiple of 8 (finetune -1 plays 4 units lower than 0).
+    ZSS_FT2_FINETUNE_STEPS = 1u << 12,
+    // A tone portamento's target takes the finetune the sounding note was started with, E5x's
+    // included, not the sample's own. FT2's replayer (no recording here shows it).
+    ZSS_FT2_PORTA_TARGET_FINETUNE = 1u << 13,
 };
 
 // Every rule at once: FT2's rules.

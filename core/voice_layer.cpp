@@ -34,7 +34,8 @@ uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, i
         if (n < 0 || n >= 119) return 0;
         return ZSS_AmigaPeriod(static_cast<uint32_t>(16 * n + (finetune >> 3) + 16));
     }
-    int32_t period = 7680 - 64 * n - finetune / 2;
+    // FT2's table has 16 steps a semitone: the finetune counts in whole eighths, rounded down.
+    int32_t period = ZSS_Follows(ZSS_FT2_FINETUNE_STEPS) ? 7680 - 64 * n - 4 * (finetune >> 3) : 7680 - 64 * n - finetune / 2;
     return static_cast<uint32_t>(period);
 }
 

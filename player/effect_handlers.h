@@ -30,6 +30,8 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn);
 bool ZSS_VibratoCarriesOn();
 void ZSS_VibratoStep();
 uint16_t ZSS_SemitonePeriod(uint16_t period);
+// The period a tone portamento to `note` slides to.
+uint16_t ZSS_TonePortaTargetOf(uint16_t note);
 // Magnitude 0..255 of the vibrato or tremolo wave at a position (effect_waves.cpp)
 uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn);
 

@@ -99,5 +99,6 @@ void ZSS_SetFinetuneFirst(uint16_t param) {
     if (sample == nullptr || period == 0) return;
     int32_t finetune = (static_cast<int32_t>(param & 0x0F) - 8) * 16;
     ch.Period = static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, s->CellNote, finetune));
+    ch.Finetune = static_cast<int8_t>(finetune);
     SetVoiceToPeriod(ch);
 }

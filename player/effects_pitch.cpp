@@ -41,7 +41,15 @@ void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param);
     if (PlayerState->CellNote != 0)
-        ch.TonePortaTarget = static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, PlayerState->CellNote));
+        ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
+}
+
+// The voice's sample's note; FT2 takes the finetune the sounding note was started with.
+uint16_t ZSS_TonePortaTargetOf(uint16_t note) {
+    uint16_t c = PlayerState->CurrentChannel;
+    if (!ZSS_Follows(ZSS_FT2_PORTA_TARGET_FINETUNE)) return static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(c, note));
+    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, note, ZSS_CurrentChannelRecord().Finetune));
 }
 
 void ZSS_TonePortaTicks() {

@@ -51,6 +51,7 @@ struct ZSS_PlayerChannel {
     uint8_t TremoloVolume;        // what the last tremolo tick played
     uint8_t FineVolumeUpSpeed;    // EAx memory, FT2's rules only
     uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
+    int8_t Finetune;              // the sounding note's finetune (E5x's or its sample's)
 };
 
 struct ZSS_PlayerState {

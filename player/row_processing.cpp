@@ -170,5 +170,7 @@ void ZSS_StartChannelNote() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
+    const ZSS_Sample* sample = VoiceSample(c);
+    ch.Finetune = sample != nullptr ? sample->Finetune : 0;
     if (!ZSS_Follows(ZSS_FT2_VIBRATO)) ZSS_TremoloNoteStarted();
 }

@@ -162,6 +162,16 @@ static std::vector<RuleCase> Cases() {
                               3),
                      VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629, 4637, 4629, 4608},
                      {4608, 4608, 4692, 4608, 4727, 4692, 4608, 4608, 4692}});
+    {
+        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}});
+        song.Instruments[0].Samples[0].Finetune = -1;
+        cases.push_back({"FINETUNE_STEPS", "finetune -1 on FT2's sixteenths of a semitone", song, VoicePeriod,
+                         {4608}, {4612}});
+    }
+    cases.push_back({"PORTA_TARGET_FINETUNE", "E50 retunes the note, and a tone portamento's target with it",
+                     SongWith({{0, 0, {49, 1, 0, 0x0E, 0x50}}, {1, 0, {61, 0, 0, 0x03, 0xFF}}}, 2),
+                     [](PlayerTest& t) { return int(t.Channel(0).TonePortaTarget); }, {0, 0, 3840, 3840},
+                     {0, 0, 3904, 3904}});
     return cases;
 }
 
