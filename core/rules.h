@@ -56,6 +56,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // A tone portamento's target takes the finetune the sounding note was started with, E5x's
     // included, not the sample's own. FT2's replayer (no recording here shows it).
     ZSS_FT2_PORTA_TARGET_FINETUNE = 1u << 13,
+    // E9x starts the last note again as a new one (its period, envelopes, fade-out and waves),
+    // on the row's later ticks only. FT2's replayer; libxm-test_retrigger-effect-sample-change.
+    ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1u << 14,
 };
 
 // Every rule at once: FT2's rules.

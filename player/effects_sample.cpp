@@ -24,13 +24,22 @@ void ZSS_SampleOffsetFirst(uint16_t param) {
 
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != 0 && PlayerState->RowTick % ch.EventTick == 0)
+    if (ch.EventTick == 0 || PlayerState->RowTick % ch.EventTick != 0) return;
+    if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) {
         ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, 0);
+        return;
+    }
+    // FT2 starts the last note again as a new one: its period, envelopes and waves.
+    if (ch.Note == 0 || ch.Note > 96) return;
+    ZSS_StartChannelNote();
+    ZSS_ResetVoiceEnvelopes(PlayerState->CurrentChannel);
+    ZSS_RestartWaves();
 }
 
+// FT2 retriggers on the later ticks only.
 void ZSS_RetriggerFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
-    RetriggerStep();
+    if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) RetriggerStep();
 }
 
 void ZSS_RetriggerTicks() { RetriggerStep(); }

@@ -172,6 +172,12 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {49, 1, 0, 0x0E, 0x50}}, {1, 0, {61, 0, 0, 0x03, 0xFF}}}, 2),
                      [](PlayerTest& t) { return int(t.Channel(0).TonePortaTarget); }, {0, 0, 3840, 3840},
                      {0, 0, 3904, 3904}});
+    cases.push_back({"RETRIGGER_RESTARTS_NOTE", "E92 restarts the envelope on tick 2, not on tick 0",
+                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0x92}}}, 4), EnvelopeVolume,
+                     {64, 48, 32, 16, 0, 0, 0, 0}, {64, 48, 32, 16, 0, 0, 64, 48}});
+    cases.push_back({"RETRIGGER_RESTARTS_NOTE", "E91 after a slide restarts the note's own period",
+                     SongWith({{0, 0, {49, 1, 0, 0x02, 0x04}}, {1, 0, {0, 0, 0, 0x0E, 0x91}}}, 2), VoicePeriod,
+                     {4608, 4624, 4624, 4624}, {4608, 4624, 4624, 4608}});
     return cases;
 }
 
