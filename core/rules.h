@@ -59,6 +59,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // E9x starts the last note again as a new one (its period, envelopes, fade-out and waves),
     // on the row's later ticks only. FT2's replayer; libxm-test_retrigger-effect-sample-change.
     ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1u << 14,
+    // EC0 cuts the note on the row's first tick. libxmp-test_ft2_delay_volume_column (row 32),
+    // libxmp alike.
+    ZSS_FT2_NOTE_CUT_AT_ONCE = 1u << 15,
 };
 
 // Every rule at once: FT2's rules.

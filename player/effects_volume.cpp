@@ -87,7 +87,14 @@ void ZSS_FineVolumeDownEffectFirst(uint16_t param) {
     ZSS_FineVolumeDownFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeDownSpeed, param));
 }
 
-void ZSS_NoteCutFirst(uint16_t param) { ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param); }
+// FT2 cuts at once for EC0.
+void ZSS_NoteCutFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.EventTick = static_cast<uint8_t>(param);
+    if (param != 0 || !ZSS_Follows(ZSS_FT2_NOTE_CUT_AT_ONCE)) return;
+    ch.Volume = 0;
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
+}
 
 void ZSS_NoteCutTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();

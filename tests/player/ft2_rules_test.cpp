@@ -178,6 +178,18 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"RETRIGGER_RESTARTS_NOTE", "E91 after a slide restarts the note's own period",
                      SongWith({{0, 0, {49, 1, 0, 0x02, 0x04}}, {1, 0, {0, 0, 0, 0x0E, 0x91}}}, 2), VoicePeriod,
                      {4608, 4624, 4624, 4624}, {4608, 4624, 4624, 4608}});
+    cases.push_back({"NOTE_CUT_AT_ONCE", "EC0 cuts on the first tick",
+                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xC0}}}, 2), VoiceVolume,
+                     {48, 48, 48, 48}, {48, 48, 0, 0}});
+    {
+        // A delayed key off still releases: the envelope leaves its sustain point.
+        XmSong song = FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0x0E, 0xD1}}}, 3);
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {2, 32}, {4, 0}};
+        song.Instruments[0].VolumeEnvelope.SustainPoint = 1;
+        song.Instruments[0].VolumeEnvelope.Flags = 3;
+        cases.push_back({"NOTE_DELAY_ROW", "a delayed key off releases", song, EnvelopeVolume,
+                         {64, 48, 32, 32, 32, 16}, {64, 48, 32, 32, 32, 16}});
+    }
     return cases;
 }
 
