@@ -12,7 +12,7 @@ enum ZSS_Ft2Rule : uint32_t {
     // recording: the note without instrument on row 2 stays silent).
     ZSS_FT2_INSTRUMENT_RESETS = 1u << 0,
     // A note with an instrument number the module lacks cuts the voice. milkytracker_theday
-    // (instruments 8 and 9 of 7, order 25 row 6), libxmp and libopenmpt alike.
+    // (instruments 8 and 9 of 7, order 25 row 6), libxmp alike.
     ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
     // The mixer carries the part of a step past a loop's end into the loop, so that short loops
     // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests.
@@ -22,7 +22,7 @@ enum ZSS_Ft2Rule : uint32_t {
     // periods). libxm-test_pitch-slides-amiga, libxm-test_glissando-control-amiga.
     ZSS_FT2_AMIGA_PERIODS = 1u << 3,
     // A volume slide with both nibbles set (Axy, 5xy, 6xy, Hxy) slides up by x: a fade-in
-    // written A11 starts at once. milkytracker_theday, rafkill-data_song2 (libxmp alike).
+    // written A11 starts at once. rafkill-data_song2 (A31 on pattern 1, row 45), libxmp alike.
     ZSS_FT2_SLIDE_UP_WINS = 1u << 4,
     // EA0 and EB0 repeat the last EAx and EBx step. libxmp-test_finefx_ft2,
     // openmpt-test_FineVol-LinkMem.
@@ -35,7 +35,7 @@ enum ZSS_Ft2Rule : uint32_t {
     // openmpt-test_NoteOff2, openmpt-test_OffDelay, libxmp-test_ft2_note_off_fade.
     ZSS_FT2_KEY_OFF_SILENCES = 1u << 7,
     // The volume column's Cx pans to x times 16 (CF is 240, not full right).
-    // libxm-test_glissando-control-amiga (C1: 16 in libxmp), openmpt-test_PanMemory2.
+    // libxm-test_glissando-control-amiga (C1: 16 in libxmp).
     ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
     // A row with ED1..EDF waits for the delayed tick: the volume column's volume and panning apply
     // only there, the note starts with its envelopes restarted even without instrument number, and
@@ -57,7 +57,7 @@ enum ZSS_Ft2Rule : uint32_t {
     // included, not the sample's own. FT2's replayer (no recording here shows it).
     ZSS_FT2_PORTA_TARGET_FINETUNE = 1u << 13,
     // E9x starts the last note again as a new one (its period, envelopes, fade-out and waves),
-    // on the row's later ticks only. FT2's replayer; libxm-test_retrigger-effect-sample-change.
+    // on the row's later ticks only. FT2's replayer (no recording here shows it).
     ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1u << 14,
     // EC0 cuts the note on the row's first tick. libxmp-test_ft2_delay_volume_column (row 32),
     // libxmp alike.
