@@ -62,6 +62,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // EC0 cuts the note on the row's first tick. libxmp-test_ft2_delay_volume_column (row 32),
     // libxmp alike.
     ZSS_FT2_NOTE_CUT_AT_ONCE = 1u << 15,
+    // With the volume column's Fx on a row, 3xx there keeps its speed out: the volume column's
+    // and the main effect's tone portamentos both slide at Fx's speed. FT2's replayer;
+    // libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta.
+    ZSS_FT2_VOLUME_PORTA_SPEED = 1u << 16,
 };
 
 // Every rule at once: FT2's rules.

@@ -9,6 +9,7 @@ constexpr uint8_t kVibrato = 4;
 constexpr uint8_t kVibratoVolumeSlide = 6;
 constexpr uint8_t kVibratoKeepsPosition = 4;
 constexpr uint8_t kVolumeVibrato = 6;
+constexpr uint16_t kVolumeTonePorta = 10;
 
 static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
@@ -37,9 +38,12 @@ void ZSS_PortaDownTicks() {
     SetVoiceToPeriod(ch);
 }
 
+// FT2 takes a row's tone portamento speed from the volume column's Fx when it has one: 3xx on
+// that row keeps its own out of the shared memory, and both then slide at that speed.
 void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param);
+    bool columnSpeed = PlayerState->CellVolumeCommand == kVolumeTonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
+    if (param != 0 && !columnSpeed) ch.TonePortaSpeed = static_cast<uint8_t>(param);
     if (PlayerState->CellNote != 0)
         ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
 }

@@ -190,6 +190,10 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"NOTE_DELAY_ROW", "a delayed key off releases", song, EnvelopeVolume,
                          {64, 48, 32, 32, 32, 16}, {64, 48, 32, 32, 32, 16}});
     }
+    cases.push_back({"VOLUME_PORTA_SPEED", "F1 with 301 slides twice a tick at F1's speed",
+                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {51, 0, 0xF1, 0x03, 0x01}}}, 3),
+                     [](PlayerTest& t) { return int(t.Channel(0).Period); }, {4608, 4608, 4608, 4608, 4600, 4592},
+                     {4608, 4608, 4608, 4608, 4480, 4480}});
     return cases;
 }
 
