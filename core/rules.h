@@ -39,8 +39,9 @@ enum ZSS_Ft2Rule : uint32_t {
     ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
     // A row with ED1..EDF waits for the delayed tick: the volume column's volume and panning apply
     // only there, the note starts with its envelopes restarted even without instrument number, and
-    // a row without note plays the last one again. openmpt-test_envretrig (FT2's recording, row
-    // 4), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
+    // a row without note plays the last one again; a delayed key off is so undone at once.
+    // openmpt-test_envretrig (FT2's recording, row 4), openmpt-test_OffDelay (FT2 plays on after
+    // off ED1), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
     ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
     // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
     // a row's first tick, and its wave (and the tremolo's) restarted only where an instrument

@@ -10,7 +10,6 @@ constexpr uint8_t kSetVolumeFirst = 0x10;
 constexpr uint8_t kSetVolumeLast = 0x50;
 constexpr uint8_t kSetPanningFirst = 0xC0;
 constexpr uint8_t kSetPanningLast = 0xCF;
-constexpr uint16_t kKeyOffNote = 97;
 
 // The channel's Panning stays, so a later volume-column panning slide starts from the old value.
 void ZSS_SetPanningFirst(uint16_t param) {
@@ -72,14 +71,14 @@ static void NoteDelayStep() {
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
     // FT2 plays the last note again when the row has none, restarts the envelopes whether the
-    // row has an instrument number or not (a delayed key off still releases), and never slides
-    // to a delayed note.
+    // row has an instrument number or not, and never slides to a delayed note. A delayed key off
+    // so releases the note and at once holds it again (openmpt-test_OffDelay: FT2 plays on).
     bool ft2 = ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW) && s->RowTick != 0;
     if (ft2 && s->CellNote == 0 && ch.Note >= 1 && ch.Note <= 96) s->CellNote = ch.Note;
     if (s->CellNote == 0) return;
     if (ft2) s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
     ZSS_TriggerNote();
-    if (ft2 && s->CellNote != kKeyOffNote) {
+    if (ft2) {
         ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         ZSS_RestartWaves();
     }

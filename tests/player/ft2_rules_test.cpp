@@ -182,13 +182,13 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xC0}}}, 2), VoiceVolume,
                      {48, 48, 48, 48}, {48, 48, 0, 0}});
     {
-        // A delayed key off still releases: the envelope leaves its sustain point.
+        // A delayed key off releases, and FT2 restarts the envelope at once: the note plays on.
         XmSong song = FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0x0E, 0xD1}}}, 3);
         song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {2, 32}, {4, 0}};
         song.Instruments[0].VolumeEnvelope.SustainPoint = 1;
         song.Instruments[0].VolumeEnvelope.Flags = 3;
-        cases.push_back({"NOTE_DELAY_ROW", "a delayed key off releases", song, EnvelopeVolume,
-                         {64, 48, 32, 32, 32, 16}, {64, 48, 32, 32, 32, 16}});
+        cases.push_back({"NOTE_DELAY_ROW", "a delayed key off holds the note again", song, EnvelopeVolume,
+                         {64, 48, 32, 32, 32, 16}, {64, 48, 32, 32, 64, 48}});
     }
     cases.push_back({"VOLUME_PORTA_SPEED", "F1 with 301 slides twice a tick at F1's speed",
                      SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {51, 0, 0xF1, 0x03, 0x01}}}, 3),
