@@ -1,5 +1,6 @@
 // Per player tick: fade-out, the volume and panning envelopes and the auto-vibrato of every
 // sounding voice.
+#include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
 #include "player/player.h"
@@ -72,8 +73,9 @@ static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
         v.FadeoutVolume = static_cast<uint16_t>(v.FadeoutVolume - ins.Fadeout);
         ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
     } else {
+        // FT2 leaves the voice running, silent until an instrument number restarts the fade-out.
         v.FadeoutVolume = 0;
-        ZSS_SetVoiceFlags(v, ZSS_VF_STOP);
+        ZSS_SetVoiceFlags(v, ZSS_Follows(ZSS_FT2_FADE_OUT_KEEPS_VOICE) ? ZSS_VF_VOLUME : ZSS_VF_STOP);
     }
 }
 

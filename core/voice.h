@@ -51,6 +51,12 @@ extern const uint32_t ZSS_FrequencyTable[768];
 uint32_t ZSS_GetVoicePeriod(uint32_t voice);
 void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period);
 uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note);
+// The period of a note of the sample played with another finetune (effect E5x).
+uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune);
+// FT2's Amiga periods (amiga_periods.cpp): entry 16 x (note - 1 + relative note) + finetune / 8 + 16.
+constexpr uint32_t ZSS_AMIGA_PERIOD_COUNT = 1936;
+uint16_t ZSS_AmigaPeriod(uint32_t index);
+uint16_t ZSS_AmigaSemitonePeriod(uint32_t period, uint32_t semitones, int32_t finetune);
 uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note);
 uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period);
 uint32_t ZSS_GetGlobalVolume();

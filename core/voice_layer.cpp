@@ -1,6 +1,7 @@
 // The voice layer's operations: notes to periods to rates, volumes, panning, note start and
 // release. Every write to a voice record from the player goes through here.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
 #include "player/player.h"
@@ -24,12 +25,22 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
     ZSS_SetVoiceFlags(*v, ZSS_VF_FREQUENCY);
 }
 
-uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
+uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune) {
     // 96, the format's highest note, has no period: 95 is the last one accepted.
     if (sample == nullptr || note > 95) return 0;
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
-    int32_t period = 7680 - 64 * n - sample->Finetune / 2;
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        // FT2 starts no note outside its ten octaves.
+        if (n < 0 || n >= 119) return 0;
+        return ZSS_AmigaPeriod(static_cast<uint32_t>(16 * n + (finetune >> 3) + 16));
+    }
+    // FT2's table has 16 steps a semitone: the finetune counts in whole eighths, rounded down.
+    int32_t period = ZSS_Follows(ZSS_FT2_FINETUNE_STEPS) ? 7680 - 64 * n - 4 * (finetune >> 3) : 7680 - 64 * n - finetune / 2;
     return static_cast<uint32_t>(period);
+}
+
+uint32_t ZSS_NoteToPeriod(const ZSS_Sample* sample, uint32_t note) {
+    return sample == nullptr ? 0 : ZSS_NoteToPeriodWithFinetune(sample, note, sample->Finetune);
 }
 
 uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
@@ -41,6 +52,12 @@ uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
 uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return 0;
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        // FT2's Amiga rate: 8363 Hz at C-4's period 1712.
+        uint32_t rate = period == 0 ? 0 : 8363u * 1712u / period;
+        v->Frequency = rate;
+        return rate;
+    }
     uint32_t octave = period / 768;
     // Every entry is below 2^20, so twenty octaves down nothing is left; this also keeps the
     // shift count in range for periods that wrapped below 0.
@@ -114,7 +131,12 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
     // Note 0 is no note and would index the key map before its start.
-    if (v == nullptr || ins == nullptr || note == 0 || note > 95) return false;
+    if (v == nullptr || note == 0 || note > 95) return false;
+    if (ins == nullptr) {
+        // FT2 starts an empty instrument instead, which silences the voice.
+        if (ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
+        return false;
+    }
 
     // The sounding note is cut even when nothing new can start.
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
@@ -134,8 +156,9 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
 void ZSS_KeyOffVoice(uint32_t voice) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr || v->Instrument == nullptr) return;
-    // Without a volume envelope there is nothing to fade along, so the note ends at once.
-    if (v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON)
+    // Without a volume envelope there is nothing to fade along, so the note ends at once. FT2
+    // only silences it (the player sets its volume to 0), so that a later volume is heard again.
+    if ((v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON) || ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES))
         ZSS_SetVoiceFlags(*v, ZSS_VF_RELEASED);
     else
         ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/device.h"
+#include "core/rules.h"
 #include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_support.h"
 #include "module/loader.h"
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzBeginRun();
     // The output format comes from the input, so that every conversion gets its share.
     FuzzDeviceConfigure(size == 0 ? 0 : data[size - 1] & 3);
+    // The player's rules too: FT2's take paths of their own (Amiga periods, loop overshoot).
+    ZSS_SetPlayerRules(size != 0 && (data[size - 1] & 4) ? ZSS_Rules::Ft2 : ZSS_Rules::System);
     ZSS_DeviceList[1] = &FuzzDevice;
     ZSS_DeviceCount = 1;
     FuzzRequire(ZSS_AutoSelectDevice() && ZSS_InitDevice(), "the fuzz device would not start");

@@ -15,6 +15,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/rules.h"
+
 static_assert(std::endian::native == std::endian::little, "the packed stereo pairs assume little-endian");
 
 template <bool Wide>
@@ -95,6 +97,7 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
     const uint32_t loopStart = sample->LoopStart >> shift;
     const uint32_t lengthPoints = sample->Length >> shift;
     if (loops && loopStart >= end) return true;  // a loop with nothing in it plays nothing
+    const bool carriesOvershoot = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
 
     const uint8_t* points = reinterpret_cast<const uint8_t*>(sample->DeviceData);
     const uint32_t channels = stereo ? 2 : 1;
@@ -152,8 +155,9 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
                 voice.PositionFraction = frac;
                 return false;
             }
-            // The overshoot is dropped, not carried into the loop.
-            pos = loopStart;
+            // The overshoot is dropped, not carried into the loop; FT2 carries it, which keeps a
+            // loop shorter than a few steps in tune.
+            pos = carriesOvershoot ? loopStart + (pos - end) % (end - loopStart) : loopStart;
         }
         fixed = (uint64_t{pos} << 16) | frac;
     }

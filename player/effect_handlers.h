@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The panning a volume-column byte Cx sets: x times 17, so that CF is full right; FT2's x times 16.
+uint8_t ZSS_VolumeColumnPanning(uint8_t x);
+
 // Entries without action
 void ZSS_NoFirstTick(uint16_t param);
 void ZSS_NoOtherTicks();
@@ -27,6 +30,8 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn);
 bool ZSS_VibratoCarriesOn();
 void ZSS_VibratoStep();
 uint16_t ZSS_SemitonePeriod(uint16_t period);
+// The period a tone portamento to `note` slides to.
+uint16_t ZSS_TonePortaTargetOf(uint16_t note);
 // Magnitude 0..255 of the vibrato or tremolo wave at a position (effect_waves.cpp)
 uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn);
 
@@ -58,6 +63,8 @@ void ZSS_GlobalVolumeSlideFirst(uint16_t param);
 void ZSS_GlobalVolumeSlideTicks();
 void ZSS_FineVolumeUpFirst(uint16_t param);
 void ZSS_FineVolumeDownFirst(uint16_t param);
+void ZSS_FineVolumeUpEffectFirst(uint16_t param);  // EAx, with FT2's memory under its rules
+void ZSS_FineVolumeDownEffectFirst(uint16_t param);
 void ZSS_NoteCutFirst(uint16_t param);
 void ZSS_NoteCutTicks();
 

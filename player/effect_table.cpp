@@ -48,8 +48,8 @@ const ZSS_CommandHandlers ZSS_EffectTable[ZSS_EFFECT_COUNT] = {
     {ZSS_TremoloControlFirst, ZSS_NoOtherTicks},                     // E7
     kNone,                                                           // E8
     {ZSS_RetriggerFirst, ZSS_RetriggerTicks},                        // E9
-    {ZSS_FineVolumeUpFirst, ZSS_NoOtherTicks},                       // EA
-    {ZSS_FineVolumeDownFirst, ZSS_NoOtherTicks},                     // EB
+    {ZSS_FineVolumeUpEffectFirst, ZSS_NoOtherTicks},                 // EA
+    {ZSS_FineVolumeDownEffectFirst, ZSS_NoOtherTicks},               // EB
     {ZSS_NoteCutFirst, ZSS_NoteCutTicks},                            // EC
     {ZSS_NoteDelayFirst, ZSS_NoteDelayTicks},                        // ED
     {ZSS_PatternDelayFirst, ZSS_NoOtherTicks},                       // EE

@@ -1,6 +1,7 @@
 // Arpeggio, fine and extra fine portamento, and set finetune: pitch changes made once a row or
 // by whole semitones.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -43,6 +44,10 @@ void ZSS_ArpeggioTicks() {
     }
     uint16_t c = PlayerState->CurrentChannel;
     const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        ZSS_SetVoicePeriod(c, ZSS_AmigaSemitonePeriod(ch.Period, semitones, sample != nullptr ? sample->Finetune : 0));
+        return;
+    }
     int32_t top = kTopSearchedPeriod - (sample != nullptr ? sample->Finetune / 2 : 0);
     int32_t base = ZSS_SemitonePeriod(ch.Period);
     int32_t period = (base < top ? top : base) - static_cast<int32_t>(64 * semitones);
@@ -93,6 +98,7 @@ void ZSS_SetFinetuneFirst(uint16_t param) {
     uint32_t period = ZSS_VoiceNoteToPeriod(s->CurrentChannel, s->CellNote);
     if (sample == nullptr || period == 0) return;
     int32_t finetune = (static_cast<int32_t>(param & 0x0F) - 8) * 16;
-    ch.Period = static_cast<uint16_t>(static_cast<int32_t>(period) + sample->Finetune / 2 - finetune / 2);
+    ch.Period = static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, s->CellNote, finetune));
+    ch.Finetune = static_cast<int8_t>(finetune);
     SetVoiceToPeriod(ch);
 }

@@ -1,4 +1,6 @@
 // Portamento, tone portamento and vibrato.
+#include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -7,6 +9,7 @@ constexpr uint8_t kVibrato = 4;
 constexpr uint8_t kVibratoVolumeSlide = 6;
 constexpr uint8_t kVibratoKeepsPosition = 4;
 constexpr uint8_t kVolumeVibrato = 6;
+constexpr uint16_t kVolumeTonePorta = 10;
 
 static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
@@ -35,11 +38,22 @@ void ZSS_PortaDownTicks() {
     SetVoiceToPeriod(ch);
 }
 
+// FT2 takes a row's tone portamento speed from the volume column's Fx when it has one: 3xx on
+// that row keeps its own out of the shared memory, and both then slide at that speed.
 void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param);
+    bool columnSpeed = PlayerState->CellVolumeCommand == kVolumeTonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
+    if (param != 0 && !columnSpeed) ch.TonePortaSpeed = static_cast<uint8_t>(param);
     if (PlayerState->CellNote != 0)
-        ch.TonePortaTarget = static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, PlayerState->CellNote));
+        ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
+}
+
+// The voice's sample's note; FT2 takes the finetune the sounding note was started with.
+uint16_t ZSS_TonePortaTargetOf(uint16_t note) {
+    uint16_t c = PlayerState->CurrentChannel;
+    if (!ZSS_Follows(ZSS_FT2_PORTA_TARGET_FINETUNE)) return static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(c, note));
+    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, note, ZSS_CurrentChannelRecord().Finetune));
 }
 
 void ZSS_TonePortaTicks() {
@@ -62,6 +76,11 @@ void ZSS_TonePortaTicks() {
 
 // The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
 uint16_t ZSS_SemitonePeriod(uint16_t period) {
+    if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
+        uint16_t c = PlayerState->CurrentChannel;
+        const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+        return ZSS_AmigaSemitonePeriod(period, 0, sample != nullptr ? sample->Finetune : 0);
+    }
     uint32_t reference = ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, 1);
     if (reference == 0) return period;
     int32_t grid = static_cast<int32_t>(reference % 64);
@@ -69,12 +88,15 @@ uint16_t ZSS_SemitonePeriod(uint16_t period) {
     return static_cast<uint16_t>(snapped < grid ? grid : snapped);
 }
 
-// Moves the voice around the base period; the first half of the wave raises the pitch.
+// Moves the voice around the base period; the first half of the wave raises the pitch. FT2's
+// vibrato is four times as deep and lowers the pitch first.
 void ZSS_VibratoStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t wave = ZSS_WaveValue(ch.VibratoControl, ch.VibratoPosition, ch.VibratoPosition);
-    uint32_t d = (wave * ch.VibratoDepth) / 128;
-    uint32_t period = ch.VibratoPosition >= 128 ? ch.Period + d : ch.Period - d;
+    bool ft2 = ZSS_Follows(ZSS_FT2_VIBRATO);
+    uint32_t d = (wave * ch.VibratoDepth) / (ft2 ? 32 : 128);
+    bool lowers = (ch.VibratoPosition >= 128) != ft2;
+    uint32_t period = lowers ? ch.Period + d : ch.Period - d;
     ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period));
     ch.VibratoPosition = static_cast<uint8_t>(ch.VibratoPosition + 4 * ch.VibratoSpeed);
 }
@@ -86,6 +108,8 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn) {
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
     if (x > 0) ch.VibratoSpeed = x;
     if (y > 0) ch.VibratoDepth = y;
+    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number.
+    if (ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     if (!carriedOn && ch.VibratoControl < kVibratoKeepsPosition) ch.VibratoPosition = 0;
     ZSS_VibratoStep();
 }

@@ -1,5 +1,6 @@
 // Panning and its slide, sample offset, retriggers, note delay, key off and envelope position.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -23,13 +24,22 @@ void ZSS_SampleOffsetFirst(uint16_t param) {
 
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != 0 && PlayerState->RowTick % ch.EventTick == 0)
+    if (ch.EventTick == 0 || PlayerState->RowTick % ch.EventTick != 0) return;
+    if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) {
         ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, 0);
+        return;
+    }
+    // FT2 starts the last note again as a new one: its period, envelopes and waves.
+    if (ch.Note == 0 || ch.Note > 96) return;
+    ZSS_StartChannelNote();
+    ZSS_ResetVoiceEnvelopes(PlayerState->CurrentChannel);
+    ZSS_RestartWaves();
 }
 
+// FT2 retriggers on the later ticks only.
 void ZSS_RetriggerFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
-    RetriggerStep();
+    if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) RetriggerStep();
 }
 
 void ZSS_RetriggerTicks() { RetriggerStep(); }
@@ -50,7 +60,7 @@ static void DelayedVolumeAndPanning() {
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = volume >= kSetPanningFirst && volume <= kSetPanningLast;
-    if (sets_panning) ch.Panning = static_cast<uint8_t>((volume & 0x0F) * 17);
+    if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
     if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
 }
 
@@ -60,14 +70,25 @@ static void NoteDelayStep() {
     if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
+    // FT2 plays the last note again when the row has none, restarts the envelopes whether the
+    // row has an instrument number or not, and never slides to a delayed note. A delayed key off
+    // so releases the note and at once holds it again (openmpt-test_OffDelay: FT2 plays on).
+    bool ft2 = ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW) && s->RowTick != 0;
+    if (ft2 && s->CellNote == 0 && ch.Note >= 1 && ch.Note <= 96) s->CellNote = ch.Note;
     if (s->CellNote == 0) return;
+    if (ft2) s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
     ZSS_TriggerNote();
+    if (ft2) {
+        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        ZSS_RestartWaves();
+    }
     DelayedVolumeAndPanning();
 }
 
 // ED0 plays the note at once, on the row's first tick, as if there were no delay.
 void ZSS_NoteDelayFirst(uint16_t param) {
-    if (PlayerState->CellNote != 0) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
+    if (PlayerState->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
     NoteDelayStep();
 }
 
@@ -86,11 +107,11 @@ void ZSS_NoteDelayTicks() {
 // Kxx releases the key on tick xx of the row; K00 on the first tick itself.
 void ZSS_KeyOffFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
-    if (param == 0) ZSS_KeyOffVoice(PlayerState->CurrentChannel);
+    if (param == 0) ZSS_KeyOffChannel();
 }
 
 void ZSS_KeyOffTicks() {
-    if (ZSS_CurrentChannelRecord().EventTick == PlayerState->RowTick) ZSS_KeyOffVoice(PlayerState->CurrentChannel);
+    if (ZSS_CurrentChannelRecord().EventTick == PlayerState->RowTick) ZSS_KeyOffChannel();
 }
 
 void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(PlayerState->CurrentChannel, param); }
@@ -141,7 +162,7 @@ static void MultiRetrigStep() {
     ch.Volume = static_cast<int16_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (ch.RowVolume >= kSetPanningFirst && ch.RowVolume <= kSetPanningLast) {
-        ch.Panning = static_cast<uint8_t>((ch.RowVolume & 0x0F) * 17);
+        ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
         ZSS_SetVoicePanning(c, ch.Panning);
     }
     ZSS_SetVoiceSampleOffset(c, 0);

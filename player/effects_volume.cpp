@@ -1,4 +1,5 @@
 // Volume slides, set volume, global volume, fine volume slides and note cut.
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -9,13 +10,15 @@ static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
     ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
 }
 
-// Both nibbles set is no slide at all; a zero parameter keeps the last one.
+// Both nibbles set is no slide at all (FT2 slides up by x); a zero parameter keeps the last one.
 static void SlideSetting(uint16_t param, int8_t& slide) {
     uint8_t x = static_cast<uint8_t>((param >> 4) & 0x0F);
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
-    if (x != 0 && y != 0) return;
-    if (x > 0) slide = static_cast<int8_t>(x);
-    if (y > 0) slide = static_cast<int8_t>(-y);
+    if (x != 0 && y != 0 && !ZSS_Follows(ZSS_FT2_SLIDE_UP_WINS)) return;
+    if (x > 0)
+        slide = static_cast<int8_t>(x);
+    else if (y > 0)
+        slide = static_cast<int8_t>(-y);
 }
 
 static int32_t Limit(int32_t value, int32_t high) {
@@ -69,7 +72,29 @@ void ZSS_FineVolumeDownFirst(uint16_t param) {
     SetVoiceToVolume(ch);
 }
 
-void ZSS_NoteCutFirst(uint16_t param) { ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param); }
+// FT2 keeps a step for EA0 and one for EB0 to repeat; the volume column's fine slides keep none.
+static uint16_t Remembered(uint8_t& memory, uint16_t param) {
+    if (!ZSS_Follows(ZSS_FT2_FINE_VOLUME_MEMORY)) return param;
+    if (param != 0) memory = static_cast<uint8_t>(param);
+    return memory;
+}
+
+void ZSS_FineVolumeUpEffectFirst(uint16_t param) {
+    ZSS_FineVolumeUpFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeUpSpeed, param));
+}
+
+void ZSS_FineVolumeDownEffectFirst(uint16_t param) {
+    ZSS_FineVolumeDownFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeDownSpeed, param));
+}
+
+// FT2 cuts at once for EC0.
+void ZSS_NoteCutFirst(uint16_t param) {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    ch.EventTick = static_cast<uint8_t>(param);
+    if (param != 0 || !ZSS_Follows(ZSS_FT2_NOTE_CUT_AT_ONCE)) return;
+    ch.Volume = 0;
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
+}
 
 void ZSS_NoteCutTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();

@@ -49,6 +49,9 @@ struct ZSS_PlayerChannel {
     uint8_t ArpeggioNotes;        // 0xy of the current row: the two semitone steps
     uint8_t RowVolume;            // volume byte of this row's cell (kept for a delayed trigger)
     uint8_t TremoloVolume;        // what the last tremolo tick played
+    uint8_t FineVolumeUpSpeed;    // EAx memory, FT2's rules only
+    uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
+    int8_t Finetune;              // the sounding note's finetune (E5x's or its sample's)
 };
 
 struct ZSS_PlayerState {
@@ -141,3 +144,6 @@ void ZSS_ProcessRow();
 void ZSS_ProcessEffectTicks();
 void ZSS_TriggerNote();
 void ZSS_StartChannelNote();
+void ZSS_KeyOffChannel();
+// FT2's rules: where the envelopes restart, the vibrato and tremolo waves restart too.
+void ZSS_RestartWaves();

@@ -4,6 +4,7 @@
 
 #include "core/device.h"
 #include "core/platform.h"
+#include "core/rules.h"
 #include "platform/console/console.h"
 #include "player/player_internal.h"
 
@@ -52,6 +53,7 @@ bool ZSS_InitModulePlay(ZSS_Module* module) {
     ReleasePlayer();
     PlayerState = static_cast<ZSS_PlayerState*>(std::calloc(1, sizeof(ZSS_PlayerState)));
     PlayerModule = module;
+    ZSS_ApplyPlayerRules(module->Flags);
     ZSS_WriteLine("ZSS_PLAY: Initializing module player...");
 
     ZSS_SetBpm(module->DefaultBpm);

@@ -1,6 +1,7 @@
 // A row's first tick: cells into note starts, volume, panning and first-tick handlers; and the
 // other ticks' handlers.
 #include "core/device.h"
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -12,6 +13,8 @@ constexpr uint8_t kVolumeVibrato = 6;
 constexpr uint16_t kVolumeTonePortamento = 10;
 constexpr uint16_t kLastNote = 96;
 constexpr uint16_t kKeyOff = 97;
+constexpr uint16_t kKeyOffEffect = 20;  // Kxx
+constexpr uint8_t kKeepsWave = 4;       // E4x, E7x: bit 2 keeps the wave across notes
 constexpr uint8_t kFirstSetVolume = 0x10;
 constexpr uint8_t kLastSetVolume = 0x50;
 
@@ -20,14 +23,38 @@ static const ZSS_Sample* VoiceSample(uint16_t voice) {
     return ZSS_VoiceTable[voice].Sample;
 }
 
+// FT2: an instrument number without a note becomes the channel's instrument and restarts the
+// envelopes of the sample playing, whose volume and panning come back as under the system's rules.
+static void InstrumentAlone() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
+    ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+    ZSS_RestartWaves();
+}
+
+void ZSS_RestartWaves() {
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (!(ch.VibratoControl & kKeepsWave)) ch.VibratoPosition = 0;
+    if (!(ch.TremoloControl & kKeepsWave)) ch.TremoloPosition = 0;
+}
+
+// Volume-column commands whose first tick only keeps their step for the later ticks: the slides.
+static bool OnlyKeepsItsStep(uint16_t command) {
+    return command == 1 || command == 2 || command == 8 || command == 9;
+}
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = s->Channels[c];
     s->CurrentChannel = c;
     s->CellNote = cell.Note;
     ch.RowNote = cell.Note;
-    s->CellInstrument = cell.Instrument;
-    ch.RowInstrument = cell.Instrument;
+    // FT2 reads an instrument number past its 128 instruments as none.
+    uint8_t instrument = cell.Instrument;
+    if (instrument > ZSS_MAX_INSTRUMENTS && ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) instrument = 0;
+    s->CellInstrument = instrument;
+    ch.RowInstrument = instrument;
     s->CellVolume = cell.Volume;
     ch.RowVolume = cell.Volume;
     s->CellEffect = cell.Effect;
@@ -49,21 +76,30 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     bool vibratoEnds = ch.VolumeCommand == kVolumeVibrato && s->CellVolumeCommand != kVolumeVibrato;
     if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
-    if (s->CellEffect != kNoteDelay && s->CellNote != 0) ZSS_TriggerNote();
+    if (s->CellEffect != kNoteDelay && s->CellNote != 0)
+        ZSS_TriggerNote();
+    else if (s->CellEffect != kNoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
+             !(s->CellEffect == kKeyOffEffect && s->CellEffectParam == 0))
+        InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
 
+    // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
+    // acts there, on the delayed tick, apart from the slides, which step on every later tick.
+    bool delayedRow = s->CellEffect == kNoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     const ZSS_Sample* sample = VoiceSample(c);
-    if (s->CellVolume != 0)
-        ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
-    else if (s->CellInstrument != 0 && sample != nullptr)
-        ch.Volume = sample->DefaultVolume;
-    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    if (!delayedRow) {
+        if (s->CellVolume != 0)
+            ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
+        else if (s->CellInstrument != 0 && sample != nullptr)
+            ch.Volume = sample->DefaultVolume;
+        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
 
-    if (s->CellInstrument != 0) {
-        if (sample != nullptr) ch.Panning = sample->DefaultPanning;
-        ZSS_SetVoicePanning(c, ch.Panning);
+        if (s->CellInstrument != 0) {
+            if (sample != nullptr) ch.Panning = sample->DefaultPanning;
+            ZSS_SetVoicePanning(c, ch.Panning);
+        }
     }
 
-    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT)
+    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
     if (s->CellEffect < ZSS_EFFECT_COUNT) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 
@@ -104,14 +140,29 @@ void ZSS_TriggerNote() {
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= kLastNote) {
-        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        // FT2 restarts the envelopes only for a note with an instrument number.
+        if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        if (s->CellInstrument != 0) ZSS_RestartWaves();
         // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.
         bool slides = s->CellEffect == kTonePortamento || s->CellEffect == kTonePortaVolumeSlide ||
                       s->CellVolumeCommand == kVolumeTonePortamento;
         if (!slides) ZSS_StartChannelNote();
     } else if (s->CellNote == kKeyOff) {
-        ZSS_KeyOffVoice(s->CurrentChannel);
+        // With an instrument number too, FT2 restarts nothing: the note fades (FT2's recordings in
+        // openmpt-test_NoteOff2 and openmpt-test_keyoff+instr).
+        ZSS_KeyOffChannel();
     }
+}
+
+void ZSS_KeyOffChannel() {
+    uint16_t c = PlayerState->CurrentChannel;
+    ZSS_KeyOffVoice(c);
+    if (!ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES)) return;
+    // FT2: without a volume envelope the key off sets the channel's volume to 0.
+    const ZSS_Instrument* ins = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Instrument : nullptr;
+    if (ins != nullptr && (ins->VolumeEnvelope.Flags & ZSS_ENV_ON)) return;
+    ZSS_CurrentChannelRecord().Volume = 0;
+    ZSS_SetVoiceVolume(c, 0);
 }
 
 void ZSS_StartChannelNote() {
@@ -119,5 +170,7 @@ void ZSS_StartChannelNote() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
-    ZSS_TremoloNoteStarted();
+    const ZSS_Sample* sample = VoiceSample(c);
+    ch.Finetune = sample != nullptr ? sample->Finetune : 0;
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) ZSS_TremoloNoteStarted();
 }

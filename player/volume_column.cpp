@@ -1,5 +1,6 @@
 // The volume column's commands 0x51..0xFF. Its slides keep no memory: every row that carries
 // one writes its step, also a step of 0.
+#include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -25,10 +26,14 @@ static void VolumeSlideUpTicks() {
     SetVoiceToVolume(ch);
 }
 
+uint8_t ZSS_VolumeColumnPanning(uint8_t x) {
+    return static_cast<uint8_t>((x & 0x0F) * (ZSS_Follows(ZSS_FT2_PANNING_STEPS_OF_16) ? 16 : 17));
+}
+
 // Unlike main effect 8, this one moves the channel's Panning, where later slides start.
 static void SetPanningFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    ch.Panning = static_cast<uint8_t>(param * 17);
+    ch.Panning = ZSS_VolumeColumnPanning(static_cast<uint8_t>(param));
     ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
 }
 
@@ -60,7 +65,7 @@ static void TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param * 16);
     if (PlayerState->CellNote != 0)
-        ch.TonePortaTarget = static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, PlayerState->CellNote));
+        ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
 }
 
 static constexpr ZSS_CommandHandlers kNone{ZSS_NoFirstTick, ZSS_NoOtherTicks};

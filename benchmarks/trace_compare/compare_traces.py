@@ -2,10 +2,12 @@
 """Runs zssrender --trace and libxmp (xmp_trace) over the start of each module and reports how
 often they agree, tick by tick: order and row, and per channel the note and final volume.
 
-usage: compare_traces.py ZSSRENDER XMP_TRACE [--seconds N] [--show K] [--cells] FILE...
+usage: compare_traces.py ZSSRENDER XMP_TRACE [--seconds N] [--show K] [--cells] [--ft2] FILE...
 
 --show K prints the first K differing ticks and channels; --cells adds the pattern cell that
 channel plays on that row (note instrument volume effect parameter), for classifying them.
+--ft2 adds the note and volume columns of zssrender under FT2's rules (--rules=ft2); --show and
+--cells then look at that run.
 
 The comparison covers the first N seconds (300 by default) or the song up to its end, whichever
 is shorter.
@@ -44,11 +46,11 @@ def parse(text, keyoff_keeps_note=False):
     return ticks
 
 
-def run(zss, xmp, path, seconds):
+def run(zss, xmp, path, seconds, rules="system"):
     peer = parse(subprocess.run([xmp, path, str(seconds)], capture_output=True, text=True).stdout)
     # zssrender without --seconds stops where the song starts to repeat (a row played before comes
     # round again), or after 10 minutes; the shorter trace bounds the comparison.
-    ours = subprocess.run([zss, "--trace", "-o", "-", path],
+    ours = subprocess.run([zss, "--rules=" + rules, "--trace", "-o", "-", path],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
     return parse(ours, True), peer
 
@@ -128,24 +130,33 @@ def compare(ours, peer, show, cells=None):
 
 def main(argv):
     zss, xmp, rest = argv[1], argv[2], argv[3:]
-    seconds, show, with_cells, files = 300, 0, False, []
+    seconds, show, with_cells, ft2, files = 300, 0, False, False, []
     while rest:
         arg = rest.pop(0)
         if arg == "--seconds":
             seconds = float(rest.pop(0))
         elif arg == "--cells":
             with_cells = True
+        elif arg == "--ft2":
+            ft2 = True
         elif arg == "--show":
             show = int(rest.pop(0))
         else:
             files.append(arg)
-    print(f"{'module':48} {'ticks':>6} {'ord/row':>8} {'note':>7} {'vol':>7} {'vol+-1':>7}  first position difference")
+    extra = f" {'note ft2':>8} {'vol ft2':>8} {'+-1 ft2':>8}" if ft2 else ""
+    print(f"{'module':48} {'ticks':>6} {'ord/row':>8} {'note':>7} {'vol':>7} {'vol+-1':>7}{extra}  first position difference")
     for path in files:
         ours, peer = run(zss, xmp, path, seconds)
-        n, pos, first, note, vol, near = compare(ours, peer, show, Cells(path) if with_cells else None)
+        cells = Cells(path) if with_cells else None
+        n, pos, first, note, vol, near = compare(ours, peer, 0 if ft2 else show, None if ft2 else cells)
+        columns = ""
+        if ft2:
+            ours, peer = run(zss, xmp, path, seconds, "ft2")
+            _, _, _, fnote, fvol, fnear = compare(ours, peer, show, cells)
+            columns = f" {fnote:7.2f}% {fvol:7.2f}% {fnear:7.2f}%"
         name = path.rsplit("/", 1)[-1][:48]
         where = "" if first is None else f"tick {first[0]}: ours {first[1]} peer {first[2]}"
-        print(f"{name:48} {n:6} {pos:7.2f}% {note:6.2f}% {vol:6.2f}% {near:6.2f}%  {where}")
+        print(f"{name:48} {n:6} {pos:7.2f}% {note:6.2f}% {vol:6.2f}% {near:6.2f}%{columns}  {where}")
         sys.stdout.flush()
 
 

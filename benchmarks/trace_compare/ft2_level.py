@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """FT2's own volume, tick by tick, from an OpenMPT test module, beside zssrender's.
 
-usage: ft2_level.py ZSSRENDER FILE [TICKS]
+usage: ft2_level.py ZSSRENDER FILE [TICKS] [--ft2]
 
 The OpenMPT test modules play the instrument under test hard left and a recording of FT2's output
 hard right. A copy of the module with every volume envelope switched off is rendered, so the left
 channel carries the bare sample; the level of the right channel against it, 64 x rms(R) / rms(L)
 over each quarter of a tick, is the volume FT2 gave (with FT2's ramp across the tick). The last
-column is the volume our trace shows for channel 0 of the original module."""
+column is the volume our trace shows for channel 0 of the original module. With --ft2 both renders
+follow FT2's rules (--rules=ft2). The bare render keeps our fade-out and volume commands, so a
+level of 64 where ours falls means FT2 falls the same way."""
 import math
 import os
 import re
@@ -37,6 +39,8 @@ def without_volume_envelopes(data):
 
 
 def main(argv):
+    rules = "--rules=ft2" if "--ft2" in argv else "--rules=system"
+    argv = [a for a in argv if a != "--ft2"]
     zss, path = argv[1], argv[2]
     ticks = int(argv[3]) if len(argv) > 3 else 48
     with tempfile.TemporaryDirectory() as tmp:
@@ -44,11 +48,13 @@ def main(argv):
         with open(path, "rb") as f:
             open(bare, "wb").write(without_volume_envelopes(f.read()))
         out = os.path.join(tmp, "bare.wav")
-        subprocess.run([zss, "-o", out, bare], capture_output=True, check=True)
+        subprocess.run([zss, rules, "-o", out, bare], capture_output=True, check=True)
         w = wave.open(out)
         n, rate = w.getnframes(), w.getframerate()
         v = struct.unpack("<%dh" % (2 * n), w.readframes(n))
-    trace = subprocess.run([zss, "--trace", "-o", os.devnull, path], capture_output=True, text=True).stderr
+        # zssrender writes only regular files: the traced render goes to a file of its own.
+        traced = os.path.join(tmp, "traced.wav")
+        trace = subprocess.run([zss, rules, "--trace", "-o", traced, path], capture_output=True, text=True).stderr
     ours = [(int(m.group(2)), int(m.group(3).split("|")[1].split(",")[2]))
             for m in re.finditer(r"^tick=(\d+) .*?bpm=(\d+)(.*)$", trace, re.M)]
     at = 0.0

@@ -6,6 +6,7 @@
 #include "core/system.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
+#include "platform/host/rules_setting.h"
 #include "player/player.h"
 
 static ZSS_Text FileName;
@@ -19,6 +20,7 @@ static int Finish(int code) {
 
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
+    ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
     if (argc < 2) {
         ZSS_WriteLine("PLY_FAIL: No filename specified!");
         ZSS_WriteLine();

@@ -9,6 +9,7 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/host/rules_setting.h"
 #include "player/player.h"
 #include "programs/ztrplay/credits.h"
 #include "programs/ztrplay/program_state.h"
@@ -158,6 +159,7 @@ static int MainLoop() {
 
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
+    ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
     int code = StartUp(argc, argv);
     if (code == 0 && LoadedModule != nullptr) code = MainLoop();
     ZSS_PlatformShutdown();

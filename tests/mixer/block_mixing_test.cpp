@@ -43,6 +43,53 @@ TEST_F(MixerTest, LoopRestartsAtItsStartWithoutTheOvershoot) {
     EXPECT_EQ(Mix(0).EndByte, 12u);
 }
 
+// FT2's rules carry the overshoot into the loop, under the system's it is dropped.
+TEST_F(MixerTest, LoopOvershootUnderBothRules) {
+    struct Case {
+        uint32_t Rules;
+        std::vector<int32_t> Narrow, Wide;
+    };
+    const Case cases[] = {
+        {0, Scaled({0, 3, 6, 4, 7, 4, 7, 4}), Scaled({0, 200, 500, 200, 500, 200, 500, 200}, true)},
+        {ZSS_FT2_LOOP_OVERSHOOT, Scaled({0, 3, 6, 5, 4, 7, 6, 5}), Scaled({0, 200, 500, 300, 200, 400, 300, 500}, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rules);
+        ZSS_ActiveRules = c.Rules;
+        Start(1000, 8, kMono16);
+        TestSample s({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP, 4, 8);
+        Play(0, s, 3000);
+        EXPECT_EQ(MonoBlock(), c.Narrow);
+        TestSample wide({0, 100, 200, 300, 400, 500}, true, ZSS_SMP_LOOP, 4, 12);
+        Play(0, wide, 2500);  // 2.5 points a frame over a loop of 4 points
+        EXPECT_EQ(MonoBlock(), c.Wide);
+        // A step longer than the loop goes round it more than once.
+        TestSample tiny({0, 1, 2, 3, 4}, false, ZSS_SMP_LOOP, 2, 4);
+        Play(0, tiny, 5000);
+        EXPECT_EQ(MonoBlock(), c.Rules ? Scaled({0, 3, 2, 3, 2, 3, 2, 3}) : Scaled({0, 2, 2, 2, 2, 2, 2, 2}));
+        ZSS_MixerDone();
+    }
+}
+
+// A start past the loop's end: the system's rules play on into the loop, FT2's leave the voice silent.
+TEST_F(MixerTest, StartPastTheLoopEndUnderBothRules) {
+    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+        SCOPED_TRACE(rules);
+        ZSS_ActiveRules = rules;
+        Start(1000, 4, kMono16);
+        TestSample s({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP, 2, 4);
+        Play(0, s, 1000, 64, 128, 5);  // past the loop, within the data
+        EXPECT_EQ(MonoBlock(), rules ? Scaled({0, 0, 0, 0}) : Scaled({5, 2, 3, 2}));
+        EXPECT_EQ((Voice(0).Flags & ZSS_VF_ACTIVE) != 0, rules == 0);
+        Play(0, s, 1000, 64, 128, 9);  // past the data
+        EXPECT_EQ(MonoBlock(), rules ? Scaled({0, 0, 0, 0}) : Scaled({2, 3, 2, 3}));
+        TestSample pingpong({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP | ZSS_SMP_PINGPONG, 2, 5);
+        Play(0, pingpong, 1000, 64, 128, 4);  // inside the loop: played under both
+        EXPECT_EQ(MonoBlock(), Scaled({4, 5, 4, 3}));
+        ZSS_MixerDone();
+    }
+}
+
 TEST_F(MixerTest, SampleEndingInsideABlockLeavesTheRestSilent) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);

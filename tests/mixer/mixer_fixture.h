@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/device.h"
+#include "core/rules.h"
 #include "mixer/mixer.h"
 
 // A sample record over its own bytes; not copyable, since the record points into them.
@@ -42,6 +43,7 @@ protected:
         ZSS_ActiveVoices = ZSS_MAX_VOICES;
     }
     void TearDown() override {
+        ZSS_ActiveRules = 0;
         ZSS_MixerDone();
         std::free(ZSS_VoiceTable);
         ZSS_VoiceTable = nullptr;

@@ -83,6 +83,11 @@ TEST_P(ZssplayTest, PlaysTheDemoUntilAScriptedKey) {
     Expect(Scenario::WithModule, "'" ZSS_DEMO_XM "'", 7, "ZSS_CLOCK=fast ZSS_KEYS=30:esc");
 }
 
+// FT2's rules change what plays, never what the program says.
+TEST_P(ZssplayTest, SaysTheSameUnderFt2sRules) {
+    Expect(Scenario::WithModule, "'" ZSS_DEMO_XM "'", 7, "ZSS_CLOCK=fast ZSS_KEYS=30:esc ZSS_RULES=ft2");
+}
+
 TEST_P(ZssplayTest, PlaysTheDemoInRealTimeUntilAPipedKey) {
     Expect(Scenario::WithModule, "'" ZSS_DEMO_XM "'", 7, "ZSS_CLOCK=real", "(sleep 1; echo x)");
 }

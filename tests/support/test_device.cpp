@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/rules.h"
 #include "core/system.h"
 #include "player/player.h"
 
@@ -113,4 +114,7 @@ void ResetDeviceState() {
     ZSS_OutputRoutine = nullptr;
     ZSS_ActiveVoices = 0;
     ZSS_VoiceTable = nullptr;
+    // The rules are chosen per process; every test starts from the system's own.
+    ZSS_SetPlayerRules(ZSS_Rules::System);
+    ZSS_ActiveRules = 0;
 }

@@ -45,6 +45,8 @@ const char* RenderUsage() {
            "                    |note,period,volume,panning (volume and panning as finally played)\n"
            "      --bench       render without writing anything and print the render loop's\n"
            "                    processor time: bench: frames=N cpu_seconds=S\n"
+           "      --rules=R     the player's rules: system (its own, the default) or ft2\n"
+           "                    (FastTracker 2's where the two differ)\n"
            "  -h, --help        this text\n"
            "  -V, --version     the version\n"
            "\n"
@@ -61,14 +63,15 @@ static bool ParseNumber(const char* text, double& value) {
 }
 
 namespace {
-enum LongOnly { FormatOption = 256, VolumeOption, TraceOption, BenchOption };
+enum LongOnly { FormatOption = 256, VolumeOption, TraceOption, BenchOption, RulesOption };
 
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, FormatOption},
     {"seconds", required_argument, nullptr, 's'}, {"rate", required_argument, nullptr, 'r'},
     {"volume", required_argument, nullptr, VolumeOption}, {"mono", no_argument, nullptr, 'm'},
     {"8bit", no_argument, nullptr, '8'},          {"trace", no_argument, nullptr, TraceOption},
-    {"bench", no_argument, nullptr, BenchOption}, {"help", no_argument, nullptr, 'h'},
+    {"bench", no_argument, nullptr, BenchOption}, {"rules", required_argument, nullptr, RulesOption},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
 };
 }  // namespace
@@ -81,6 +84,7 @@ static std::string ValueMessage(int option) {
         case 'r': return "--rate needs a whole number of hertz from 1000 to 65535";
         case VolumeOption: return "--volume needs a whole number from 0 to 128";
         case FormatOption: return "--format needs wav, flac, ogg or raw";
+        case RulesOption: return "--rules= takes system or ft2";
         default: return "an option needs a value";
     }
 }
@@ -120,6 +124,11 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
             if (!ParseNumber(value, number) || number < 0 || number > MaxVolume || number != std::floor(number))
                 return false;
             options.Volume = static_cast<uint32_t>(number);
+            return true;
+        case RulesOption:
+            if (std::strcmp(value, "ft2") == 0) options.Rules = ZSS_Rules::Ft2;
+            else if (std::strcmp(value, "system") == 0) options.Rules = ZSS_Rules::System;
+            else return false;
             return true;
         default: return false;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rules.h"
+
 struct RenderOptions {
     std::vector<std::string> Inputs;
     std::string Output;         // -o as given: a file, "-" for standard output, or a folder
@@ -16,6 +18,7 @@ struct RenderOptions {
     bool EightBit = false;
     bool Trace = false;
     bool Bench = false;  // render to nowhere, print the loop's processor time
+    ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
     bool Help = false;
     bool Version = false;
 };

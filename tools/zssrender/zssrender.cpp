@@ -11,6 +11,7 @@
 #include "core/device.h"
 #include "core/system.h"
 #include "core/voice.h"
+#include "core/rules.h"
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
@@ -147,6 +148,7 @@ static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_LoadFail
 
 // Plays the loaded module through the render device into the job's output.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
+    ZSS_SetPlayerRules(options.Rules);
     if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
     int code = ExitFailed;
     std::string refusal;

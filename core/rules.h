@@ -1,0 +1,87 @@
+// The player's rules: the system's own, or FastTracker 2's where the two differ. Each FT2 rule is
+// one bit, named here with the module or measurement that shows FT2 doing it.
+#pragma once
+#include <cstdint>
+
+enum class ZSS_Rules : uint8_t { System, Ft2 };
+
+enum ZSS_Ft2Rule : uint32_t {
+    // An instrument number without a note becomes the channel's instrument and restarts its
+    // envelopes, fade-out and auto-vibrato; a note without one restarts nothing.
+    // libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup, openmpt-test_envretrig (FT2's
+    // recording: the note without instrument on row 2 stays silent).
+    ZSS_FT2_INSTRUMENT_RESETS = 1u << 0,
+    // A note with an instrument number the module lacks cuts the voice. milkytracker_theday
+    // (instruments 8 and 9 of 7, order 25 row 6), libxmp alike.
+    ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
+    // The mixer carries the part of a step past a loop's end into the loop, so that short loops
+    // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests.
+    ZSS_FT2_LOOP_OVERSHOOT = 1u << 2,
+    // A file whose flags ask for Amiga frequencies plays FT2's Amiga periods (its table, its
+    // rate 8363 x 1712 / period, arpeggio and glissando on its semitones; the slides move these
+    // periods). libxm-test_pitch-slides-amiga, libxm-test_glissando-control-amiga.
+    ZSS_FT2_AMIGA_PERIODS = 1u << 3,
+    // A volume slide with both nibbles set (Axy, 5xy, 6xy, Hxy) slides up by x: a fade-in
+    // written A11 starts at once. rafkill-data_song2 (A31 on pattern 1, row 45), libxmp alike.
+    ZSS_FT2_SLIDE_UP_WINS = 1u << 4,
+    // EA0 and EB0 repeat the last EAx and EBx step. libxmp-test_finefx_ft2,
+    // openmpt-test_FineVol-LinkMem.
+    ZSS_FT2_FINE_VOLUME_MEMORY = 1u << 5,
+    // A fade-out that reaches 0 leaves the voice running silently; an instrument number brings
+    // it back. libxm-test_instrument-fadeout, butano_mj_totsnuk01 (libxmp alike).
+    ZSS_FT2_FADE_OUT_KEEPS_VOICE = 1u << 6,
+    // A key off on an instrument without volume envelope sets the volume to 0 and fades out; the
+    // voice runs on, and a later volume is heard. openmpt-test_keyoff+instr (FT2's recording),
+    // openmpt-test_NoteOff2, openmpt-test_OffDelay, libxmp-test_ft2_note_off_fade.
+    ZSS_FT2_KEY_OFF_SILENCES = 1u << 7,
+    // The volume column's Cx pans to x times 16 (CF is 240, not full right).
+    // libxm-test_glissando-control-amiga (C1: 16 in libxmp).
+    ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
+    // A row with ED1..EDF waits for the delayed tick: the volume column's volume and panning apply
+    // only there, the note starts with its envelopes restarted even without instrument number, and
+    // a row without note plays the last one again; a delayed key off is so undone at once.
+    // openmpt-test_envretrig (FT2's recording, row 4), openmpt-test_OffDelay (FT2 plays on after
+    // off ED1), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
+    ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
+    // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
+    // a row's first tick, and its wave (and the tremolo's) restarted only where an instrument
+    // number restarts the envelopes, unless E4x / E7x set bit 2. libxmp's periods on
+    // openmpt-test_VibratoWaveforms (41F: 8, 20, 32, 44 sixty-fourths of a semitone, downwards).
+    ZSS_FT2_VIBRATO = 1u << 10,
+    // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
+    // instead of starting the loop. libxmp_roadblas (G-4 03 with 910..930), libxmp alike.
+    ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1u << 11,
+    // Linear periods on FT2's table: a finetune moves the note in sixteenths of a semitone, its
+    // value rounded down to a multiple of 8 (finetune -1 plays 4 units lower than 0).
+    ZSS_FT2_FINETUNE_STEPS = 1u << 12,
+    // A tone portamento's target takes the finetune the sounding note was started with, E5x's
+    // included, not the sample's own. FT2's replayer (no recording here shows it).
+    ZSS_FT2_PORTA_TARGET_FINETUNE = 1u << 13,
+    // E9x starts the last note again as a new one (its period, envelopes, fade-out and waves),
+    // on the row's later ticks only. FT2's replayer (no recording here shows it).
+    ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1u << 14,
+    // EC0 cuts the note on the row's first tick. libxmp-test_ft2_delay_volume_column (row 32),
+    // libxmp alike.
+    ZSS_FT2_NOTE_CUT_AT_ONCE = 1u << 15,
+    // With the volume column's Fx on a row, 3xx there keeps its speed out: the volume column's
+    // and the main effect's tone portamentos both slide at Fx's speed. FT2's replayer;
+    // libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta.
+    ZSS_FT2_VOLUME_PORTA_SPEED = 1u << 16,
+};
+
+// Every rule at once: FT2's rules.
+constexpr uint32_t ZSS_FT2_ALL_RULES = 0xFFFFFFFFu;
+
+// Chooses the rules of the modules prepared from now on (ZSS_InitModulePlay); a module already
+// prepared keeps the rules it was prepared with. The system's own rules are the default.
+void ZSS_SetPlayerRules(ZSS_Rules rules);
+ZSS_Rules ZSS_GetPlayerRules();
+
+// The rules of the module being played, taken at its preparation: 0 under the system's own.
+// Written only while no output runs, read by the periodic routine.
+extern uint32_t ZSS_ActiveRules;
+inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+
+// At a module's preparation: the chosen rules become the active ones. `moduleFlags` are the file's
+// flags (bit 0 set: linear frequencies).
+void ZSS_ApplyPlayerRules(uint16_t moduleFlags);
