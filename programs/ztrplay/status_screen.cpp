@@ -17,10 +17,10 @@ static const char HexDigits[] = "0123456789ABCDEF";
 
 static const char* const EffectNames[18] = {
     "appreg", "porta\x18", "porta\x19", "porta\x0E", "vibrat", "p\x0E+vls", "vibvls", "tremol", "setpan",
-    "offset", "volsld",    "posjmp",    "setvol",    "patbrk", "?-?" "?-?",    "setspd", "globvl", "gvolsl"};
+    "offset", "volsld",    "posjmp",    "setvol",    "patbrk", "?-?\?-?",    "setspd", "globvl", "gvolsl"};
 static const char* const ExtendedEffectNames[15] = {
     "filter", "fport\x18", "fport\x19", "glissc", "vibrct", "finetn", "stloop",  "tremct",
-    "?-?" "?-?", "retrig",    "fvols\x18", "fvols\x19", "notcut", "delay\x0E", "pdelay"};
+    "?-?\?-?", "retrig",    "fvols\x18", "fvols\x19", "notcut", "delay\x0E", "pdelay"};
 static const char* const VolumeCommandNames[10] = {
     "vlsld\x19", "vlsld\x18", "fnsld\x19", "fnsld\x18", "vibspd",
     "vibrat",    "setpan",    "pnsld\x1B", "pnsld\x1A", "porta\x0E"};
