@@ -25,7 +25,6 @@ static std::atomic<bool> Claimed{false};
 static zss_song LastSong = 0;
 
 static constexpr ApiOutput DefaultOutput = {44100, 2, 16};
-static constexpr std::size_t IdentifyBytes = 64;
 
 ApiSong* ApiFind(zss_song song, const char* call) {
     if (song == 0 || song != OpenSong.load(std::memory_order_acquire)) {
@@ -33,19 +32,6 @@ ApiSong* ApiFind(zss_song song, const char* call) {
         return nullptr;
     }
     return &Song;
-}
-
-// Some registered loader knows the format from the image's first bytes.
-static bool KnownFormat(const uint8_t* image, std::size_t size) {
-    bool known = false;
-    for (uint32_t i = 1; i <= ZSS_LoaderCount && !known; ++i) {
-        ZSS_LoaderList[i]->Source = image;
-        ZSS_LoaderList[i]->SourceSize = size;
-        known = ZSS_LoaderList[i]->Identify();
-        ZSS_LoaderList[i]->Source = nullptr;
-        ZSS_LoaderList[i]->SourceSize = 0;
-    }
-    return known;
 }
 
 bool ApiStartDevice(const ApiOutput& output) {
@@ -134,7 +120,7 @@ int zss_open_memory(const void* data, size_t size, zss_song* song) {
         return ApiFail(ZSS_ERROR_ARGUMENT, "zss_open_memory: no data");
     }
     const uint8_t* image = static_cast<const uint8_t*>(data);
-    if (size == 0 || !KnownFormat(image, size < IdentifyBytes ? size : IdentifyBytes)) {
+    if (size == 0 || !ZSS_LoaderKnows(image, size)) {
         Unclaim();
         return ApiFail(ZSS_ERROR_FORMAT, "zss_open_memory: not an extended module (.XM)");
     }
@@ -153,13 +139,13 @@ static int FileFailure(const std::string& path) {
         return ApiFail(ZSS_ERROR_FILE, "cannot open " + path + ": " + std::generic_category().message(errno));
     struct stat info {};
     int code = ZSS_OK;
-    uint8_t prefix[IdentifyBytes];
+    uint8_t prefix[ZSS_IDENTIFY_BYTES];
     ssize_t got = 0;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         code = ApiFail(ZSS_ERROR_FILE, path + " is not a regular file");
     } else if ((got = ::pread(fd, prefix, sizeof prefix, 0)) < 0) {
         code = ApiFail(ZSS_ERROR_FILE, "cannot read " + path + ": " + std::generic_category().message(errno));
-    } else if (got == 0 || !KnownFormat(prefix, static_cast<std::size_t>(got))) {
+    } else if (got == 0 || !ZSS_LoaderKnows(prefix, static_cast<std::size_t>(got))) {
         code = ApiFail(ZSS_ERROR_FORMAT, path + " is not an extended module (.XM)");
     } else {
         code = ApiFail(ZSS_ERROR_DAMAGED, path + " is a truncated, damaged or oversized extended module");

@@ -26,6 +26,11 @@ extern ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1];  // positions 1..ZSS
 extern bool ZSS_LoadersReady;
 
 bool ZSS_RegisterLoaders();
+// How much of a file a loader's Identify needs to tell its format.
+constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
+// Some registered loader knows the format from the image's first bytes (at most
+// ZSS_IDENTIFY_BYTES of them are looked at); a large file of another kind need not be read.
+bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size);
 void ZSS_RegisterXmLoader();
 extern ZSS_Loader ZSS_XmLoader;
 

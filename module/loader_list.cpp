@@ -31,6 +31,19 @@ bool ZSS_RegisterLoaders() {
     return ZSS_LoadersReady;
 }
 
+bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size) {
+    if (size > ZSS_IDENTIFY_BYTES) size = ZSS_IDENTIFY_BYTES;
+    bool known = false;
+    for (uint32_t i = 1; i <= ZSS_LoaderCount && !known; ++i) {
+        ZSS_LoaderList[i]->Source = image;
+        ZSS_LoaderList[i]->SourceSize = size;
+        known = ZSS_LoaderList[i]->Identify();
+        ZSS_LoaderList[i]->Source = nullptr;
+        ZSS_LoaderList[i]->SourceSize = 0;
+    }
+    return known;
+}
+
 static void ReleaseSample(ZSS_Sample* s) {
     if (!s) return;
     std::free(s->Data);

@@ -14,7 +14,6 @@
 // Larger than any module a tracker writes; a bigger file is not read at all.
 static constexpr off_t kMaxModuleFileSize = off_t{256} << 20;
 // Enough for every loader to recognise its format before the whole file is read.
-static constexpr std::size_t kIdentifyBytes = 64;
 
 static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
     std::size_t done = 0;
@@ -27,19 +26,6 @@ static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
     return true;
 }
 
-// Some loader knows the file from its first bytes; a large file of another kind is not read.
-static bool SomeLoaderKnows(const uint8_t* prefix, std::size_t size) {
-    bool known = false;
-    for (uint32_t i = 1; i <= ZSS_LoaderCount && !known; ++i) {
-        ZSS_LoaderList[i]->Source = prefix;
-        ZSS_LoaderList[i]->SourceSize = size;
-        known = ZSS_LoaderList[i]->Identify();
-        ZSS_LoaderList[i]->Source = nullptr;
-        ZSS_LoaderList[i]->SourceSize = 0;
-    }
-    return known;
-}
-
 // Reads the open file whole and builds the module from it; a refusal records its reason.
 static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
     struct stat info {};
@@ -50,10 +36,10 @@ static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
     if (info.st_size == 0) return ZSS_RefuseLoad("the file is empty");
     if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad("the file is larger than 256 MB");
     std::size_t size = static_cast<std::size_t>(info.st_size);
-    uint8_t prefix[kIdentifyBytes];
-    std::size_t prefixSize = size < kIdentifyBytes ? size : kIdentifyBytes;
+    uint8_t prefix[ZSS_IDENTIFY_BYTES];
+    std::size_t prefixSize = size < ZSS_IDENTIFY_BYTES ? size : ZSS_IDENTIFY_BYTES;
     if (!ReadFully(fd, prefix, prefixSize)) return ZSS_RefuseLoad("cannot read the file");
-    if (!SomeLoaderKnows(prefix, prefixSize)) return ZSS_RefuseLoad("no loader knows the file's format");
+    if (!ZSS_LoaderKnows(prefix, prefixSize)) return ZSS_RefuseLoad("no loader knows the file's format");
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
     if (!buffer) return ZSS_RefuseLoad("out of memory");
     bool result = ReadFully(fd, buffer, size) ? ZSS_LoadModuleFromMemory(buffer, size, module)

@@ -100,13 +100,19 @@ TEST_F(KeyboardTest, EmptyInputReadsAsEscForEver) {
     close(fd);
 }
 
-TEST_F(KeyboardTest, TerminalHangUpReadsAsEscForEver) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A pseudo-terminal: `slave` is the program's terminal, `master` the user's side.
+static void OpenTerminal(int& master, int& slave) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
+}
+
+TEST_F(KeyboardTest, TerminalHangUpReadsAsEscForEver) {
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
     ZSS_KeyboardStartTerminal(slave);
     ASSERT_EQ(write(master, "x", 1), 1);
     tcdrain(master);
@@ -118,12 +124,8 @@ TEST_F(KeyboardTest, TerminalHangUpReadsAsEscForEver) {
 }
 
 TEST_F(KeyboardTest, TerminalIsRawForTheRunAndRestoredAfter) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON);

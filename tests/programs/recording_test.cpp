@@ -64,19 +64,19 @@ std::string WriteSong(const std::string& dir) {
 }
 
 // Fast machine time and none of the test's own settings, unless `settings` say otherwise.
-ChildSpec Spec(const std::string& dir, std::vector<std::string> arguments, std::vector<std::string> settings) {
-    ChildSpec spec;
-    spec.Arguments = std::move(arguments);
-    spec.Settings = std::move(settings);
-    if (!NameIn("ZSS_CLOCK=", spec.Settings)) spec.Settings.push_back("ZSS_CLOCK=fast");
-    spec.Unset = {"BLASTER", "ULTRASND", "ZSS_HARDWARE", "ZSS_KEYS", "ZSS_AUDIO", "ZSS_RULES"};
-    spec.Directory = dir;
-    spec.OutPath = dir + "/stdout";
-    spec.ErrPath = dir + "/stderr";
-    return spec;
+ChildCommand Command(const std::string& dir, std::vector<std::string> arguments, std::vector<std::string> settings) {
+    ChildCommand command;
+    command.Arguments = std::move(arguments);
+    command.Settings = std::move(settings);
+    if (!NameIn("ZSS_CLOCK=", command.Settings)) command.Settings.push_back("ZSS_CLOCK=fast");
+    command.Unset = {"BLASTER", "ULTRASND", "ZSS_HARDWARE", "ZSS_KEYS", "ZSS_AUDIO", "ZSS_RULES"};
+    command.Directory = dir;
+    command.OutPath = dir + "/stdout";
+    command.ErrPath = dir + "/stderr";
+    return command;
 }
 
-Outcome Finish(const ChildSpec& spec, ChildEnd end) { return {end, ReadFile(spec.OutPath), ReadFile(spec.ErrPath)}; }
+Outcome Finish(const ChildCommand& command, ChildEnd end) { return {end, ReadFile(command.OutPath), ReadFile(command.ErrPath)}; }
 
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -118,13 +118,13 @@ TEST(Recording, EverySignalLeavesAReadableWav) {
             SCOPED_TRACE(std::string(player.Name) + ", " + strsignal(sig));
             std::string dir = TestDirectory("zss-recording-");
             std::string song = WriteSong(dir), wav = dir + "/take.wav";
-            ChildSpec spec = Spec(dir, {player.Path, song},
+            ChildCommand command = Command(dir, {player.Path, song},
                                   With({"ZSS_CLOCK=real", "ZSS_AUDIO=" + wav, "ZSS_KEYS=60:esc"}, player.Settings));
-            pid_t pid = StartChild(spec);
+            pid_t pid = StartChild(command);
             // A third of a second of 16-bit stereo at 44.1 kHz, well into the recording.
             bool recording = WaitForBytes(wav, 64 * 1024);
             kill(pid, sig);
-            Outcome run = Finish(spec, WaitChild(pid));
+            Outcome run = Finish(command, WaitChild(pid));
             ASSERT_TRUE(recording) << run.Err;
             // A handler of the program's own may end it by exiting instead; either way it ends.
             EXPECT_TRUE(run.End.Signal == sig || run.End.Exited) << run.Err;
@@ -160,9 +160,9 @@ TEST(Recording, NeverOverwritesTheModule) {
             std::string song = WriteSong(dir), before = ReadFile(song), wav = dir + "/" + link;
             if (std::string(link) == "symlink.wav") std::filesystem::create_symlink(song, wav);
             else std::filesystem::create_hard_link(song, wav);
-            ChildSpec spec =
-                Spec(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=1:esc"}, player.Settings));
-            Outcome run = Finish(spec, RunChild(spec));
+            ChildCommand command =
+                Command(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=1:esc"}, player.Settings));
+            Outcome run = Finish(command, RunChild(command));
             EXPECT_EQ(run.End.Code, 0) << run.Err;
             EXPECT_EQ(ReadFile(song), before) << "the module was overwritten";
             EXPECT_EQ(Occurrences(run.Err, "ZSS_AUDIO: cannot write " + wav + ": it would overwrite " + song +
@@ -210,8 +210,8 @@ TEST(Settings, NothingWaitsForEver) {
         std::vector<std::string> arguments, settings;
         for (const std::string& a : c.Arguments) arguments.push_back(fill(a));
         for (const std::string& s : c.Settings) settings.push_back(fill(s));
-        ChildSpec spec = Spec(dir, arguments, settings);
-        Outcome run = Finish(spec, RunChild(spec, 30));
+        ChildCommand command = Command(dir, arguments, settings);
+        Outcome run = Finish(command, RunChild(command, 30));
         ASSERT_FALSE(run.End.Hung) << "still waiting after 30 s";
         EXPECT_EQ(run.End.Code, c.Code) << run.Err;
         EXPECT_EQ(Occurrences(run.Err, fill(c.Message)), 1) << run.Err;
@@ -225,9 +225,9 @@ TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
         SCOPED_TRACE(player.Name);
         std::string dir = TestDirectory("zss-recording-");
         std::string song = WriteSong(dir), wav = dir + "/take.wav";
-        ChildSpec spec = Spec(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=5:esc"}, player.Settings));
-        spec.FileSizeLimit = 64 * 1024;
-        Outcome run = Finish(spec, RunChild(spec));
+        ChildCommand command = Command(dir, {player.Path, song}, With({"ZSS_AUDIO=" + wav, "ZSS_KEYS=5:esc"}, player.Settings));
+        command.FileSizeLimit = 64 * 1024;
+        Outcome run = Finish(command, RunChild(command));
         EXPECT_EQ(run.End.Code, 0) << run.Err;
         EXPECT_EQ(run.Err, "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n");
         EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
@@ -273,8 +273,8 @@ TEST(Settings, MessagesShowControlBytesEscaped) {
         }
         std::string message = c.Message;
         if (std::size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir);
-        ChildSpec spec = Spec(dir, c.Arguments, settings);
-        Outcome run = Finish(spec, RunChild(spec, 30));
+        ChildCommand command = Command(dir, c.Arguments, settings);
+        Outcome run = Finish(command, RunChild(command, 30));
         EXPECT_EQ(Occurrences(run.Err, message), 1) << run.Err;
         for (char ch : run.Err + run.Out) {
             const unsigned char b = static_cast<unsigned char>(ch);

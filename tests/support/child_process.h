@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-struct ChildSpec {
+struct ChildCommand {
     std::vector<std::string> Arguments;  // the program first
     std::vector<std::string> Settings;   // NAME=VALUE, replacing the test's own
     std::vector<std::string> Unset;      // names taken out of the test's environment
@@ -44,13 +44,13 @@ inline bool NameIn(const std::string& entry, const std::vector<std::string>& nam
 
 // Standard input is /dev/null. Every signal has its default action in the child, whatever the
 // test runner ignores or blocks, and no core file is written.
-inline pid_t StartChild(const ChildSpec& spec) {
+inline pid_t StartChild(const ChildCommand& command) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (!NameIn(*e, spec.Settings) && !NameIn(*e, spec.Unset)) env.push_back(*e);
-    env.insert(env.end(), spec.Settings.begin(), spec.Settings.end());
+        if (!NameIn(*e, command.Settings) && !NameIn(*e, command.Unset)) env.push_back(*e);
+    env.insert(env.end(), command.Settings.begin(), command.Settings.end());
     std::vector<char*> argv, envp;
-    for (const std::string& a : spec.Arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : command.Arguments) argv.push_back(const_cast<char*>(a.c_str()));
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     argv.push_back(nullptr);
     envp.push_back(nullptr);
@@ -58,22 +58,22 @@ inline pid_t StartChild(const ChildSpec& spec) {
     if (pid != 0) return pid;
     // Only async-signal-safe calls from here to execve.
     int in = open("/dev/null", O_RDONLY);
-    int out = open(spec.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(spec.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(command.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(command.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (!spec.Directory.empty() && chdir(spec.Directory.c_str()) != 0) _exit(126);
+    if (!command.Directory.empty() && chdir(command.Directory.c_str()) != 0) _exit(126);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
-    if (spec.FileSizeLimit > 0) {
+    if (command.FileSizeLimit > 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit size{spec.FileSizeLimit, spec.FileSizeLimit};
+        rlimit size{command.FileSizeLimit, command.FileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &size);
     }
     execve(argv[0], argv.data(), envp.data());
@@ -103,4 +103,4 @@ inline ChildEnd WaitChild(pid_t pid, int seconds = 60) {
     return end;
 }
 
-inline ChildEnd RunChild(const ChildSpec& spec, int seconds = 60) { return WaitChild(StartChild(spec), seconds); }
+inline ChildEnd RunChild(const ChildCommand& command, int seconds = 60) { return WaitChild(StartChild(command), seconds); }
