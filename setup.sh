@@ -9,8 +9,8 @@ usage: ./setup.sh [--test | --help]
            and programs in build/, and play examples/demo.xm with build/os2/ztrplay (Esc stops)
   --test   install those and the packages the tests need, build everything and run every test
            twice: a normal build in build/ (warnings as errors) and a sanitizer build in
-           build-asan/; then the soak, the threaded tests under ThreadSanitizer (build-tsan/)
-           and a bounded fuzz run (build-fuzz/)
+           build-asan/; then the set-up for playing (build-play/), the soak, the threaded tests
+           under ThreadSanitizer (build-tsan/) and a bounded fuzz run (build-fuzz/)
   --help   this text; nothing is installed or built
 EOF
 }
@@ -65,13 +65,39 @@ build() {
     cmake --build "$dir" -j "$JOBS"
 }
 
+# build_play_set <dir> [cmake options...]: the libraries and programs alone, the tests and
+# benchmarks being --test's, without debugging information, which playing does not need, and each
+# library compiled as one unit (CMake's unity build): half the processor time of a file-by-file
+# build.
+build_play_set() {
+    dir=$1
+    shift
+    build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DZSS_TESTS=OFF -DZSS_BENCHMARKS=OFF "$@"
+}
+
+# The set-up for playing compiles the same sources another way: its zssrender must write what the
+# tested build writes, to the byte, with and without a trace.
+check_play_set() {
+    build_play_set build-play -DZSS_WERROR=ON
+    for tree in build build-play; do
+        "$tree/zssrender" -s 40 -o - examples/demo.xm | cksum >"$tree/demo.sum"
+        "$tree/zssrender" -s 10 --trace -o /dev/null examples/demo.xm 2>&1 | cksum >>"$tree/demo.sum"
+    done
+    if ! cmp -s build/demo.sum build-play/demo.sum; then
+        echo "setup: the unity build's zssrender writes other bytes or another trace than build/'s" >&2
+        exit 1
+    fi
+}
+
 run_tests() {
     # The project's own build type, with debugging information for the tests' failures; the set-up
-    # for playing may have left build/ at Release.
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZSS_WERROR=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=ON
+    # for playing may have left build/ at Release and unity.
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF -DZSS_WERROR=ON -DZSS_TESTS=ON \
+        -DZSS_BENCHMARKS=ON
     (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
     build build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF
     (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 1800)
+    check_play_set
     run_robustness
     echo "setup: every test passed"
 }
@@ -110,9 +136,7 @@ run_robustness() {
 }
 
 play() {
-    # The libraries and programs alone, the tests and benchmarks being --test's, and without
-    # debugging information, which playing does not need (a tenth less processor time).
-    build build -DCMAKE_BUILD_TYPE=Release -DZSS_TESTS=OFF -DZSS_BENCHMARKS=OFF
+    build_play_set build
     # The OS/2 build plays through its direct audio device with no setting at all; the DOS build
     # needs BLASTER or ULTRASND to find a card.
     exec build/os2/ztrplay examples/demo.xm
