@@ -32,10 +32,9 @@ bool DartStartOutput(ZSS_PeriodicRoutine routine);
 bool DartStopOutput(ZSS_PeriodicRoutine routine);
 LONG DartEvent(ULONG status, MCI_MIX_BUFFER* buffer, ULONG flags);
 void DartFillBuffer(uint32_t index);
-// Sends one command with user value 0; true when it succeeded. A failure's text is kept for
-// DartLastError.
+// Sends one command with user value 0; true when it succeeded. A failure's text is kept for the
+// device's failure lines.
 bool DartCommand(uint16_t deviceId, uint16_t message, uint32_t flags, void* parameters);
-const char* DartLastError();
 
 // The event routine has stopped the stream (the stop waits for this before releasing anything).
 void DartStreamStopped();

@@ -46,8 +46,6 @@ bool DartCommand(uint16_t deviceId, uint16_t message, uint32_t flags, void* para
     return false;
 }
 
-const char* DartLastError() { return LastError; }
-
 void DartStreamStopped() {
     std::lock_guard<std::mutex> lock(StopLock);
     StreamStopped = true;

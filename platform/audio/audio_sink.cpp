@@ -172,6 +172,5 @@ void ZSS_AudioClose(ZSS_AudioSink* sink) {
 }
 
 ZSS_AudioKind ZSS_AudioSinkKind(const ZSS_AudioSink* sink) { return sink->Ops->Kind; }
-const ZSS_AudioFormat& ZSS_AudioSinkFormat(const ZSS_AudioSink* sink) { return sink->Format; }
 uint64_t ZSS_AudioFramesWritten(const ZSS_AudioSink* sink) { return sink->FramesWritten; }
 const char* ZSS_AudioFailure(const ZSS_AudioSink* sink) { return sink->Failure; }

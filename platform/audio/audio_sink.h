@@ -63,5 +63,4 @@ const char* ZSS_AudioFailure(const ZSS_AudioSink* sink);
 void ZSS_AudioClose(ZSS_AudioSink* sink);
 
 ZSS_AudioKind ZSS_AudioSinkKind(const ZSS_AudioSink* sink);
-const ZSS_AudioFormat& ZSS_AudioSinkFormat(const ZSS_AudioSink* sink);
 uint64_t ZSS_AudioFramesWritten(const ZSS_AudioSink* sink);

@@ -53,7 +53,6 @@ int ZSS_WhereY();
 void ZSS_ClearScreen();  // the window, in the current colours
 void ZSS_ClearToEndOfLine();
 void ZSS_HideCursor();
-void ZSS_ShowCursor();
 
 // Writes at the cursor in the current colours. A carriage return goes to the window's first
 // column, a line feed one row down; writing into the window's last column moves the cursor to the

@@ -154,12 +154,6 @@ void ZSS_HideCursor() {
     ++ZSS_Screen.Changes;
 }
 
-void ZSS_ShowCursor() {
-    Guard g(ZSS_ScreenLock());
-    ZSS_Screen.CursorHidden = false;
-    ++ZSS_Screen.Changes;
-}
-
 void ZSS_ScreenWrite(std::string_view text) {
     Guard g(ZSS_ScreenLock());
     for (char c : text) PutChar(static_cast<uint8_t>(c));

@@ -19,7 +19,7 @@ static const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT
                                        SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 static constexpr int SignalCount = sizeof(RestoringSignals) / sizeof(RestoringSignals[0]);
 static struct sigaction PreviousActions[SignalCount];
-static bool HandlersInstalled = false;
+static bool RestoringHandlersInstalled = false;
 
 static struct sigaction StopAction;
 static std::atomic<bool> StopCaught{false};
@@ -115,8 +115,8 @@ bool ZSS_TerminalTakeStopRequest() { return StopPending.exchange(false); }
 
 static void InstallHandlers() {
     ZSS_TerminalCatchStop();
-    if (HandlersInstalled) return;
-    HandlersInstalled = true;
+    if (RestoringHandlersInstalled) return;
+    RestoringHandlersInstalled = true;
     for (int i = 0; i < SignalCount; ++i) {
         struct sigaction action {};
         action.sa_handler = OnSignal;

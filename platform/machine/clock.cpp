@@ -276,11 +276,6 @@ void ZSS_MachineSelectMode(ZSS_ClockMode mode) {
     Clock.ModeChosen = true;
 }
 
-ZSS_ClockMode ZSS_MachineClockMode() {
-    std::lock_guard<std::mutex> lock(Clock.Lock);
-    return CurrentMode();
-}
-
 uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);

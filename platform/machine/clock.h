@@ -49,7 +49,6 @@ enum class ZSS_ClockMode : uint8_t { Real, Fast, Stepped };
 
 // The mode the next ZSS_MachineStart uses instead of ZSS_CLOCK (tests).
 void ZSS_MachineSelectMode(ZSS_ClockMode mode);
-ZSS_ClockMode ZSS_MachineClockMode();
 
 // Starts the event thread; machine time restarts at 0. Events scheduled before the start are kept.
 void ZSS_MachineStart();

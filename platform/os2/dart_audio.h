@@ -20,7 +20,6 @@ bool ZSS_DartAudioComplete();
 // The stream error of a stream that ran dry.
 void ZSS_DartAudioReportDry();
 bool ZSS_DartAudioOpen();
-uint64_t ZSS_DartAudioFramesPlayed();
 
 struct ZSS_MciLogEntry {
     USHORT Device;

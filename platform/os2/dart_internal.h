@@ -60,7 +60,6 @@ struct AudioSystem {
     std::thread::id ThreadId;
 
     ZSS_AudioSink* Sink;
-    uint64_t FramesPlayed;
 };
 
 extern AudioSystem Audio;

@@ -145,7 +145,6 @@ static void DropStalledFrames() {
         if (e.StartNs >= now) break;
         const uint64_t due = std::min<uint64_t>(e.Frames, (now - e.StartNs) * Audio.Format.Rate / 1'000'000'000ull);
         if (due <= e.SentFrames) continue;
-        Audio.FramesPlayed += due - e.SentFrames;
         e.SentFrames = static_cast<uint32_t>(due);
     }
 }
@@ -162,7 +161,6 @@ static void SendSlice(std::unique_lock<std::mutex>& lock, Entry& e) {
     if (sink != nullptr) AudioOps->Write(sink, bytes, frames);
     lock.lock();
     Audio.SinkBusy = false;
-    Audio.FramesPlayed += frames;
     Audio.Idle.notify_all();
 }
 
@@ -268,9 +266,4 @@ void ZSS_DartAudioReportDry() {
 bool ZSS_DartAudioOpen() {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     return Audio.Open;
-}
-
-uint64_t ZSS_DartAudioFramesPlayed() {
-    std::lock_guard<std::mutex> lock(Audio.Lock);
-    return Audio.FramesPlayed;
 }

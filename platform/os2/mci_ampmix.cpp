@@ -186,7 +186,6 @@ void ZSS_DartAudioShutdown() {
     if (Audio.Open || Audio.Thread != nullptr) CloseLocked(lock);
     CloseSink();
     Audio.Held = false;
-    Audio.FramesPlayed = 0;
 }
 
 void ZSS_DartAudioUse(const ZSS_CardAudioOps* audio) {

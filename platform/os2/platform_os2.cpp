@@ -44,7 +44,5 @@ void ZSS_PlatformShutdown() {
 
 void ZSS_KeyWaitPause() { DosSleep(32); }
 
-// OS/2 is a flat 32-bit system: there are no segments to write through. Kept with the start-up
-// so that the linker finds it whenever a program uses the platform (the mixer, which asks for
-// it, comes after the platform on the link line).
+// OS/2 is a flat 32-bit system: there are no segments to write through.
 uint8_t* ZSS_SelectorAddress(uint16_t, uint32_t, uint32_t) { return nullptr; }

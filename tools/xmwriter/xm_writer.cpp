@@ -300,8 +300,3 @@ void XmPut16(std::vector<uint8_t>& image, std::size_t offset, uint16_t value) {
     image[offset] = static_cast<uint8_t>(value);
     image[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
-
-void XmPut32(std::vector<uint8_t>& image, std::size_t offset, uint32_t value) {
-    XmPut16(image, offset, static_cast<uint16_t>(value));
-    XmPut16(image, offset + 2, static_cast<uint16_t>(value >> 16));
-}

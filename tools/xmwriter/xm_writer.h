@@ -163,6 +163,5 @@ std::vector<uint8_t> XmWrite(const XmSong& song, XmLayout* layout = nullptr);
 // Mask-packs rows x channels cells (row after row), as stored in a pattern.
 std::vector<uint8_t> XmPackCells(const std::vector<XmCell>& cells, unsigned rows, unsigned channels);
 
-// Patch helpers for damaged-file tests (little-endian, growing the image if needed).
+// Patch helper for damaged-file tests (little-endian, growing the image if needed).
 void XmPut16(std::vector<uint8_t>& image, std::size_t offset, uint16_t value);
-void XmPut32(std::vector<uint8_t>& image, std::size_t offset, uint32_t value);

@@ -5,7 +5,7 @@ Two measurements, each printed as a table of realtime factors (audio seconds per
 
   loop     the render loop alone: every module is rendered for 60 s of music into memory by
            zssrender --bench and by two small programs over libxmp and libopenmpt
-           (bench/render_lib*.c), each timing its own loop in processor time;
+           (render_lib*.c beside this script), each timing its own loop in processor time;
   process  what a user waits for: the whole command-line program rendering the song to a WAV
            file, timed from start to exit (wall clock), counted per audio second of the file it
            wrote: `zssrender -o out.wav`, `xmp -i nearest -o x.wav` and
@@ -16,7 +16,7 @@ volume ramping off where the program allows it (libxmp has no switch for it). Ru
 between the programs, so that a slow moment of the machine hits all of them; each cell is the
 median of the runs, and the ratio is zssrender's median over the faster peer's.
 
-    bench/side_by_side.py [--build DIR] [--xm DIR] [--pick N] [--mode loop|process|both]
+    benchmarks/side_by_side/side_by_side.py [--build DIR] [--xm DIR] [--pick N] [--mode loop|process|both]
                           [--seconds N] [--runs N] [--cpus LIST]
 
 --pick N takes the N largest songs of the folder, leaving out the players' test modules (names
@@ -34,7 +34,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 RATE = 44100
 
 # The plain build line for each peer: cc -O2 SOURCE -o OUT $(pkg-config --cflags --libs LIB)
