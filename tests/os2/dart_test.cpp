@@ -58,7 +58,7 @@ TEST_F(DartTest, StartComputesChunksAndBuffersAndQueuesTwoSilentOnes) {
     for (const MCI_MIX_BUFFER& b : DartBuffers) EXPECT_EQ(b.ulBufferLength, 23520u);
     EXPECT_EQ(ZSS_MciLogAt(0).Message, MCI_OPEN);
     EXPECT_EQ(ZSS_MciLogAt(0).Flags, 0x3002u);
-    EXPECT_EQ(ZSS_MixerState->OutputFormat, 0x6A);
+    EXPECT_EQ(ZSS_MixerState->OutputFormat, ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED);
     EXPECT_EQ(ZSS_MixerState->BlockFrames, 245u);
     EXPECT_EQ(Queued(), (std::vector<int>{0, 1}));
     EXPECT_EQ(DartNextBuffer, 2u);
