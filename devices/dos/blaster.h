@@ -5,6 +5,7 @@
 
 #include "core/device.h"
 #include "core/text.h"
+#include "devices/dos/blaster_dsp.h"
 #include "platform/machine/vectors.h"
 
 struct ZSS_BlasterConfig {
@@ -18,6 +19,11 @@ struct ZSS_BlasterConfig {
     uint16_t MaxRate;
     uint16_t CardCaps;
 };
+
+// CardType: the DSP's major version, 4 and later all as the SB 16; 0 before detection.
+constexpr uint8_t ZSS_BLASTER_SB20 = 2;
+constexpr uint8_t ZSS_BLASTER_SBPRO = 3;
+constexpr uint8_t ZSS_BLASTER_SB16 = 4;
 
 extern ZSS_BlasterConfig ZSS_Blaster;
 extern ZSS_Device ZSS_BlasterDevice;
@@ -37,8 +43,10 @@ bool ZSS_DspDetect();
 bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine);
 bool ZSS_BlasterStop(ZSS_PeriodicRoutine routine);
 bool ZSS_ReadBlasterEnv(ZSS_BlasterConfig* config);
+uint16_t ZSS_BlasterPortAt(ZSS_BlasterPort port);
 uint8_t ZSS_DspRead();
 bool ZSS_DspWrite(uint8_t value);
+bool ZSS_DspSend(ZSS_DspCommand command);
 bool ZSS_DspReset();
 uint16_t ZSS_DspVersion();
 uint8_t ZSS_BlasterTimeConstant(uint16_t& rate);

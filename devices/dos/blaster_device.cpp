@@ -23,7 +23,7 @@ const ZSS_String<32> ZSS_BlasterCardNames[5] = {
 static bool BlasterInit() { return ZSS_DspReset(); }
 static bool BlasterDone() { return ZSS_DspReset(); }
 
-static void WriteDetected() {
+static void WriteBlasterFound() {
     const ZSS_Device& d = ZSS_BlasterDevice;
     std::string line = "DEV_INIT:        - ";
     line += d.Name.View();
@@ -61,8 +61,8 @@ void ZSS_RegisterBlasterDevice() {
     d.MixFrequency = c.MaxRate;
     d.Irq = static_cast<uint8_t>(c.Irq);
     d.Dma1 = static_cast<uint8_t>(c.Dma8);
-    d.Dma2 = c.CardType == 4 ? static_cast<uint8_t>(c.Dma16) : 255;
+    d.Dma2 = c.CardType == ZSS_BLASTER_SB16 ? static_cast<uint8_t>(c.Dma16) : 255;
     d.MaxVoices = 32;
     d.MemorySize = 0;
-    WriteDetected();
+    WriteBlasterFound();
 }

@@ -5,39 +5,50 @@
 
 static constexpr uint32_t DataPolls = 10000;
 static constexpr uint32_t ResetPolls = 1000;
-static constexpr uint8_t ResetAnswer = 0xAA;
 
-static uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(ZSS_BlasterDevice.BasePort + offset); }
+// What each card can output: the SB 2.0 8-bit mono, the SB Pro 8-bit stereo too, the SB 16
+// 16-bit and signed as well.
+static constexpr uint16_t Sb20Caps = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_UNSIGNED | ZSS_CAP_MIXED;
+static constexpr uint16_t SbProCaps = Sb20Caps | ZSS_CAP_STEREO;
+static constexpr uint16_t Sb16Caps = SbProCaps | ZSS_CAP_16BIT | ZSS_CAP_SIGNED;
+
+uint16_t ZSS_BlasterPortAt(ZSS_BlasterPort port) {
+    return static_cast<uint16_t>(ZSS_BlasterDevice.BasePort + static_cast<uint16_t>(port));
+}
+
+static uint8_t In(ZSS_BlasterPort port) { return ZSS_PortIn8(ZSS_BlasterPortAt(port)); }
 
 uint8_t ZSS_DspRead() {
     for (uint32_t i = 0; i < DataPolls; ++i)
-        if (ZSS_PortIn8(Port(0x0E)) & 0x80) return ZSS_PortIn8(Port(0x0A));
+        if (In(ZSS_BlasterPort::ReadStatus) & ZSS_DSP_DATA_READY) return In(ZSS_BlasterPort::ReadData);
     return 0;
 }
 
 bool ZSS_DspWrite(uint8_t value) {
     for (uint32_t i = 0; i < DataPolls; ++i)
-        if ((ZSS_PortIn8(Port(0x0C)) & 0x80) == 0) {
-            ZSS_PortOut8(Port(0x0C), value);
+        if ((In(ZSS_BlasterPort::Write) & ZSS_DSP_BUSY) == 0) {
+            ZSS_PortOut8(ZSS_BlasterPortAt(ZSS_BlasterPort::Write), value);
             return true;
         }
     return false;
 }
 
+bool ZSS_DspSend(ZSS_DspCommand command) { return ZSS_DspWrite(static_cast<uint8_t>(command)); }
+
 bool ZSS_DspReset() {
-    ZSS_PortOut8(Port(0x06), 1);
-    for (int i = 0; i < 10; ++i) ZSS_PortIn8(Port(0x06));  // the reset pulse must last 3 µs
-    ZSS_PortOut8(Port(0x06), 0);
+    ZSS_PortOut8(ZSS_BlasterPortAt(ZSS_BlasterPort::Reset), 1);
+    for (int i = 0; i < 10; ++i) In(ZSS_BlasterPort::Reset);  // the reset pulse must last 3 µs
+    ZSS_PortOut8(ZSS_BlasterPortAt(ZSS_BlasterPort::Reset), 0);
     uint32_t polls = 0;
-    while ((ZSS_PortIn8(Port(0x0E)) & 0x80) == 0)
+    while ((In(ZSS_BlasterPort::ReadStatus) & ZSS_DSP_DATA_READY) == 0)
         if (++polls == ResetPolls) return false;
     for (uint32_t i = 0; i < ResetPolls; ++i)
-        if (ZSS_PortIn8(Port(0x0A)) == ResetAnswer) return true;
+        if (In(ZSS_BlasterPort::ReadData) == ZSS_DSP_RESET_ANSWER) return true;
     return false;
 }
 
 uint16_t ZSS_DspVersion() {
-    if (!ZSS_DspWrite(0xE1)) return 0;
+    if (!ZSS_DspSend(ZSS_DspCommand::Version)) return 0;
     uint8_t major = ZSS_DspRead();
     uint8_t minor = ZSS_DspRead();
     uint16_t version = static_cast<uint16_t>(major * 256 + minor);
@@ -45,16 +56,16 @@ uint16_t ZSS_DspVersion() {
     ZSS_BlasterConfig& c = ZSS_Blaster;
     c.DspMajor = major;
     c.DspMinor = minor;
-    c.CardType = major < 4 ? major : 4;
-    if (c.CardType == 2) {
+    c.CardType = major < ZSS_BLASTER_SB16 ? major : ZSS_BLASTER_SB16;
+    if (c.CardType == ZSS_BLASTER_SB20) {
         c.MaxRate = 22050;
-        c.CardCaps = 0x65;
-    } else if (c.CardType == 3) {
+        c.CardCaps = Sb20Caps;
+    } else if (c.CardType == ZSS_BLASTER_SBPRO) {
         c.MaxRate = 22050;
-        c.CardCaps = 0x6D;
+        c.CardCaps = SbProCaps;
     } else {
         c.MaxRate = 44100;
-        c.CardCaps = 0x7F;
+        c.CardCaps = Sb16Caps;
     }
     return version;
 }

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "devices/dos/blaster.h"
+#include "devices/dos/setting_digits.h"
 
 static constexpr int LowestPort = 0x220;
 static constexpr int HighestPort = 0x280;
-
-static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Each character's code minus 48 stands for a hexadecimal digit: only decimal digits come out
 // right, and "A22A" reads as 231h. Fewer than three characters after the key read as no port.
@@ -23,15 +22,15 @@ static uint16_t PortAfter(const std::string& text) {
 
 static uint16_t IrqAfter(const std::string& text) {
     std::size_t at = text.find('I');
-    if (at == std::string::npos || at + 1 >= text.size() || !IsDigit(text[at + 1])) return 0;
+    if (at == std::string::npos || at + 1 >= text.size() || !ZSS_IsSettingDigit(text[at + 1])) return 0;
     uint16_t value = static_cast<uint16_t>(text[at + 1] - '0');
-    if (at + 2 < text.size() && IsDigit(text[at + 2])) value = static_cast<uint16_t>(value * 10 + (text[at + 2] - '0'));
+    if (at + 2 < text.size() && ZSS_IsSettingDigit(text[at + 2])) value = static_cast<uint16_t>(value * 10 + (text[at + 2] - '0'));
     return value;
 }
 
 static uint16_t DigitAfter(const std::string& text, char key) {
     std::size_t at = text.find(key);
-    if (at == std::string::npos || at + 1 >= text.size() || !IsDigit(text[at + 1])) return 0;
+    if (at == std::string::npos || at + 1 >= text.size() || !ZSS_IsSettingDigit(text[at + 1])) return 0;
     return static_cast<uint16_t>(text[at + 1] - '0');
 }
 
@@ -52,7 +51,7 @@ bool ZSS_ReadBlasterEnv(ZSS_BlasterConfig* config) {
 bool ZSS_BlasterResourcesUsable(const ZSS_BlasterConfig& config) {
     if (config.Port == 0 || config.Irq < 3 || config.Irq > 15) return false;
     if (config.Dma8 < 1 || config.Dma8 > 3) return false;
-    if (config.CardType >= 4 && (config.Dma16 < 5 || config.Dma16 > 7)) return false;
+    if (config.CardType >= ZSS_BLASTER_SB16 && (config.Dma16 < 5 || config.Dma16 > 7)) return false;
     return true;
 }
 

@@ -23,16 +23,15 @@ ZSS_ProtectedVector ZSS_BlasterSavedVector = {0, 0};
 
 static constexpr uint32_t BlocksPerHalf = 8;
 static constexpr uint32_t HalvesPerSecond = 25;
-static constexpr uint8_t AutoInitPlayback = 0x58;
+static constexpr uint8_t AutoInitPlayback = ZSS_DMA_SINGLE | ZSS_DMA_AUTO_INIT | ZSS_DMA_READ;
 
-static uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(ZSS_BlasterDevice.BasePort + offset); }
 static bool Stereo() { return (ZSS_BlasterDevice.Caps & ZSS_CAP_STEREO) != 0; }
 static bool Wide() { return (ZSS_BlasterDevice.Caps & ZSS_CAP_16BIT) != 0; }
 
 uint8_t ZSS_BlasterTimeConstant(uint16_t& rate) {
     uint32_t r = rate == 0 ? 1 : rate;  // a rate of 0 would divide by zero; it plays the slowest
     uint32_t tc = Stereo() ? (256u - 1000000u / (2u * r)) & 0xFF : (255u - 1000000u / r) & 0xFF;
-    if (ZSS_Blaster.CardType < 4 && tc > 233) tc = 233;
+    if (ZSS_Blaster.CardType < ZSS_BLASTER_SB16 && tc > 233) tc = 233;
     rate = static_cast<uint16_t>(Stereo() ? (1000000u / (256u - tc)) / 2u : 1000000u / (256u - tc));
     return static_cast<uint8_t>(tc);
 }
@@ -41,20 +40,20 @@ static void FailLine() { ZSS_WriteLine("DEV_FAIL: ERROR! Failed to start Sound B
 
 static void StartDsp(uint8_t tc) {
     const uint32_t last = ZSS_HalfBufferBytes - 1;
-    if (ZSS_Blaster.DspMajor < 4) {
-        ZSS_DspWrite(0x40);
+    if (ZSS_Blaster.DspMajor < ZSS_BLASTER_SB16) {
+        ZSS_DspSend(ZSS_DspCommand::TimeConstant);
         ZSS_DspWrite(tc);
-        ZSS_DspWrite(0x48);
+        ZSS_DspSend(ZSS_DspCommand::BlockSize);
         ZSS_DspWrite(static_cast<uint8_t>(last));
         ZSS_DspWrite(static_cast<uint8_t>(last >> 8));
-        ZSS_DspWrite(ZSS_BlasterRate > 20000 ? 0x90 : 0x1C);
+        ZSS_DspSend(ZSS_BlasterRate > 20000 ? ZSS_DspCommand::HighSpeedAutoInit8 : ZSS_DspCommand::AutoInit8);
         return;
     }
-    ZSS_DspWrite(0x41);
+    ZSS_DspSend(ZSS_DspCommand::OutputRate);
     ZSS_DspWrite(static_cast<uint8_t>(ZSS_BlasterRate >> 8));
     ZSS_DspWrite(static_cast<uint8_t>(ZSS_BlasterRate));
-    ZSS_DspWrite(Wide() ? 0xB4 : 0xC6);
-    ZSS_DspWrite(Stereo() ? 0x30 : 0x10);
+    ZSS_DspSend(Wide() ? ZSS_DspCommand::AutoInit16 : ZSS_DspCommand::AutoInit8Fifo);
+    ZSS_DspWrite(static_cast<uint8_t>(Stereo() ? ZSS_DSP_MODE_STEREO | ZSS_DSP_MODE_SIGNED : ZSS_DSP_MODE_SIGNED));
     const uint32_t samples = (Wide() ? ZSS_HalfBufferBytes / 2 : ZSS_HalfBufferBytes) - 1;
     ZSS_DspWrite(static_cast<uint8_t>(samples));
     ZSS_DspWrite(static_cast<uint8_t>(samples >> 8));
@@ -62,15 +61,17 @@ static void StartDsp(uint8_t tc) {
 
 bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine) {
     ZSS_DisableInterrupts();
-    if (!ZSS_DspReset() || !ZSS_DspWrite(0xD1)) {
+    if (!ZSS_DspReset() || !ZSS_DspSend(ZSS_DspCommand::SpeakerOn)) {
         ZSS_EnableInterrupts();
         return false;
     }
-    if (ZSS_Blaster.DspMajor == 3) {
-        ZSS_PortOut8(Port(0x04), 0x0E);
-        uint8_t output = static_cast<uint8_t>(ZSS_PortIn8(Port(0x05)) | 0x02);
-        ZSS_PortOut8(Port(0x04), 0x0E);
-        ZSS_PortOut8(Port(0x05), output);
+    if (ZSS_Blaster.DspMajor == ZSS_BLASTER_SBPRO) {
+        const uint16_t address = ZSS_BlasterPortAt(ZSS_BlasterPort::MixerAddress);
+        const uint16_t data = ZSS_BlasterPortAt(ZSS_BlasterPort::MixerData);
+        ZSS_PortOut8(address, ZSS_SBPRO_OUTPUT);
+        uint8_t output = static_cast<uint8_t>(ZSS_PortIn8(data) | ZSS_SBPRO_STEREO);
+        ZSS_PortOut8(address, ZSS_SBPRO_OUTPUT);
+        ZSS_PortOut8(data, output);
     }
     ZSS_BlasterRate = ZSS_BlasterDevice.Frequency;
     uint8_t tc = ZSS_BlasterTimeConstant(ZSS_BlasterRate);
@@ -122,7 +123,7 @@ bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine) {
 // Entered with interrupts disabled. Under the emulation the register saving and the selector
 // loads need no code: the handler is an ordinary function reaching memory through selectors.
 void ZSS_BlasterInterrupt() {
-    ZSS_PortIn8(Port(ZSS_BlasterDma > 4 ? 0x0F : 0x0E));
+    ZSS_PortIn8(ZSS_BlasterPortAt(ZSS_BlasterDma > 4 ? ZSS_BlasterPort::Acknowledge16 : ZSS_BlasterPort::ReadStatus));
     ZSS_CurrentHalf = static_cast<uint8_t>((ZSS_CurrentHalf + 1) & 1);
     if (ZSS_MixerState != nullptr) {
         ZSS_MixerState->OutputAddress = ZSS_DmaLinear + (ZSS_CurrentHalf == 1 ? ZSS_HalfBufferBytes : 0);
@@ -131,19 +132,18 @@ void ZSS_BlasterInterrupt() {
             ZSS_MixerState->OutputAddress += ZSS_HalfBufferBytes / BlocksPerHalf;
         }
     }
-    ZSS_PortOut8(0x20, 0x20);
-    if (ZSS_BlasterDevice.Irq > 7) ZSS_PortOut8(0xA0, 0x20);
+    ZSS_EndOfInterrupt(ZSS_BlasterDevice.Irq);
 }
 
 bool ZSS_BlasterStop(ZSS_PeriodicRoutine) {
     ZSS_DisableInterrupts();
     ZSS_MaskDma(ZSS_BlasterDma);
     if (Wide()) {
-        ZSS_DspWrite(0xD9);
-        ZSS_PortIn8(Port(0x0F));
+        ZSS_DspSend(ZSS_DspCommand::ExitAutoInit16);
+        ZSS_PortIn8(ZSS_BlasterPortAt(ZSS_BlasterPort::Acknowledge16));
     } else {
-        ZSS_DspWrite(0xDA);
-        ZSS_PortIn8(Port(0x0E));
+        ZSS_DspSend(ZSS_DspCommand::ExitAutoInit8);
+        ZSS_PortIn8(ZSS_BlasterPortAt(ZSS_BlasterPort::ReadStatus));
     }
     ZSS_DspReset();
     ZSS_DisableIrq(ZSS_BlasterDevice.Irq);

@@ -19,6 +19,7 @@ uint16_t ZSS_DmaSegment = 0;
 uint32_t ZSS_DmaLinear = 0;
 
 static constexpr uint32_t PageSize = 0x10000;
+static constexpr uint32_t ChannelBits = 0x03;
 
 uint32_t ZSS_DmaRegionOf(uint32_t blockLinear) {
     // A region that ends exactly on the boundary still fits.
@@ -52,7 +53,7 @@ void ZSS_FreeDmaBuffer() {
 
 void ZSS_ProgramDma(uint32_t channel, uint32_t address, uint32_t length, uint32_t mode) {
     if (channel > 7) return;
-    mode &= 0xFC;
+    mode &= ~ChannelBits;
     uint16_t word;
     uint8_t page;
     if (channel >= 4) {
@@ -64,9 +65,9 @@ void ZSS_ProgramDma(uint32_t channel, uint32_t address, uint32_t length, uint32_
         page = static_cast<uint8_t>((address >> 16) & 0xFF);
     }
     if (length == 0) return;
-    const uint8_t c = static_cast<uint8_t>(channel & 3);
+    const uint8_t c = static_cast<uint8_t>(channel & ChannelBits);
     const uint16_t count = static_cast<uint16_t>(length - 1);
-    const uint8_t maskOn = static_cast<uint8_t>(4 + c);
+    const uint8_t maskOn = static_cast<uint8_t>(ZSS_DMA_MASK_ON + c);
     ZSS_PortOut8(ZSS_DmaPorts.SingleMask[channel], maskOn);
     ZSS_PortOut8(ZSS_DmaPorts.ClearFlipFlop[channel], maskOn);
     ZSS_PortOut8(ZSS_DmaPorts.Mode[channel], static_cast<uint8_t>(mode + c));
@@ -81,5 +82,5 @@ void ZSS_ProgramDma(uint32_t channel, uint32_t address, uint32_t length, uint32_
 void ZSS_MaskDma(uint32_t channel) {
     channel &= 7;
     ZSS_PortOut8(ZSS_DmaPorts.ClearFlipFlop[channel], 0);
-    ZSS_PortOut8(ZSS_DmaPorts.SingleMask[channel], static_cast<uint8_t>((channel & 3) + 4));
+    ZSS_PortOut8(ZSS_DmaPorts.SingleMask[channel], static_cast<uint8_t>((channel & ChannelBits) + ZSS_DMA_MASK_ON));
 }

@@ -13,6 +13,13 @@ struct ZSS_DmaPortTable {
 };
 extern const ZSS_DmaPortTable ZSS_DmaPorts;
 
+// Mode register bits (ZSS_ProgramDma adds the channel), and the single mask register's bit
+// that masks the channel named in its low two bits.
+constexpr uint8_t ZSS_DMA_READ = 0x08;  // memory to the device
+constexpr uint8_t ZSS_DMA_AUTO_INIT = 0x10;
+constexpr uint8_t ZSS_DMA_SINGLE = 0x40;
+constexpr uint8_t ZSS_DMA_MASK_ON = 0x04;
+
 constexpr uint32_t ZSS_DMA_BLOCK_BYTES = 32768;
 constexpr uint32_t ZSS_DMA_REGION_BYTES = 16384;
 

@@ -5,6 +5,7 @@
 
 #include "core/device.h"
 #include "core/text.h"
+#include "devices/dos/gus_registers.h"
 
 struct ZSS_GusSettingsRecord {
     uint16_t Port;
@@ -43,13 +44,15 @@ void ZSS_GusUpdateVoices();
 void ZSS_GusRampVolume(uint16_t target);
 
 // Register primitives, all on ZSS_GusDevice.BasePort.
+uint16_t ZSS_GusPortAt(ZSS_GusPort port);
 void ZSS_GusDelay();
-void ZSS_GusWrite8(uint8_t reg, uint8_t value);
-void ZSS_GusWrite8Settle(uint8_t reg, uint8_t value);
-void ZSS_GusWrite16(uint8_t reg, uint16_t value);
-uint8_t ZSS_GusRead8(uint8_t reg);
-uint16_t ZSS_GusRead16(uint8_t reg);
+void ZSS_GusWrite8(ZSS_GusRegister reg, uint8_t value);
+void ZSS_GusWrite8Settle(ZSS_GusRegister reg, uint8_t value);
+void ZSS_GusWrite16(ZSS_GusRegister reg, uint16_t value);
+uint8_t ZSS_GusRead8(ZSS_GusRegister reg);
+uint16_t ZSS_GusRead16(ZSS_GusRegister reg);
 void ZSS_GusSelectVoice(uint8_t voice);
 void ZSS_GusPoke(uint32_t address, uint8_t value);
 uint8_t ZSS_GusPeek(uint32_t address);
-void ZSS_GusSetAddress(uint8_t reg, uint32_t address);
+// A card address into an address register pair: LoopStart, LoopEnd or Position.
+void ZSS_GusSetAddress(ZSS_GusRegister reg, uint32_t address);

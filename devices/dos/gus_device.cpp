@@ -20,6 +20,8 @@ ZSS_DeviceOps ZSS_GusOps;
 static constexpr uint32_t DramBank = 256 * 1024;
 static constexpr uint32_t DramLimit = 1024 * 1024;
 static constexpr uint8_t TestByte = 0xAA;
+static constexpr uint8_t QuickestRamp = 0x3F;
+static constexpr uint16_t ResetVolume = 0x5000;
 
 static bool GusDone() { return true; }
 static bool GusFreeSample(ZSS_Sample*) { return true; }
@@ -34,7 +36,7 @@ const char* ZSS_GusRevisionText(uint8_t boardRevision) {
 bool ZSS_GusProbe() {
     ZSS_Device& d = ZSS_GusDevice;
     if (d.BasePort == 0) return false;
-    ZSS_GusWrite8(0x4C, 7);
+    ZSS_GusWrite8(ZSS_GusRegister::Reset, ZSS_GUS_RUN | ZSS_GUS_DAC_ON | ZSS_GUS_IRQ_ON);
     uint32_t a = 0;
     ZSS_GusPoke(0, TestByte);
     while (ZSS_GusPeek(a) == TestByte && a < DramLimit) {
@@ -43,7 +45,7 @@ bool ZSS_GusProbe() {
     }
     d.MemorySize = a;
     if (d.MemorySize == 0) return false;
-    ZSS_GusSettings.BoardRevision = ZSS_PortIn8(static_cast<uint16_t>(d.BasePort + 0x506));
+    ZSS_GusSettings.BoardRevision = ZSS_PortIn8(ZSS_GusPortAt(ZSS_GusPort::BoardRevision));
     return true;
 }
 
@@ -59,25 +61,25 @@ void ZSS_GusBuildVolumeTable() {
 
 void ZSS_GusReset() {
     ZSS_DisableInterrupts();
-    ZSS_GusWrite8(0x4C, 0);
+    ZSS_GusWrite8(ZSS_GusRegister::Reset, 0);
     ZSS_GusDelay();
     ZSS_GusDelay();
-    ZSS_GusWrite8(0x4C, 1);
+    ZSS_GusWrite8(ZSS_GusRegister::Reset, ZSS_GUS_RUN);
     ZSS_GusDelay();
     ZSS_GusDelay();
-    ZSS_GusWrite8(0x0E, 0xDF);
-    for (uint8_t voice = 0; voice < 32; ++voice) {
+    ZSS_GusWrite8(ZSS_GusRegister::ActiveVoices, ZSS_GUS_VOICES_BASE | (ZSS_GUS_MAX_VOICES - 1));
+    for (uint8_t voice = 0; voice < ZSS_GUS_MAX_VOICES; ++voice) {
         ZSS_GusSelectVoice(voice);
-        ZSS_GusWrite8Settle(0x00, 3);
-        ZSS_GusWrite8Settle(0x0D, 3);
-        ZSS_GusWrite8(0x06, 0x3F);
-        ZSS_GusWrite16(0x09, 0x5000);
+        ZSS_GusWrite8Settle(ZSS_GusRegister::VoiceControl, ZSS_GUS_STOPPED | ZSS_GUS_STOP);
+        ZSS_GusWrite8Settle(ZSS_GusRegister::RampControl, ZSS_GUS_STOPPED | ZSS_GUS_STOP);
+        ZSS_GusWrite8(ZSS_GusRegister::RampRate, QuickestRamp);
+        ZSS_GusWrite16(ZSS_GusRegister::Volume, ResetVolume);
         ZSS_GusDelay();
         ZSS_GusDelay();
     }
-    ZSS_GusWrite8(0x4C, 3);
+    ZSS_GusWrite8(ZSS_GusRegister::Reset, ZSS_GUS_RUN | ZSS_GUS_DAC_ON);
     ZSS_GusDelay();
-    ZSS_PortOut8(ZSS_GusDevice.BasePort, 8);
+    ZSS_PortOut8(ZSS_GusPortAt(ZSS_GusPort::MixControl), ZSS_GUS_ENABLE_LATCHES);
     ZSS_EnableInterrupts();
 }
 
@@ -90,7 +92,7 @@ bool ZSS_GusInit() {
     return true;
 }
 
-static void WriteDetected() {
+static void WriteGusFound() {
     const ZSS_Device& d = ZSS_GusDevice;
     std::string line = "DEV_INIT:        - Hardware Revision: ";
     line += d.Revision.View();
@@ -127,7 +129,7 @@ void ZSS_RegisterGusDevice() {
         d.Revision.Assign(ZSS_GusRevisionText(ZSS_GusSettings.BoardRevision));
     }
     if (d.Available)
-        WriteDetected();
+        WriteGusFound();
     else
         ZSS_WriteLine("DEV_INIT:        - ULTRASOUND DETECTION FAILED!");
 }

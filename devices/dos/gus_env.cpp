@@ -1,23 +1,22 @@
 // Reading ULTRASND: port, play DMA, record DMA, GF1 IRQ, MIDI IRQ, as in "240,1,1,5,5".
 #include "devices/dos/gus.h"
-
-static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+#include "devices/dos/setting_digits.h"
 
 // The port's digits are taken as hexadecimal, but only 0-9 are read: a letter ends the number.
 static const char* ReadPort(const char* p, uint16_t* port) {
     while (*p == ' ' || *p == ',' || *p == '$') ++p;
-    if (!IsDigit(*p)) return nullptr;
+    if (!ZSS_IsSettingDigit(*p)) return nullptr;
     uint16_t value = 0;
-    for (; IsDigit(*p); ++p) value = static_cast<uint16_t>(value * 16 + (*p - '0'));
+    for (; ZSS_IsSettingDigit(*p); ++p) value = static_cast<uint16_t>(value * 16 + (*p - '0'));
     *port = value;
     return p;
 }
 
 static const char* ReadDecimal(const char* p, uint16_t* number) {
     while (*p == ' ' || *p == ',') ++p;
-    if (!IsDigit(*p)) return nullptr;
+    if (!ZSS_IsSettingDigit(*p)) return nullptr;
     uint64_t value = 0;
-    for (int digits = 0; IsDigit(*p); ++p, ++digits)
+    for (int digits = 0; ZSS_IsSettingDigit(*p); ++p, ++digits)
         if (digits < 10) value = value * 10 + static_cast<uint64_t>(*p - '0');
     *number = static_cast<uint16_t>(value);
     return p;

@@ -6,15 +6,18 @@
 
 static constexpr uint32_t Gf1Clock = 617400;
 static constexpr uint16_t DirectLimit = 0x40;  // smaller volume steps are written at once
+// A ramp's bounds hold the upper 8 of the volume's 12 bits; a stop fades over the whole range.
+static constexpr uint8_t LowestRampBound = 0x04;
+static constexpr uint8_t HighestRampBound = 0xFC;
 
 uint32_t ZSS_GusRateForVoices(uint32_t voices) { return Gf1Clock / voices; }
 
 bool ZSS_GusStart(ZSS_PeriodicRoutine routine) {
     uint16_t voices = ZSS_ActiveVoices;
-    if (voices > 32) voices = 32;
-    if (voices < 14) voices = 14;
+    if (voices > ZSS_GUS_MAX_VOICES) voices = ZSS_GUS_MAX_VOICES;
+    if (voices < ZSS_GUS_MIN_VOICES) voices = ZSS_GUS_MIN_VOICES;
     ZSS_GusVoices = voices;
-    ZSS_GusWrite8(0x0E, static_cast<uint8_t>(0xC0 + voices - 1));
+    ZSS_GusWrite8(ZSS_GusRegister::ActiveVoices, static_cast<uint8_t>(ZSS_GUS_VOICES_BASE + voices - 1));
     ZSS_GusOutputRate = ZSS_GusRateForVoices(voices);
     // Set before the timer can fire: its first run already plays a tick.
     TickStep = ZSS_GUS_TIMER_PERIOD;
@@ -35,24 +38,29 @@ bool ZSS_GusStop(ZSS_PeriodicRoutine routine) {
 }
 
 void ZSS_GusRampVolume(uint16_t target) {
-    const uint16_t current = static_cast<uint16_t>(ZSS_GusRead16(0x89) / 16);
+    const uint16_t current = static_cast<uint16_t>(ZSS_GusRead16(ZSS_GusRegister::ReadVolume) / 16);
     uint16_t low = current, high = target;
     uint8_t direction = 0;
     if (target < current) {
         low = target;
         high = current;
-        direction = 0x40;
+        direction = ZSS_GUS_DECREASING;
     }
     if (high - low == 0) return;
     if (high - low < DirectLimit) {
-        ZSS_GusWrite16(0x09, static_cast<uint16_t>(target * 16));
+        ZSS_GusWrite16(ZSS_GusRegister::Volume, static_cast<uint16_t>(target * 16));
         return;
     }
-    if (low < 0x40) low = 0x40;
-    if (high > 0xFC0) high = 0xFC0;
-    ZSS_GusWrite8(0x07, static_cast<uint8_t>(low / 16));
-    ZSS_GusWrite8(0x08, static_cast<uint8_t>(high / 16));
-    ZSS_GusWrite8Settle(0x0D, direction);
+    if (low < LowestRampBound * 16) low = LowestRampBound * 16;
+    if (high > HighestRampBound * 16) high = HighestRampBound * 16;
+    ZSS_GusWrite8(ZSS_GusRegister::RampStart, static_cast<uint8_t>(low / 16));
+    ZSS_GusWrite8(ZSS_GusRegister::RampEnd, static_cast<uint8_t>(high / 16));
+    ZSS_GusWrite8Settle(ZSS_GusRegister::RampControl, direction);
+}
+
+static uint8_t VoiceMode(uint8_t sampleFlags) {
+    return static_cast<uint8_t>(((sampleFlags & ZSS_SMP_LOOP) ? ZSS_GUS_LOOP : 0) |
+                                ((sampleFlags & ZSS_SMP_PINGPONG) ? ZSS_GUS_BIDIRECTIONAL : 0));
 }
 
 static void StartVoice(ZSS_Voice& v) {
@@ -70,10 +78,10 @@ static void StartVoice(ZSS_Voice& v) {
         loopEndAddress = base + loopEnd - 1;
         if (loopEndAddress > end) loopEndAddress = end;
     }
-    ZSS_GusSetAddress(0x04, loopEndAddress);
-    ZSS_GusSetAddress(0x02, base + loopStart);
-    ZSS_GusSetAddress(0x0A, base + v.StartOffset);
-    ZSS_GusWrite8Settle(0x00, s->Flags & 0x18);
+    ZSS_GusSetAddress(ZSS_GusRegister::LoopEnd, loopEndAddress);
+    ZSS_GusSetAddress(ZSS_GusRegister::LoopStart, base + loopStart);
+    ZSS_GusSetAddress(ZSS_GusRegister::Position, base + v.StartOffset);
+    ZSS_GusWrite8Settle(ZSS_GusRegister::VoiceControl, VoiceMode(s->Flags));
 }
 
 void ZSS_GusUpdateVoices() {
@@ -86,10 +94,10 @@ void ZSS_GusUpdateVoices() {
         if ((v.Flags & ZSS_VF_ACTIVE) && (v.Flags & ZSS_VF_STOP)) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_STOP);
             ZSS_GusSelectVoice(static_cast<uint8_t>(i));
-            ZSS_GusWrite8Settle(0x00, 3);
-            ZSS_GusWrite8(0x07, 0x04);
-            ZSS_GusWrite8(0x08, 0xFC);
-            ZSS_GusWrite8Settle(0x0D, 0x40);
+            ZSS_GusWrite8Settle(ZSS_GusRegister::VoiceControl, ZSS_GUS_STOPPED | ZSS_GUS_STOP);
+            ZSS_GusWrite8(ZSS_GusRegister::RampStart, LowestRampBound);
+            ZSS_GusWrite8(ZSS_GusRegister::RampEnd, HighestRampBound);
+            ZSS_GusWrite8Settle(ZSS_GusRegister::RampControl, ZSS_GUS_DECREASING);
         }
     }
 
@@ -97,7 +105,7 @@ void ZSS_GusUpdateVoices() {
     // themselves, so this wait is bounded by the longest ramp.
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_GusSelectVoice(static_cast<uint8_t>(i));
-        while ((ZSS_GusRead8(0x8D) & 1) == 0) {
+        while ((ZSS_GusRead8(ZSS_GusRegister::ReadRampControl) & ZSS_GUS_STOPPED) == 0) {
         }
     }
 
@@ -111,7 +119,7 @@ void ZSS_GusUpdateVoices() {
         }
         if (v.Flags & ZSS_VF_PANNING) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_PANNING);
-            ZSS_GusWrite8(0x0C, static_cast<uint8_t>(v.FinalPanning / 16));
+            ZSS_GusWrite8(ZSS_GusRegister::Panning, static_cast<uint8_t>(v.FinalPanning / 16));
         }
         if (v.Flags & ZSS_VF_VOLUME) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_VOLUME);
@@ -123,8 +131,8 @@ void ZSS_GusUpdateVoices() {
             const uint64_t rate = ZSS_GusOutputRate != 0 ? ZSS_GusOutputRate : 44100;
             const uint64_t fc = 2 * ((uint64_t{v.Frequency} * 512 + rate / 2) / rate);
             // Past the register's range the voice stays at its highest pitch rather than wrapping.
-            ZSS_GusWrite16(0x01, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
+            ZSS_GusWrite16(ZSS_GusRegister::Frequency, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
         }
-        if (ZSS_GusRead8(0x80) & 1) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+        if (ZSS_GusRead8(ZSS_GusRegister::ReadVoiceControl) & ZSS_GUS_STOPPED) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     }
 }

@@ -16,20 +16,20 @@ bool ZSS_GusLoadSample(ZSS_Sample* sample) {
     // Every sample starts from silence, whatever its first point was.
     if (n > 0) copy[0] = 0;
 
-    const uint16_t dataPort = static_cast<uint16_t>(ZSS_GusDevice.BasePort + 0x107);
+    const uint16_t dataPort = ZSS_GusPortAt(ZSS_GusPort::DramData);
     ZSS_DisableInterrupts();
     uint8_t high = static_cast<uint8_t>(ZSS_GusNextFree >> 16);
     uint16_t low = static_cast<uint16_t>(ZSS_GusNextFree);
-    ZSS_GusWrite8(0x44, high);
-    ZSS_GusWrite16(0x43, low);
+    ZSS_GusWrite8(ZSS_GusRegister::DramHigh, high);
+    ZSS_GusWrite16(ZSS_GusRegister::DramLow, low);
     for (uint32_t i = 0; i < n; ++i) {
         ZSS_PortOut8(dataPort, copy[i]);
         ++low;
         if (low == 0) {
             ++high;
-            ZSS_GusWrite8(0x44, high);
+            ZSS_GusWrite8(ZSS_GusRegister::DramHigh, high);
         }
-        ZSS_GusWrite16(0x43, low);
+        ZSS_GusWrite16(ZSS_GusRegister::DramLow, low);
     }
     ZSS_EnableInterrupts();
     std::free(copy);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/platform.h"
+#include "devices/dos/irq.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
 #include "platform/dos/ports.h"
@@ -19,6 +20,14 @@ bool ZSS_TimerHooked = false;
 ZSS_ProtectedVector ZSS_TimerSavedVector = {0, 0};
 
 static constexpr uint8_t TimerVector = 0x08;
+static constexpr uint8_t TimerIrq = 0;
+static constexpr uint16_t PitChannel0 = 0x40;
+static constexpr uint16_t PitCommand = 0x43;
+// Channel 0, low byte then high byte, mode 3 (square wave), binary count.
+static constexpr uint8_t PitChannel0SquareWave = 0x36;
+// The BIOS data area: segment 40h.
+static constexpr uint32_t BiosDataArea = 0x400;
+static constexpr uint32_t BiosDataSize = 0x100;
 static constexpr uint32_t BiosDivisor = 65536;
 // Host code has no symbol for a function's end; one page covers either routine.
 static constexpr uint32_t CodeLockSize = 4096;
@@ -57,17 +66,17 @@ static void TimerDispatch() {
 
 static void AdvanceBiosClock(uint32_t divisor) {
     ZSS_BiosClockRemainder += divisor;
-    if (ZSS_BiosClockRemainder < 65536) return;
-    ZSS_BiosClockRemainder -= 65536;
-    uint8_t* bda = ZSS_SelectorAddress(TimerConventionalSelector, 0x400, 0x100);
+    if (ZSS_BiosClockRemainder < BiosDivisor) return;
+    ZSS_BiosClockRemainder -= BiosDivisor;
+    uint8_t* bda = ZSS_SelectorAddress(TimerConventionalSelector, BiosDataArea, BiosDataSize);
     if (bda == nullptr) return;
-    uint8_t* count = bda + (ZSS_BIOS_TICK_COUNT - 0x400);
+    uint8_t* count = bda + (ZSS_BIOS_TICK_COUNT - BiosDataArea);
     uint32_t ticks = static_cast<uint32_t>(count[0] | (count[1] << 8) | (count[2] << 16)) |
                      (static_cast<uint32_t>(count[3]) << 24);
     ++ticks;
     if (ticks == ZSS_BIOS_TICKS_PER_DAY) {
         ticks = 0;
-        bda[ZSS_BIOS_DAY_ROLLOVER - 0x400] = 1;
+        bda[ZSS_BIOS_DAY_ROLLOVER - BiosDataArea] = 1;
     }
     for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(ticks >> (8 * i));
 }
@@ -77,7 +86,7 @@ static void AdvanceBiosClock(uint32_t divisor) {
 void ZSS_TimerInterrupt() {
     TimerDispatch();
     AdvanceBiosClock(CurrentDivisor());
-    ZSS_PortOut8(0x20, 0x20);
+    ZSS_EndOfInterrupt(TimerIrq);
 }
 
 // The four regions the handler touches.
@@ -106,9 +115,9 @@ uint32_t ZSS_FastestTimerPeriod() {
 void ZSS_SetTimerDivisor(uint32_t divisor) {
     if (divisor == CurrentDivisor()) return;
     ZSS_DisableInterrupts();
-    ZSS_PortOut8(0x43, 0x36);
-    ZSS_PortOut8(0x40, static_cast<uint8_t>(divisor));
-    ZSS_PortOut8(0x40, static_cast<uint8_t>(divisor >> 8));
+    ZSS_PortOut8(PitCommand, PitChannel0SquareWave);
+    ZSS_PortOut8(PitChannel0, static_cast<uint8_t>(divisor));
+    ZSS_PortOut8(PitChannel0, static_cast<uint8_t>(divisor >> 8));
     // Stored before interrupts come back: an IRQ 0 right after the enable must count the new rate.
     StoreDivisor(divisor);
     ZSS_EnableInterrupts();

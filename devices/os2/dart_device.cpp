@@ -26,7 +26,7 @@ MCI_MIXSETUP_PARMS DartMixSetup;
 MCI_BUFFER_PARMS DartBufferParms;
 bool DartStopRequested = false;
 
-static constexpr const char* DeviceName = "DART Device Driver";
+static constexpr const char* DartName = "DART Device Driver";
 static char LastError[128] = "";
 
 // The hand-off between the stop and the event routine's stopping of the stream. A stream that
@@ -57,7 +57,7 @@ static bool Stopped() {
 }
 
 static void WriteStartFailure() {
-    ZSS_WriteLine(std::string("DEV_FAIL: ERROR! Failed to start ") + DeviceName + " output!");
+    ZSS_WriteLine(std::string("DEV_FAIL: ERROR! Failed to start ") + DartName + " output!");
     // What the audio system said: the user can act on it.
     if (LastError[0] != '\0') ZSS_WriteLine(std::string("DEV_FAIL:        - ") + LastError);
 }
@@ -69,7 +69,7 @@ void ZSS_RegisterDartDevice() {
     ZSS_WriteLine("DEV_INIT: Device - OS/2 Warp Direct Audio (DART) Device Driver 0.0.2ALPHA");
     ZSS_Device& d = ZSS_DartDevice;
     d.Available = true;
-    d.Name.Assign(DeviceName);
+    d.Name.Assign(DartName);
     d.Revision.Clear();
     d.DriverVersion.Clear();
     d.Caps = ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED;
@@ -151,7 +151,9 @@ bool DartStartOutput(ZSS_PeriodicRoutine routine) {
         std::lock_guard<std::mutex> lock(StopLock);
         StreamStopped = false;
     }
-    const uint16_t format = (d.Caps & ZSS_CAP_16BIT) ? d.Caps + ZSS_CAP_SIGNED : d.Caps + ZSS_CAP_UNSIGNED;
+    // The amplifier-mixer takes 16-bit points signed and 8-bit points unsigned.
+    const uint16_t sign = (d.Caps & ZSS_CAP_16BIT) ? ZSS_CAP_SIGNED : ZSS_CAP_UNSIGNED;
+    const uint16_t format = static_cast<uint16_t>((d.Caps & ~(ZSS_CAP_SIGNED | ZSS_CAP_UNSIGNED)) | sign);
     ZSS_MixerInit(DartFrameRate, DartFramesPerCall, 0, 0, format);
 
     if (DartBufferCount > 1) {
@@ -161,7 +163,7 @@ bool DartStartOutput(ZSS_PeriodicRoutine routine) {
         DartNextBuffer = 1 % DartBufferCount;
         DartMixSetup.pmixWrite(DartMixSetup.ulMixHandle, &DartBuffers[0], 1);
     }
-    ZSS_WriteLine(std::string("DEV_INIT: Starting ") + DeviceName + " output...");
+    ZSS_WriteLine(std::string("DEV_INIT: Starting ") + DartName + " output...");
     return true;
 }
 
@@ -180,6 +182,6 @@ bool DartStopOutput(ZSS_PeriodicRoutine) {
         ZSS_WriteLine(std::string("DEV_FAIL:        - ") + LastError);
     }
     ZSS_MixerDone();
-    ZSS_WriteLine(std::string("DEV_INIT: ") + DeviceName + " output stopped.");
+    ZSS_WriteLine(std::string("DEV_INIT: ") + DartName + " output stopped.");
     return true;
 }

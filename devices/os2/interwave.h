@@ -5,7 +5,9 @@
 
 #include "core/device.h"
 #include "platform/os2/doscalls.h"
+#include "platform/os2/ultra1_packets.h"
 
+constexpr const char* GF1_DEVICE_NAME = "OS/2 GF1/Interwave Driver";
 constexpr uint32_t GF1_TICK_STEP = 8522;  // 1193180 / 140
 constexpr uint32_t GF1_UPLOAD_BLOCK = 64000;
 constexpr uint32_t GF1_TRANSFER_BUFFER = 65536;
@@ -44,3 +46,18 @@ uint16_t Gf1VoicesFor(uint32_t activeVoices);
 
 // One request of category 15 on Gf1Handle; the result of DosDevIOCtl.
 APIRET Gf1Request(uint32_t function, void* parameters, uint32_t parametersLength, void* data, uint32_t dataLength);
+
+// A request whose one packet goes as its parameters, or as its data; the packet holds what the
+// driver answered in it.
+template <class Packet> APIRET Gf1RequestParameters(uint32_t function, Packet& packet) {
+    gf1_packet::Bytes<Packet> bytes = gf1_packet::Encode(packet);
+    const APIRET rc = Gf1Request(function, bytes.data(), bytes.size(), nullptr, 0);
+    packet = gf1_packet::Decode<Packet>(bytes.data());
+    return rc;
+}
+template <class Packet> APIRET Gf1RequestData(uint32_t function, Packet& packet) {
+    gf1_packet::Bytes<Packet> bytes = gf1_packet::Encode(packet);
+    const APIRET rc = Gf1Request(function, nullptr, 0, bytes.data(), bytes.size());
+    packet = gf1_packet::Decode<Packet>(bytes.data());
+    return rc;
+}

@@ -13,8 +13,6 @@ HFILE Gf1Handle = 0;
 uint32_t Gf1MemoryUsed = 0;
 const ZSS_Sample* Gf1FirstSample = nullptr;
 
-static constexpr const char* DeviceName = "OS/2 GF1/Interwave Driver";
-
 static constexpr const char* CardTypes[] = {"PLAIN", "ICS2101FLR", "ICS2101", "CS4231", "ACE", "CD3",
                                             "ICS2102", "MAX23", "CS4231_DB", "?", "PNP"};
 
@@ -88,24 +86,23 @@ void ZSS_RegisterGf1Device() {
     ZSS_WriteLine("DEV_INIT: Device - OS/2 GF1/Interwave Based Device Driver 0.1.0");
     d.Available = false;
     if (Gf1Open()) {
-        d.Name.Assign(DeviceName);
+        d.Name.Assign(GF1_DEVICE_NAME);
         d.Caps = ZSS_CAP_WAVETABLE | ZSS_CAP_STEREO | ZSS_CAP_16BIT;
         d.BasePort = 0;
         d.Irq = d.Dma1 = d.Dma2 = 0;
         d.MixFrequency = 44100;
         d.MaxVoices = 32;
-        uint8_t memory[4] = {}, type[4] = {}, version[2] = {};
-        Gf1Request(GF1_GET_MEMORY, nullptr, 0, memory, sizeof memory);
-        Gf1Request(GF1_GET_CARD_TYPE, nullptr, 0, type, sizeof type);
-        Gf1Request(GF1_GET_VERSION, nullptr, 0, version, sizeof version);
-        const uint32_t kb = uint32_t{memory[0]} | uint32_t{memory[1]} << 8 | uint32_t{memory[2]} << 16 |
-                            uint32_t{memory[3]} << 24;
+        gf1_packet::Memory memory{};
+        gf1_packet::CardType type{};
+        gf1_packet::Version version{};
+        Gf1RequestData(GF1_GET_MEMORY, memory);
+        Gf1RequestData(GF1_GET_CARD_TYPE, type);
+        Gf1RequestData(GF1_GET_VERSION, version);
         // A size past what 32 bits of bytes can hold is no card this driver can use.
-        d.MemorySize = kb <= 0x3FFFFF ? kb * 1024 : 0;
+        d.MemorySize = memory.Kilobytes <= 0x3FFFFF ? memory.Kilobytes * 1024 : 0;
         d.Available = d.MemorySize > 0;
-        d.Revision.Assign(Gf1CardTypeName(uint32_t{type[0]} | uint32_t{type[1]} << 8 | uint32_t{type[2]} << 16 |
-                                          uint32_t{type[3]} << 24));
-        Gf1VersionText(static_cast<uint16_t>(version[0] | version[1] << 8), d.DriverVersion);
+        d.Revision.Assign(Gf1CardTypeName(type.Type));
+        Gf1VersionText(version.Number, d.DriverVersion);
         Gf1Close();
     }
     if (d.Available) {

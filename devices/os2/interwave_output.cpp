@@ -14,17 +14,9 @@ TID Gf1ThreadId = 0;
 bool Gf1StopRequested = false;
 ZSS_PeriodicRoutine Gf1Routine = nullptr;
 
-static constexpr const char* DeviceName = "OS/2 GF1/Interwave Driver";
+static constexpr uint16_t PlayerTimer = 2;
 static constexpr uint8_t TimerCount = 22;
 static constexpr uint8_t VolumeRate = 47;
-
-static void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-static void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint16_t Gf1VoicesFor(uint32_t activeVoices) {
     if (activeVoices > 32) return 32;
@@ -36,10 +28,8 @@ static bool StopRequested() { return std::atomic_ref<bool>(Gf1StopRequested).loa
 
 void Gf1PlayerThread(ULONG) {
     TickStep = GF1_TICK_STEP;
-    uint8_t timer[3] = {};
-    Put16(timer, 2);
-    timer[2] = TimerCount;
-    Gf1Request(GF1_START_TIMER, timer, sizeof timer, nullptr, 0);
+    gf1_packet::StartTimer start{PlayerTimer, TimerCount};
+    Gf1RequestParameters(GF1_START_TIMER, start);
     do {
         // The program's thread changes the order position under the interrupt flag.
         ZSS_DisableInterrupts();
@@ -48,25 +38,23 @@ void Gf1PlayerThread(ULONG) {
         // A timer that no longer runs cannot wake this thread: it ends rather than spins.
         if (Gf1Request(GF1_WAIT_TIMER, nullptr, 0, nullptr, 0) != NO_ERROR) break;
     } while (!StopRequested());
-    uint8_t number[4] = {};
-    Put32(number, 2);
-    Gf1Request(GF1_STOP_TIMER, nullptr, 0, number, sizeof number);
+    gf1_packet::StopTimer stop{PlayerTimer};
+    Gf1RequestData(GF1_STOP_TIMER, stop);
 }
 
 bool Gf1StartOutput(ZSS_PeriodicRoutine routine) {
     Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
-    uint8_t voices[4] = {};
-    Put32(voices, Gf1VoiceCount);
-    Gf1Request(GF1_SET_VOICES, nullptr, 0, voices, sizeof voices);
+    gf1_packet::Voices voices{Gf1VoiceCount};
+    Gf1RequestData(GF1_SET_VOICES, voices);
     Gf1Request(GF1_ENABLE_OUTPUT, nullptr, 0, nullptr, 0);
     Gf1StopRequested = false;
     Gf1Routine = routine;
     if (DosCreateThread(&Gf1ThreadId, Gf1PlayerThread, 0, 0, 8192) != NO_ERROR) {
-        ZSS_WriteLine(std::string("DEV_FAIL: ERROR! Failed to start ") + DeviceName + " output!");
+        ZSS_WriteLine(std::string("DEV_FAIL: ERROR! Failed to start ") + GF1_DEVICE_NAME + " output!");
         return false;
     }
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, Gf1ThreadId);
-    ZSS_WriteLine(std::string("DEV_INIT: Starting ") + DeviceName + " output...");
+    ZSS_WriteLine(std::string("DEV_INIT: Starting ") + GF1_DEVICE_NAME + " output...");
     return true;
 }
 
@@ -74,7 +62,7 @@ bool Gf1StopOutput(ZSS_PeriodicRoutine) {
     Gf1Request(GF1_DISABLE_OUTPUT, nullptr, 0, nullptr, 0);
     std::atomic_ref<bool>(Gf1StopRequested).store(true, std::memory_order_release);
     DosWaitThread(&Gf1ThreadId, DCWW_WAIT);
-    ZSS_WriteLine(std::string("DEV_INIT: ") + DeviceName + " output stopped.");
+    ZSS_WriteLine(std::string("DEV_INIT: ") + GF1_DEVICE_NAME + " output stopped.");
     return true;
 }
 
@@ -93,13 +81,9 @@ static void StartVoice(uint16_t index, ZSS_Voice& v) {
         if (v.StartOffset > n - 1) v.StartOffset = ls;
         end = le > 0 && a + le - 1 < last ? a + le - 1 : last;
     }
-    uint8_t p[15] = {};
-    Put16(p, index);
-    Put32(p + 2, a + v.StartOffset);
-    Put32(p + 6, a + ls);
-    Put32(p + 10, end);
-    p[14] = s->Flags & 24;
-    Gf1Request(GF1_START_VOICE, p, sizeof p, nullptr, 0);
+    gf1_packet::StartVoice start{index, a + v.StartOffset, a + ls, end,
+                                 static_cast<uint8_t>(s->Flags & (ZSS_SMP_LOOP | ZSS_SMP_PINGPONG))};
+    Gf1RequestParameters(GF1_START_VOICE, start);
 }
 
 void Gf1UpdateVoices() {
@@ -110,9 +94,8 @@ void Gf1UpdateVoices() {
         ZSS_Voice& v = voices[i];
         if ((v.Flags & ZSS_VF_ACTIVE) && (v.Flags & ZSS_VF_STOP)) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_STOP);
-            uint8_t voice[2];
-            Put16(voice, i);
-            Gf1Request(GF1_STOP_VOICE, nullptr, 0, voice, sizeof voice);
+            gf1_packet::StopVoice stop{i};
+            Gf1RequestData(GF1_STOP_VOICE, stop);
         }
     }
     for (uint16_t i = 0; i < count; ++i) {
@@ -124,30 +107,21 @@ void Gf1UpdateVoices() {
         }
         if (v.Flags & ZSS_VF_PANNING) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_PANNING);
-            uint8_t p[3] = {};
-            Put16(p, i);
-            p[2] = static_cast<uint8_t>(v.FinalPanning / 16);
-            Gf1Request(GF1_SET_BALANCE, p, sizeof p, nullptr, 0);
+            gf1_packet::Balance balance{i, static_cast<uint8_t>(v.FinalPanning / 16)};
+            Gf1RequestParameters(GF1_SET_BALANCE, balance);
         }
         if (v.Flags & ZSS_VF_VOLUME) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_VOLUME);
-            uint8_t p[6] = {};
-            Put16(p, i);
-            Put16(p + 2, static_cast<uint16_t>(v.FinalVolume * 4));
-            p[4] = VolumeRate;
-            p[5] = 0;
-            Gf1Request(GF1_SET_VOLUME, p, sizeof p, nullptr, 0);
+            gf1_packet::Volume volume{i, static_cast<uint16_t>(v.FinalVolume * 4), VolumeRate, 0};
+            Gf1RequestParameters(GF1_SET_VOLUME, volume);
         }
         if (v.Flags & ZSS_VF_FREQUENCY) {
             ZSS_ClearVoiceFlags(v, ZSS_VF_FREQUENCY);
-            uint8_t p[6] = {};
-            Put16(p, i);
-            Put32(p + 2, v.Frequency);
-            Gf1Request(GF1_SET_FREQUENCY, p, sizeof p, nullptr, 0);
+            gf1_packet::Frequency frequency{i, v.Frequency};
+            Gf1RequestParameters(GF1_SET_FREQUENCY, frequency);
         }
-        uint8_t state[2];
-        Put16(state, i);
-        Gf1Request(GF1_VOICE_STOPPED, nullptr, 0, state, sizeof state);
-        if ((state[0] | state[1] << 8) > 0) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+        gf1_packet::VoiceStopped state{i};
+        Gf1RequestData(GF1_VOICE_STOPPED, state);
+        if (state.Value > 0) ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     }
 }

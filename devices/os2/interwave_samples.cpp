@@ -6,15 +6,13 @@
 #include "devices/os2/interwave.h"
 #include "platform/os2/ultra1.h"
 
-static void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// The upload kind of sample data.
+static constexpr uint8_t SampleUpload = 0x40;
 
 static APIRET UploadBlock(uint8_t* buffer, const uint8_t* source, uint8_t kind, uint32_t address, uint32_t length) {
     std::memcpy(buffer, source, length);
-    uint8_t upload[5] = {kind};
-    Put32(upload + 1, address);
-    APIRET rc = Gf1Request(GF1_SET_UPLOAD, upload, sizeof upload, nullptr, 0);
+    gf1_packet::Upload upload{kind, address};
+    APIRET rc = Gf1RequestParameters(GF1_SET_UPLOAD, upload);
     if (rc != NO_ERROR) return rc;
     ULONG written = 0;
     rc = DosWrite(Gf1Handle, buffer, length, &written);
@@ -53,13 +51,12 @@ bool Gf1LoadSample(ZSS_Sample* sample) {
         std::memcpy(copy.data(), sample->Data, n);
     copy[0] = 0;
 
-    uint8_t alloc[9] = {};
-    Put32(alloc, n);
+    gf1_packet::AllocMemory alloc{n, 0, 0};
     bool loaded = false;
     uint32_t address = 0;
-    if (Gf1Request(GF1_ALLOC_MEMORY, alloc, sizeof alloc, nullptr, 0) == NO_ERROR) {
-        address = uint32_t{alloc[4]} | uint32_t{alloc[5]} << 8 | uint32_t{alloc[6]} << 16 | uint32_t{alloc[7]} << 24;
-        loaded = Gf1Upload(copy.data(), 0x40, address, n) == NO_ERROR;
+    if (Gf1RequestParameters(GF1_ALLOC_MEMORY, alloc) == NO_ERROR) {
+        address = alloc.Address;
+        loaded = Gf1Upload(copy.data(), SampleUpload, address, n) == NO_ERROR;
     }
     sample->DeviceData = address;
     if (loaded) Gf1MemoryUsed += n;

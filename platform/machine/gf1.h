@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/audio/card_audio.h"
 #include "platform/machine/gf1_synth.h"
-#include "platform/machine/soundblaster.h"
 
 // The base port an ULTRASND value names, read as its owner meant it: hexadecimal digits after
 // leading blanks, commas and "$". False when it names no port a card can be jumpered to

@@ -5,15 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/audio/audio_sink.h"
-
-// Where a card's sound goes. The platform hands in the host sinks (ZSS_AudioOpen and its
-// companions); tests may hand in their own.
-struct ZSS_CardAudioOps {
-    ZSS_AudioSink* (*Open)(const ZSS_AudioFormat& format);
-    bool (*Write)(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount);
-    void (*Close)(ZSS_AudioSink* sink);
-};
+#include "platform/audio/card_audio.h"
 
 constexpr uint8_t ZSS_SB_NONE = 255;  // an IRQ or DMA jumper left open
 

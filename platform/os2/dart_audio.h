@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/machine/soundblaster.h"
+#include "platform/audio/card_audio.h"
 #include "platform/os2/mmpm.h"
 
 // Closes a device that is still open (platform shut-down).

@@ -5,6 +5,7 @@
 #include "platform/machine/gf1.h"
 #include "platform/machine/port_bus.h"
 #include "platform/os2/ultra1_internal.h"
+#include "platform/os2/ultra1_packets.h"
 
 namespace zss_ultra1 {
 Driver Ultra{};
@@ -96,16 +97,6 @@ static void RampVolume(uint16_t target, uint8_t rate) {
 
 // --- Packets ---
 
-static uint32_t Get32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-static uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-static void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-static void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 struct Packets {
     uint8_t* Parameters;
     ULONG ParametersMax;
@@ -113,8 +104,24 @@ struct Packets {
     uint8_t* Data;
     ULONG DataMax;
     ULONG* DataLength;
-    bool NeedParameters(ULONG n) const { return Parameters != nullptr && ParametersMax >= n; }
-    bool NeedData(ULONG n) const { return Data != nullptr && DataMax >= n; }
+    // False when the caller gave no room for the whole packet.
+    template <class Packet> bool ReadParameters(Packet& packet) const {
+        if (Parameters == nullptr || ParametersMax < gf1_packet::Size<Packet>()) return false;
+        packet = gf1_packet::Decode<Packet>(Parameters);
+        return true;
+    }
+    template <class Packet> bool ReadData(Packet& packet) const {
+        if (Data == nullptr || DataMax < gf1_packet::Size<Packet>()) return false;
+        packet = gf1_packet::Decode<Packet>(Data);
+        return true;
+    }
+    template <class Packet> bool WriteData(const Packet& packet) const {
+        if (Data == nullptr || DataMax < gf1_packet::Size<Packet>()) return false;
+        gf1_packet::Store(packet, Data);
+        return true;
+    }
+    template <class Packet> void UsedParameters() const { Used(gf1_packet::Size<Packet>(), 0); }
+    template <class Packet> void UsedData() const { Used(0, gf1_packet::Size<Packet>()); }
     void Used(ULONG parameters, ULONG data) const {
         if (ParametersLength != nullptr) *ParametersLength = parameters;
         if (DataLength != nullptr) *DataLength = data;
@@ -131,55 +138,62 @@ static bool NeedsClaim(ULONG function) {
 static APIRET VoiceRequest(ULONG function, const Packets& p) {
     switch (function) {
     case GF1_START_VOICE: {
-        if (!p.NeedParameters(15)) return ERROR_INVALID_PARAMETER;
-        const uint32_t voice = Get16(p.Parameters);
-        const uint32_t start = Get32(p.Parameters + 2), loopStart = Get32(p.Parameters + 6), end = Get32(p.Parameters + 10);
-        const uint8_t mode = p.Parameters[14];
-        if (voice >= ZSS_GF1_VOICES || start >= Ultra.DramSize || loopStart >= Ultra.DramSize || end >= Ultra.DramSize)
+        gf1_packet::StartVoice q;
+        if (!p.ReadParameters(q)) return ERROR_INVALID_PARAMETER;
+        if (q.Voice >= ZSS_GF1_VOICES || q.Start >= Ultra.DramSize || q.LoopStart >= Ultra.DramSize ||
+            q.End >= Ultra.DramSize)
             return ERROR_INVALID_PARAMETER;
-        SelectVoice(voice);
+        SelectVoice(q.Voice);
         Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
-        SetAddress(0x02, loopStart);
-        SetAddress(0x04, end);
-        SetAddress(0x0A, start);
-        Write8(0x00, mode & (ZSS_GF1_LOOP | ZSS_GF1_BIDIRECTIONAL));
-        p.Used(15, 0);
+        SetAddress(0x02, q.LoopStart);
+        SetAddress(0x04, q.End);
+        SetAddress(0x0A, q.Start);
+        Write8(0x00, q.Mode & (ZSS_GF1_LOOP | ZSS_GF1_BIDIRECTIONAL));
+        p.UsedParameters<gf1_packet::StartVoice>();
         return NO_ERROR;
     }
     case GF1_STOP_VOICE: {
-        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        SelectVoice(Get16(p.Data));
+        gf1_packet::StopVoice q;
+        if (!p.ReadData(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(q.Voice);
         Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
-        p.Used(0, 2);
+        p.UsedData<gf1_packet::StopVoice>();
         return NO_ERROR;
     }
-    case GF1_SET_BALANCE:
-        if (!p.NeedParameters(3) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        SelectVoice(Get16(p.Parameters));
-        Write8(0x0C, p.Parameters[2] & 0x0F);
-        p.Used(3, 0);
+    case GF1_SET_BALANCE: {
+        gf1_packet::Balance q;
+        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(q.Voice);
+        Write8(0x0C, q.Position & 0x0F);
+        p.UsedParameters<gf1_packet::Balance>();
         return NO_ERROR;
+    }
     case GF1_SET_FREQUENCY: {
-        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        gf1_packet::Frequency q;
+        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
         const uint64_t rate = ZSS_GF1_CLOCK / Ultra.Voices;
-        const uint64_t fc = 2 * ((uint64_t{Get32(p.Parameters + 2)} * 512 + rate / 2) / rate);
-        SelectVoice(Get16(p.Parameters));
+        const uint64_t fc = 2 * ((uint64_t{q.Rate} * 512 + rate / 2) / rate);
+        SelectVoice(q.Voice);
         // Past the register's range the voice stays at its highest pitch rather than wrapping.
         Write16(0x01, static_cast<uint16_t>(fc < 0xFFFE ? fc : 0xFFFE));
-        p.Used(6, 0);
+        p.UsedParameters<gf1_packet::Frequency>();
         return NO_ERROR;
     }
-    case GF1_SET_VOLUME:
-        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        SelectVoice(Get16(p.Parameters));
-        RampVolume(LogVolume(Get16(p.Parameters + 2)), p.Parameters[4]);
-        p.Used(6, 0);
+    case GF1_SET_VOLUME: {
+        gf1_packet::Volume q;
+        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(q.Voice);
+        RampVolume(LogVolume(q.Level), q.RampRate);
+        p.UsedParameters<gf1_packet::Volume>();
         return NO_ERROR;
+    }
     case GF1_VOICE_STOPPED: {
-        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        SelectVoice(Get16(p.Data));
-        Put16(p.Data, (Read8(0x80) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) != 0 ? 1 : 0);
-        p.Used(0, 2);
+        gf1_packet::VoiceStopped q;
+        if (!p.ReadData(q) || q.Value >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        SelectVoice(q.Value);
+        q.Value = (Read8(0x80) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) != 0 ? 1 : 0;
+        p.WriteData(q);
+        p.UsedData<gf1_packet::VoiceStopped>();
         return NO_ERROR;
     }
     default: return ERROR_INVALID_FUNCTION;
@@ -191,19 +205,16 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
     if (NeedsClaim(function) && Ultra.Owner != handle) return ERROR_ACCESS_DENIED;
     switch (function) {
     case GF1_GET_CARD_TYPE:
-        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
-        Put32(p.Data, Ultra.CardType);
-        p.Used(0, 4);
+        if (!p.WriteData(gf1_packet::CardType{Ultra.CardType})) return ERROR_INVALID_PARAMETER;
+        p.UsedData<gf1_packet::CardType>();
         return NO_ERROR;
     case GF1_GET_MEMORY:
-        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
-        Put32(p.Data, Ultra.MemoryKb);
-        p.Used(0, 4);
+        if (!p.WriteData(gf1_packet::Memory{Ultra.MemoryKb})) return ERROR_INVALID_PARAMETER;
+        p.UsedData<gf1_packet::Memory>();
         return NO_ERROR;
     case GF1_GET_VERSION:
-        if (!p.NeedData(2)) return ERROR_INVALID_PARAMETER;
-        Put16(p.Data, Ultra.Version);
-        p.Used(0, 2);
+        if (!p.WriteData(gf1_packet::Version{Ultra.Version})) return ERROR_INVALID_PARAMETER;
+        p.UsedData<gf1_packet::Version>();
         return NO_ERROR;
     case GF1_CLAIM:
         if (Ultra.Owner != 0 && Ultra.Owner != handle) return ERROR_DEVICE_IN_USE;
@@ -218,42 +229,50 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
         ResetCard();
         Ultra.Owner = 0;
         return NO_ERROR;
-    case GF1_SET_VOICES:
-        if (!p.NeedData(4)) return ERROR_INVALID_PARAMETER;
-        SetVoices(Get32(p.Data));
-        p.Used(0, 4);
+    case GF1_SET_VOICES: {
+        gf1_packet::Voices q;
+        if (!p.ReadData(q)) return ERROR_INVALID_PARAMETER;
+        SetVoices(q.Count);
+        p.UsedData<gf1_packet::Voices>();
         return NO_ERROR;
+    }
     case GF1_ENABLE_OUTPUT: EnableOutput(true); return NO_ERROR;
     case GF1_DISABLE_OUTPUT: EnableOutput(false); return NO_ERROR;
     case GF1_ALLOC_MEMORY: {
-        if (!p.NeedParameters(9)) return ERROR_INVALID_PARAMETER;
-        const uint64_t size = (uint64_t{Get32(p.Parameters)} + 31) / 32 * 32;
+        gf1_packet::AllocMemory q;
+        if (!p.ReadParameters(q)) return ERROR_INVALID_PARAMETER;
+        const uint64_t size = (uint64_t{q.Size} + 31) / 32 * 32;
         if (size == 0 || size > Ultra.DramSize - Ultra.NextFree) return ERROR_NOT_ENOUGH_MEMORY;
-        Put32(p.Parameters + 4, Ultra.NextFree);
+        q.Address = Ultra.NextFree;
+        gf1_packet::Store(q, p.Parameters);
         Ultra.NextFree += static_cast<uint32_t>(size);
         Ultra.Counters.MemoryUsed = Ultra.NextFree;
-        p.Used(9, 0);
+        p.UsedParameters<gf1_packet::AllocMemory>();
         return NO_ERROR;
     }
     case GF1_SET_UPLOAD: {
-        if (!p.NeedParameters(5)) return ERROR_INVALID_PARAMETER;
-        const uint32_t address = Get32(p.Parameters + 1);
-        if (address >= Ultra.DramSize) return ERROR_INVALID_PARAMETER;
-        Ultra.UploadAddress = address;
+        gf1_packet::Upload q;
+        if (!p.ReadParameters(q)) return ERROR_INVALID_PARAMETER;
+        if (q.Address >= Ultra.DramSize) return ERROR_INVALID_PARAMETER;
+        Ultra.UploadAddress = q.Address;
         Ultra.UploadSet = true;
-        p.Used(5, 0);
+        p.UsedParameters<gf1_packet::Upload>();
         return NO_ERROR;
     }
-    case GF1_START_TIMER:
-        if (!p.NeedParameters(3) || Get16(p.Parameters) != 2 || p.Parameters[2] == 0) return ERROR_INVALID_PARAMETER;
-        zss_ultra1::StartTimer(p.Parameters[2]);
-        p.Used(3, 0);
+    case GF1_START_TIMER: {
+        gf1_packet::StartTimer q;
+        if (!p.ReadParameters(q) || q.Timer != 2 || q.Count == 0) return ERROR_INVALID_PARAMETER;
+        zss_ultra1::StartTimer(q.Count);
+        p.UsedParameters<gf1_packet::StartTimer>();
         return NO_ERROR;
-    case GF1_STOP_TIMER:
-        if (!p.NeedData(4) || Get32(p.Data) != 2) return ERROR_INVALID_PARAMETER;
+    }
+    case GF1_STOP_TIMER: {
+        gf1_packet::StopTimer q;
+        if (!p.ReadData(q) || q.Timer != 2) return ERROR_INVALID_PARAMETER;
         zss_ultra1::StopTimer();
-        p.Used(0, 4);
+        p.UsedData<gf1_packet::StopTimer>();
         return NO_ERROR;
+    }
     default: return VoiceRequest(function, p);
     }
 }

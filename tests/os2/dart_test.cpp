@@ -58,7 +58,7 @@ TEST_F(DartTest, StartComputesChunksAndBuffersAndQueuesTwoSilentOnes) {
     for (const MCI_MIX_BUFFER& b : DartBuffers) EXPECT_EQ(b.ulBufferLength, 23520u);
     EXPECT_EQ(ZSS_MciLogAt(0).Message, MCI_OPEN);
     EXPECT_EQ(ZSS_MciLogAt(0).Flags, 0x3002u);
-    EXPECT_EQ(ZSS_MixerState->OutputFormat, 0x6A);
+    EXPECT_EQ(ZSS_MixerState->OutputFormat, ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED);
     EXPECT_EQ(ZSS_MixerState->BlockFrames, 245u);
     EXPECT_EQ(Queued(), (std::vector<int>{0, 1}));
     EXPECT_EQ(DartNextBuffer, 2u);
@@ -97,13 +97,22 @@ TEST_F(DartTest, AStreamErrorRequeuesAllBuffersOnlyForItsStatus) {
 
 TEST_F(DartTest, StopWaitsForTheEventRoutineToStopTheStream) {
     ASSERT_TRUE(DartStartOutput(CountCalls));
+    // Attached, this thread holds machine time while it is busy, as a program's thread does: the
+    // stop's bounded wait cannot run out before the completion below has been delivered.
+    ZSS_MachineAttachProgramThread();
     bool stopped = false;
     std::thread stopper([&] { stopped = DartStopOutput(CountCalls); });
     // The next completion finds the stop request: it stops the stream and renders nothing.
     while (!std::atomic_ref<bool>(DartStopRequested).load()) std::this_thread::yield();
-    EXPECT_FALSE(Logged(MCI_BUFFER, MCI_DEALLOCATE_MEMORY));
-    ASSERT_TRUE(ZSS_DartAudioComplete());
-    stopper.join();
+    const bool releasedEarly = Logged(MCI_BUFFER, MCI_DEALLOCATE_MEMORY);
+    const bool completed = ZSS_DartAudioComplete();
+    {
+        ZSS_MachineProgramWait wait;
+        stopper.join();
+    }
+    ZSS_MachineDetachProgramThread();
+    EXPECT_FALSE(releasedEarly);
+    ASSERT_TRUE(completed);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(RoutineCalls, 0u);
     uint32_t stop = 0, release = 0, close = 0;
