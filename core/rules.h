@@ -45,9 +45,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // off ED1), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
     ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
     // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
-    // a row's first tick, and its wave (and the tremolo's) restarted only where an instrument
-    // number restarts the envelopes, unless E4x / E7x set bit 2. libxmp's periods on
-    // openmpt-test_VibratoWaveforms (41F: 8, 20, 32, 44 sixty-fourths of a semitone, downwards).
+    // a row's first tick, and its wave restarted only where an instrument number restarts the
+    // envelopes, unless E4x sets bit 2. libxmp's periods on openmpt-test_VibratoWaveforms (41F:
+    // 8, 20, 32, 44 sixty-fourths of a semitone, downwards). The tremolo's wave restarts with
+    // every note under both rules: libxmp and libopenmpt alike on milkytracker_theday (E-5 without
+    // instrument beside 700, order 0 row 48).
     ZSS_FT2_VIBRATO = 1u << 10,
     // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
     // instead of starting the loop, on the mixer and the Gravis cards alike. libxmp_roadblas
