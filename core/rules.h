@@ -15,7 +15,8 @@ enum ZSS_Ft2Rule : uint32_t {
     // (instruments 8 and 9 of 7, order 25 row 6), libxmp alike.
     ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
     // The mixer carries the part of a step past a loop's end into the loop, so that short loops
-    // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests.
+    // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests. The
+    // Gravis cards loop by themselves and carry it under either rules.
     ZSS_FT2_LOOP_OVERSHOOT = 1u << 2,
     // A file whose flags ask for Amiga frequencies plays FT2's Amiga periods (its table, its
     // rate 8363 x 1712 / period, arpeggio and glissando on its semitones; the slides move these
@@ -44,12 +45,15 @@ enum ZSS_Ft2Rule : uint32_t {
     // off ED1), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
     ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
     // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
-    // a row's first tick, and its wave (and the tremolo's) restarted only where an instrument
-    // number restarts the envelopes, unless E4x / E7x set bit 2. libxmp's periods on
-    // openmpt-test_VibratoWaveforms (41F: 8, 20, 32, 44 sixty-fourths of a semitone, downwards).
+    // a row's first tick, and its wave restarted only where an instrument number restarts the
+    // envelopes, unless E4x sets bit 2. libxmp's periods on openmpt-test_VibratoWaveforms (41F:
+    // 8, 20, 32, 44 sixty-fourths of a semitone, downwards). The tremolo's wave restarts with
+    // every note under both rules: libxmp and libopenmpt alike on milkytracker_theday (E-5 without
+    // instrument beside 700, order 0 row 48).
     ZSS_FT2_VIBRATO = 1u << 10,
     // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
-    // instead of starting the loop. libxmp_roadblas (G-4 03 with 910..930), libxmp alike.
+    // instead of starting the loop, on the mixer and the Gravis cards alike. libxmp_roadblas
+    // (G-4 03 with 910..930), libxmp alike.
     ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1u << 11,
     // Linear periods on FT2's table: a finetune moves the note in sixteenths of a semitone, its
     // value rounded down to a multiple of 8 (finetune -1 plays 4 units lower than 0).
@@ -81,6 +85,12 @@ ZSS_Rules ZSS_GetPlayerRules();
 // Written only while no output runs, read by the periodic routine.
 extern uint32_t ZSS_ActiveRules;
 inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+
+// ZSS_FT2_OFFSET_PAST_LOOP_SILENT for a device: whether a start at `offset` of a looping sample
+// whose loop ends at `loopEnd` (both in points) leaves the voice silent.
+inline bool ZSS_Ft2StartStaysSilent(uint32_t offset, uint32_t loopEnd) {
+    return offset >= loopEnd && ZSS_Follows(ZSS_FT2_OFFSET_PAST_LOOP_SILENT);
+}
 
 // At a module's preparation: the chosen rules become the active ones. `moduleFlags` are the file's
 // flags (bit 0 set: linear frequencies).

@@ -61,6 +61,11 @@ void ApiRelease() {
     Claimed.store(false, std::memory_order_release);
 }
 
+bool ApiPrepareModule(ApiSong& song) {
+    ZSS_SetPlayerRules(song.Rules);
+    return ZSS_InitModulePlay(song.Module);
+}
+
 static void CopyName(const ZSS_Module* module, char (&name)[21]) {
     std::size_t n = 0;
     while (n < module->Name.Length && n < 20 && module->Name.Chars[n] != '\0') ++n;
@@ -76,11 +81,12 @@ static int Prepare(ZSS_Module* module, const std::string& source, zss_song* song
     Song.Module = module;
     Song.Output = DefaultOutput;
     Song.Volume = 128;
+    Song.Rules = ZSS_Rules::System;
     if (!ApiStartDevice(Song.Output)) {
         ApiRelease();
         return ApiFail(ZSS_ERROR_STATE, source + ": the render device did not start");
     }
-    if (!ZSS_InitModulePlay(module)) {
+    if (!ApiPrepareModule(Song)) {
         std::string detail = source + ": the player cannot play this module (" +
                              std::to_string(module->ChannelCount) + " channels; it plays at most " +
                              std::to_string(ZSS_ROWBUFFER_CHANNELS) + ")";

@@ -45,7 +45,7 @@ int zss_set_output(zss_song id, unsigned rate, unsigned channels, unsigned bits)
     ZSS_DoneModulePlay();
     ApiStopDevice();
     song->Output = output;
-    if (!ApiStartDevice(output) || !ZSS_InitModulePlay(song->Module)) {
+    if (!ApiStartDevice(output) || !ApiPrepareModule(*song)) {
         ApiRelease();
         return ApiFail(ZSS_ERROR_STATE, "zss_set_output: the render device did not start again; the song is closed");
     }
@@ -69,6 +69,23 @@ int zss_set_loop(zss_song id, int loop) {
     if (!on && song->Loop && song->Started) FollowerStart();
     if (on) song->Ended = false;
     song->Loop = on;
+    return ZSS_OK;
+}
+
+int zss_set_rules(zss_song id, int rules) {
+    ApiSong* song = ApiFind(id, "zss_set_rules");
+    if (song == nullptr) return ZSS_ERROR_NOT_OPEN;
+    if (rules != ZSS_RULES_SYSTEM && rules != ZSS_RULES_FT2)
+        return ApiFail(ZSS_ERROR_ARGUMENT, "zss_set_rules: the rules are ZSS_RULES_SYSTEM or ZSS_RULES_FT2");
+    if (song->Started)
+        return ApiFail(ZSS_ERROR_STATE, "zss_set_rules: the rules are set before the first render or jump");
+    // The player takes its rules when it prepares a module: the module is prepared again.
+    ZSS_DoneModulePlay();
+    song->Rules = rules == ZSS_RULES_FT2 ? ZSS_Rules::Ft2 : ZSS_Rules::System;
+    if (!ApiPrepareModule(*song)) {
+        ApiRelease();
+        return ApiFail(ZSS_ERROR_STATE, "zss_set_rules: the module could not be prepared again; the song is closed");
+    }
     return ZSS_OK;
 }
 

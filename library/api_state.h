@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/rules.h"
 #include "module/module.h"
 #include "zss/zss.h"
 
@@ -18,6 +19,7 @@ struct ApiSong {
     ApiOutput Output;
     uint8_t Volume;
     bool Loop;
+    ZSS_Rules Rules;      // the module is prepared under these
     bool Started;         // output runs: the first render or jump started it
     bool Ended;           // not looping, and the block in hand starts a row already played
     uint32_t BlockUsed;   // frames of the device's block handed out
@@ -38,3 +40,5 @@ bool ApiStartDevice(const ApiOutput& output);
 void ApiStopDevice();
 // Takes down the device side and the module and lets another song open.
 void ApiRelease();
+// Prepares the song's module for the device under the song's rules.
+bool ApiPrepareModule(ApiSong& song);

@@ -12,11 +12,11 @@ static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
     const ZSS_Sample* sample = voice.Sample;
     if (sample == nullptr || sample->Length == 0) return;
     const uint32_t shift = (sample->Flags & ZSS_SMP_16BIT) ? 1 : 0;
-    if ((sample->Flags & ZSS_SMP_LOOP) && ZSS_Follows(ZSS_FT2_OFFSET_PAST_LOOP_SILENT)) {
+    if (sample->Flags & ZSS_SMP_LOOP) {
         // FT2 plays a looping sample only up to its loop's end (a ping-pong loop is unrolled here).
         uint32_t loopEnd = sample->LoopEnd;
         if (sample->Flags & ZSS_SMP_PINGPONG) loopEnd = sample->LoopStart + (sample->LoopEnd - sample->LoopStart) / 2;
-        if (voice.StartOffset >= (loopEnd >> shift)) {
+        if (ZSS_Ft2StartStaysSilent(voice.StartOffset, loopEnd >> shift)) {
             ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
             return;
         }

@@ -14,7 +14,7 @@ constexpr uint16_t kVolumeTonePortamento = 10;
 constexpr uint16_t kLastNote = 96;
 constexpr uint16_t kKeyOff = 97;
 constexpr uint16_t kKeyOffEffect = 20;  // Kxx
-constexpr uint8_t kKeepsWave = 4;       // E4x, E7x: bit 2 keeps the wave across notes
+constexpr uint8_t kKeepsWave = 4;       // E4x: bit 2 keeps the wave across notes
 constexpr uint8_t kFirstSetVolume = 0x10;
 constexpr uint8_t kLastSetVolume = 0x50;
 
@@ -36,7 +36,6 @@ void ZSS_RestartWaves() {
     if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (!(ch.VibratoControl & kKeepsWave)) ch.VibratoPosition = 0;
-    if (!(ch.TremoloControl & kKeepsWave)) ch.TremoloPosition = 0;
 }
 
 // Volume-column commands whose first tick only keeps their step for the later ticks: the slides.
@@ -172,5 +171,5 @@ void ZSS_StartChannelNote() {
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = VoiceSample(c);
     ch.Finetune = sample != nullptr ? sample->Finetune : 0;
-    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) ZSS_TremoloNoteStarted();
+    ZSS_TremoloNoteStarted();
 }

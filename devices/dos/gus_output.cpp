@@ -1,4 +1,5 @@
 // Output: the voice count and rate, the 140 Hz timer, and the voice updates on the card.
+#include "core/rules.h"
 #include "devices/dos/gus.h"
 #include "devices/dos/timer.h"
 #include "platform/console/console.h"
@@ -74,6 +75,10 @@ static void StartVoice(ZSS_Voice& v) {
     const uint32_t end = base + len - 1;
     uint32_t loopEndAddress = end;
     if (s->Flags & (ZSS_SMP_LOOP | ZSS_SMP_PINGPONG)) {
+        if (ZSS_Ft2StartStaysSilent(v.StartOffset, loopEnd)) {
+            ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+            return;
+        }
         if (v.StartOffset > len - 1) v.StartOffset = loopStart;
         loopEndAddress = base + loopEnd - 1;
         if (loopEndAddress > end) loopEndAddress = end;

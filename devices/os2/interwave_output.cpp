@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/rules.h"
 #include "devices/os2/interwave.h"
 #include "platform/console/console.h"
 #include "platform/os2/ultra1.h"
@@ -78,6 +79,10 @@ static void StartVoice(uint16_t index, ZSS_Voice& v) {
     const uint32_t last = a + n - 1;
     uint32_t end = last;
     if (s->Flags & ZSS_SMP_LOOP) {
+        if (ZSS_Ft2StartStaysSilent(v.StartOffset, le)) {
+            ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+            return;
+        }
         if (v.StartOffset > n - 1) v.StartOffset = ls;
         end = le > 0 && a + le - 1 < last ? a + le - 1 : last;
     }

@@ -48,6 +48,10 @@ enum {
     ZSS_ERROR_STATE = -8        /* not now: the output is set before the first render */
 };
 
+/* The rules the player plays by: the system's own (the default), or FastTracker 2's wherever
+ * the two differ. */
+enum { ZSS_RULES_SYSTEM = 0, ZSS_RULES_FT2 = 1 };
+
 /* The library version, "0.2.1". */
 ZSS_API const char *zss_version(void);
 /* A fixed text for an error code ("no module is open", ...); never null. */
@@ -57,7 +61,8 @@ ZSS_API const char *zss_last_error(void);
 
 /* Open a module from `size` bytes at `data`, which the library no longer needs on return, or
  * from a file (a regular file; names of at most 255 bytes). On success *song names it; on
- * failure *song is 0. The output starts as 44100 Hz, stereo, 16-bit, volume 128, not looping. */
+ * failure *song is 0. The output starts as 44100 Hz, stereo, 16-bit, volume 128, not looping,
+ * under the system's rules. */
 ZSS_API int zss_open_memory(const void *data, size_t size, zss_song *song);
 ZSS_API int zss_open_file(const char *path, zss_song *song);
 /* Stops the song and frees everything it holds. */
@@ -72,6 +77,9 @@ ZSS_API int zss_set_volume(zss_song song, unsigned volume);
 /* Non-zero: the song plays on for ever, as the player loops it. Zero (the default): rendering
  * ends where a row already played comes round again, counting from this call. */
 ZSS_API int zss_set_loop(zss_song song, int loop);
+/* The player's rules, ZSS_RULES_SYSTEM or ZSS_RULES_FT2. Only before the first zss_render or
+ * zss_jump: ZSS_ERROR_STATE after. */
+ZSS_API int zss_set_rules(zss_song song, int rules);
 
 /* Renders up to `frames` frames into `buffer` (frames times channels times bits/8 bytes) and
  * returns how many it wrote: all of them, fewer at the song's end when not looping, then 0.

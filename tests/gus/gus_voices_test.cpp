@@ -1,5 +1,6 @@
 #include "tests/gus/gus_fixture.h"
 
+#include "core/rules.h"
 #include "player/player.h"
 
 namespace {
@@ -129,6 +130,25 @@ TEST_F(GusVoiceTest, ARefusedSampleStartsNothing) {
     StartNote(&huge.Record);
     EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
     EXPECT_EQ(Voices[0].Flags, 0u);
+}
+
+// A start at or past a looping sample's loop end: the card plays it under the system's rules and
+// leaves the voice silent under FT2's, as the mixer does.
+TEST_F(GusVoiceTest, AStartPastTheLoopEndUnderBothRules) {
+    TestSample looped(1000, ZSS_SMP_LOOP, 200, 800);
+    ASSERT_TRUE(ZSS_GusLoadSample(&looped.Record));
+    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+        SCOPED_TRACE(rules);
+        ZSS_ActiveRules = rules;
+        for (uint32_t offset : {800u, 900u}) {
+            StartNote(&looped.Record, offset);
+            EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, rules ? ZSS_GF1_STOPPED : 0);
+            EXPECT_EQ(Voices[0].Flags & ZSS_VF_ACTIVE, rules ? 0u : ZSS_VF_ACTIVE);
+        }
+        StartNote(&looped.Record, 799);  // the loop's last point plays under both
+        EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, 0);
+    }
+    ZSS_ActiveRules = 0;
 }
 
 TEST_F(GusVoiceTest, TheCardPlaysToItsSinkAtItsOutputRate) {

@@ -208,6 +208,7 @@ TEST_F(LibraryApiTest, ACallAfterCloseIsNotOpen) {
         EXPECT_EQ(zss_set_output(song, 44100, 2, 16), ZSS_ERROR_NOT_OPEN);
         EXPECT_EQ(zss_set_volume(song, 64), ZSS_ERROR_NOT_OPEN);
         EXPECT_EQ(zss_set_loop(song, 1), ZSS_ERROR_NOT_OPEN);
+        EXPECT_EQ(zss_set_rules(song, ZSS_RULES_FT2), ZSS_ERROR_NOT_OPEN);
         EXPECT_EQ(zss_name(song), nullptr);
         EXPECT_EQ(zss_channels(song), ZSS_ERROR_NOT_OPEN);
         EXPECT_EQ(zss_song_length(song), ZSS_ERROR_NOT_OPEN);
@@ -227,6 +228,7 @@ TEST_F(LibraryApiTest, SettingsOutOfRangeAreRefused) {
     } outputs[] = {{999, 2, 16}, {65536, 2, 16}, {44100, 0, 16}, {44100, 3, 16}, {44100, 2, 12}, {44100, 2, 0}};
     for (const auto& o : outputs) EXPECT_EQ(zss_set_output(Song, o.Rate, o.Channels, o.Bits), ZSS_ERROR_ARGUMENT);
     EXPECT_EQ(zss_set_volume(Song, 129), ZSS_ERROR_ARGUMENT);
+    for (int rules : {-1, 2}) EXPECT_EQ(zss_set_rules(Song, rules), ZSS_ERROR_ARGUMENT);
     EXPECT_EQ(zss_jump(Song, 2), ZSS_ERROR_ARGUMENT);
     EXPECT_NE(std::string(zss_last_error()).find("past the song's 2 orders"), std::string::npos);
     EXPECT_EQ(zss_set_output(Song, 1000, 1, 8), ZSS_OK);
@@ -235,6 +237,8 @@ TEST_F(LibraryApiTest, SettingsOutOfRangeAreRefused) {
     std::vector<uint8_t> buffer(4000);
     ASSERT_GT(zss_render(Song, buffer.data(), 100), 0);
     EXPECT_EQ(zss_set_output(Song, 22050, 2, 16), ZSS_ERROR_STATE);
+    EXPECT_NE(std::string(zss_last_error()).find("before the first render"), std::string::npos);
+    EXPECT_EQ(zss_set_rules(Song, ZSS_RULES_FT2), ZSS_ERROR_STATE);
     EXPECT_NE(std::string(zss_last_error()).find("before the first render"), std::string::npos);
     EXPECT_EQ(zss_set_volume(Song, 128), ZSS_OK);
 }

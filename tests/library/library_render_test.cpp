@@ -180,3 +180,48 @@ TEST_F(LibraryApiTest, TheVolumeScalesTheSound) {
     EXPECT_EQ(peak(0), 0);
     EXPECT_NEAR(static_cast<double>(peak(64)) / full, 0.5, 0.05);
 }
+
+// A fade-in written A11 from volume 0: the system's rules slide by neither nibble, so the note
+// stays silent; FT2's slide up.
+static XmSong FadeInSong() {
+    XmSong song = HardLeftSong();
+    song.Patterns[0].At(0, 0) = {49, 1, 0x10, 0x0A, 0x11};
+    return song;
+}
+
+static bool Silent(const std::string& pcm) { return pcm.find_first_not_of('\0') == std::string::npos; }
+
+// The system's rules unless FT2's are chosen, and each the stream zssrender writes under them.
+TEST_F(LibraryApiTest, TheRulesAreTheSystemsUnlessFt2sAreChosen) {
+    const Output output{44100, 2, 16};
+    const std::string path = WriteFile(Dir + "/fade.xm", Image(FadeInSong()));
+    auto render = [&](int rules) {
+        zss_song song = 0;
+        EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK) << zss_last_error();
+        if (rules >= 0) {
+            EXPECT_EQ(zss_set_rules(song, rules), ZSS_OK) << zss_last_error();
+        }
+        std::string pcm = RenderAll(song, output, 1000, 600 * 44100);
+        zss_close(song);
+        return pcm;
+    };
+    const std::string byDefault = render(-1), system = render(ZSS_RULES_SYSTEM), ft2 = render(ZSS_RULES_FT2);
+    ASSERT_FALSE(system.empty());
+    EXPECT_TRUE(Silent(system));
+    EXPECT_FALSE(Silent(ft2));
+    EXPECT_EQ(ft2.size(), system.size());
+    EXPECT_TRUE(byDefault == system);
+    EXPECT_TRUE(system == ZssrenderRaw(path, ZssrenderArguments(output), Dir + "/system.raw"));
+    EXPECT_TRUE(ft2 == ZssrenderRaw(path, ZssrenderArguments(output) + " --rules=ft2", Dir + "/ft2.raw"));
+
+    // The rules hold through a change of output, and FT2's chosen for one song are not the next one's.
+    zss_song song = 0;
+    ASSERT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+    ASSERT_EQ(zss_set_rules(song, ZSS_RULES_FT2), ZSS_OK);
+    ASSERT_EQ(zss_set_output(song, 22050, 1, 8), ZSS_OK);
+    const std::string ft2Mono = RenderAll(song, Output{22050, 1, 8}, 1000, 600 * 22050);
+    zss_close(song);
+    EXPECT_TRUE(ft2Mono == ZssrenderRaw(path, ZssrenderArguments(Output{22050, 1, 8}) + " --rules=ft2",
+                                        Dir + "/ft2mono.raw"));
+    EXPECT_TRUE(render(-1) == system);
+}

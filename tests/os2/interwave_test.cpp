@@ -1,6 +1,7 @@
 // The GF1/Interwave device against the emulated kernel driver and the card under it.
 #include <atomic>
 
+#include "core/rules.h"
 #include "devices/os2/interwave.h"
 #include "player/player.h"
 #include "tests/os2/os2_fixture.h"
@@ -219,6 +220,35 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
     EXPECT_EQ(card.Synth.Voices[0].Control & ZSS_GF1_STOPPED, 0);  // the sample at card address 0 plays
     EXPECT_EQ(card.Synth.Voices[1].Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
     EXPECT_EQ(ZSS_Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
+    ZSS_VoiceTable = nullptr;
+    ZSS_ActiveVoices = 0;
+}
+
+// A start at or past a looping sample's loop end: the card plays it under the system's rules and
+// leaves the voice silent under FT2's, as the mixer does.
+TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
+    TestSample looped(1000, ZSS_SMP_LOOP, 200, 800);
+    ASSERT_TRUE(Gf1LoadSample(&looped.Record));
+    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
+    ZSS_VoiceTable = voices;
+    ZSS_ActiveVoices = 4;
+    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+        for (uint32_t offset : {799u, 800u, 900u}) {
+            SCOPED_TRACE(testing::Message() << "rules " << rules << ", offset " << offset);
+            ZSS_ActiveRules = rules;
+            voices[0].Sample = &looped.Record;
+            voices[0].StartOffset = offset;
+            voices[0].Frequency = 8363;
+            voices[0].FinalVolume = 64;
+            voices[0].Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
+            Gf1UpdateVoices();
+            const bool silent = rules != 0 && offset >= 800;
+            EXPECT_EQ(ZSS_Gf1Snapshot().Synth.Voices[0].Control & ZSS_GF1_STOPPED, silent ? ZSS_GF1_STOPPED : 0);
+            EXPECT_EQ(voices[0].Flags & ZSS_VF_ACTIVE, silent ? 0u : ZSS_VF_ACTIVE);
+        }
+    }
+    ZSS_ActiveRules = 0;
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
 }
