@@ -1,6 +1,9 @@
 // The voice layer's operations: notes to periods to rates, volumes, panning, note start and
-// release. Every write to a voice record from the player goes through here.
+// release, and clearing the table. Every write to a voice record from the player goes through here.
+#include <cstring>
+
 #include "core/device.h"
+#include "core/pattern_commands.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
@@ -26,8 +29,8 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
 }
 
 uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune) {
-    // 96, the format's highest note, has no period: 95 is the last one accepted.
-    if (sample == nullptr || note > 95) return 0;
+    // B-7, the format's highest note, has no period.
+    if (sample == nullptr || note > note::As7) return 0;
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         // FT2 starts no note outside its ten octaves.
@@ -131,7 +134,7 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
     // Note 0 is no note and would index the key map before its start.
-    if (v == nullptr || note == 0 || note > 95) return false;
+    if (v == nullptr || note == note::None || note > note::As7) return false;
     if (ins == nullptr) {
         // FT2 starts an empty instrument instead, which silences the voice.
         if (ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
@@ -169,4 +172,8 @@ void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset) {
     if (v == nullptr) return;
     v->StartOffset = offset;
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME);
+}
+
+void ZSS_ClearVoices() {
+    if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
 }

@@ -1,14 +1,10 @@
 // Volume slides, set volume, global volume, fine volume slides and note cut.
+#include <algorithm>
+
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
-
-constexpr int16_t kMaxVolume = 64;
-
-static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
-}
 
 // Both nibbles set is no slide at all (FT2 slides up by x); a zero parameter keeps the last one.
 static void SlideSetting(uint16_t param, int8_t& slide) {
@@ -21,16 +17,12 @@ static void SlideSetting(uint16_t param, int8_t& slide) {
         slide = static_cast<int8_t>(-y);
 }
 
-static int32_t Limit(int32_t value, int32_t high) {
-    return value < 0 ? 0 : (value > high ? high : value);
-}
-
 void ZSS_VolumeSlideSetting(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().VolumeSlide); }
 
 void ZSS_VolumeSlideStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    ch.Volume = static_cast<int16_t>(Limit(ch.Volume + ch.VolumeSlide, kMaxVolume));
-    SetVoiceToVolume(ch);
+    ch.Volume = static_cast<int16_t>(std::clamp<int32_t>(ch.Volume + ch.VolumeSlide, 0, vol::MaxVolume));
+    ZSS_SetVoiceToVolume(ch);
 }
 
 void ZSS_VolumeSlideFirst(uint16_t param) { ZSS_VolumeSlideSetting(param); }
@@ -44,7 +36,7 @@ void ZSS_SetVolumeFirst(uint16_t param) {
 // The voice layer folds the global volume in only for voices whose volume changed; a new global
 // volume has to reach every channel on the tick it is set, as in FT2, not on the next row.
 static void SetGlobalVolume(int32_t volume) {
-    uint8_t value = static_cast<uint8_t>(Limit(volume, kMaxVolume));
+    uint8_t value = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
     if (value == PlayerGlobalVolume) return;
     ZSS_StoreShared(PlayerGlobalVolume, value);
     for (uint16_t c = 0, n = ZSS_PlayedChannels(); c < n; ++c)
@@ -61,15 +53,14 @@ void ZSS_GlobalVolumeSlideTicks() {
 
 void ZSS_FineVolumeUpFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    int32_t volume = ch.Volume + static_cast<int32_t>(param);
-    ch.Volume = static_cast<int16_t>(volume > kMaxVolume ? kMaxVolume : volume);
-    SetVoiceToVolume(ch);
+    ch.Volume = static_cast<int16_t>(std::min<int32_t>(ch.Volume + static_cast<int32_t>(param), vol::MaxVolume));
+    ZSS_SetVoiceToVolume(ch);
 }
 
 void ZSS_FineVolumeDownFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Volume = static_cast<int16_t>(static_cast<int32_t>(param) > ch.Volume ? 0 : ch.Volume - param);
-    SetVoiceToVolume(ch);
+    ZSS_SetVoiceToVolume(ch);
 }
 
 // FT2 keeps a step for EA0 and one for EB0 to repeat; the volume column's fine slides keep none.
