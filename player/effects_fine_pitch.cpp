@@ -41,6 +41,7 @@ void ZSS_ArpeggioTicks() {
     }
     uint16_t c = PlayerState->CurrentChannel;
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    // The octave on FT2's Amiga table (ft2_rules_test AMIGA_PERIODS).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         ZSS_SetVoicePeriod(c, ZSS_AmigaSemitonePeriod(ch.Period, semitones, sample != nullptr ? sample->Finetune : 0));
         return;

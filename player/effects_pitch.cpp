@@ -31,7 +31,8 @@ void ZSS_PortaDownTicks() {
 }
 
 // FT2 takes a row's tone portamento speed from the volume column's Fx when it has one: 3xx on
-// that row keeps its own out of the shared memory, and both then slide at that speed.
+// that row keeps its own out of the shared memory, and both then slide at that speed
+// (libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta).
 void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     bool columnSpeed = PlayerState->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
@@ -40,11 +41,13 @@ void ZSS_TonePortaFirst(uint16_t param) {
         ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
 }
 
-// The voice's sample's note; FT2 takes the finetune the sounding note was started with.
+// The voice's sample's note; FT2 takes the finetune the sounding note was started with (FT2's
+// replayer, no recording here; ft2_rules_test PORTA_TARGET_FINETUNE).
 uint16_t ZSS_TonePortaTargetOf(uint16_t note) {
     uint16_t c = PlayerState->CurrentChannel;
     if (!ZSS_Follows(ZSS_FT2_PORTA_TARGET_FINETUNE)) return static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(c, note));
-    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(ZSS_ChannelSample(c), note, ZSS_CurrentChannelRecord().Finetune));
+    int32_t finetune = ZSS_CurrentChannelRecord().Finetune;
+    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(ZSS_ChannelSample(c), note, finetune));
 }
 
 void ZSS_TonePortaTicks() {
@@ -67,6 +70,7 @@ void ZSS_TonePortaTicks() {
 
 // The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
 uint16_t ZSS_SemitonePeriod(uint16_t period) {
+    // FT2's Amiga semitones (libxm-test_glissando-control-amiga).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         const ZSS_Sample* sample = ZSS_ChannelSample(PlayerState->CurrentChannel);
         return ZSS_AmigaSemitonePeriod(period, 0, sample != nullptr ? sample->Finetune : 0);
@@ -79,7 +83,8 @@ uint16_t ZSS_SemitonePeriod(uint16_t period) {
 }
 
 // Moves the voice around the base period; the first half of the wave raises the pitch. FT2's
-// vibrato is four times as deep and lowers the pitch first.
+// vibrato is four times as deep and lowers the pitch first (libxmp's periods on
+// openmpt-test_VibratoWaveforms; ft2_rules_test VIBRATO).
 void ZSS_VibratoStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t wave = ZSS_WaveValue(ch.VibratoControl, ch.VibratoPosition, ch.VibratoPosition);
@@ -98,7 +103,8 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn) {
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
     if (x > 0) ch.VibratoSpeed = x;
     if (y > 0) ch.VibratoDepth = y;
-    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number.
+    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number
+    // (ft2_rules_test VIBRATO).
     if (ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     if (!carriedOn && ch.VibratoControl < fx::kWaveKeepsPosition) ch.VibratoPosition = 0;
     ZSS_VibratoStep();

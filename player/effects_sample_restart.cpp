@@ -58,7 +58,8 @@ static void MultiRetrigStep() {
     uint16_t c = PlayerState->CurrentChannel;
     const RetrigChange& change = kRetrigChanges[ch.RetrigVolume & 0x0F];
     int32_t volume = ch.Volume;
-    // x6 is FT2's v/2 + v/8 + v/16, roughly two thirds.
+    // x6 is FT2's v/2 + v/8 + v/16, roughly two thirds (FT2's replayer; the player test
+    // MultiRetriggerCountsAcrossRowsAndChangesTheVolume, R63).
     if ((ch.RetrigVolume & 0x0F) == 6)
         volume = (volume >> 1) + (volume >> 3) + (volume >> 4);
     else if (change.Times != 0)
@@ -76,7 +77,8 @@ static void MultiRetrigStep() {
 }
 
 // A note on the row has just started the sample, so the count starts there; without one the
-// first tick counts like the others, but only when the volume column is empty (FT2 skips it then).
+// first tick counts like the others, but only when the volume column is empty (FT2 skips it then:
+// FT2's replayer; the player test MultiRetriggerAgainstTheVolumeColumn).
 void ZSS_MultiRetrigFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.RetrigVolume = static_cast<uint8_t>(param >> 4);

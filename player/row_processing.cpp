@@ -163,5 +163,6 @@ void ZSS_StartChannelNote() {
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
     ch.Finetune = sample != nullptr ? sample->Finetune : 0;
+    // Under FT2's rules the waves restart with the envelopes instead (ZSS_RestartWaves).
     if (!ZSS_Follows(ZSS_FT2_VIBRATO)) ZSS_TremoloNoteStarted();
 }
