@@ -73,7 +73,8 @@ static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
         v.FadeoutVolume = static_cast<uint16_t>(v.FadeoutVolume - ins.Fadeout);
         ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
     } else {
-        // FT2 leaves the voice running, silent until an instrument number restarts the fade-out.
+        // FT2 leaves the voice running, silent until an instrument number restarts the fade-out
+        // (libxm-test_instrument-fadeout, butano_mj_totsnuk01; ft2_rules_test FADE_OUT_KEEPS_VOICE).
         v.FadeoutVolume = 0;
         ZSS_SetVoiceFlags(v, ZSS_Follows(ZSS_FT2_FADE_OUT_KEEPS_VOICE) ? ZSS_VF_VOLUME : ZSS_VF_STOP);
     }

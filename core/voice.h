@@ -73,3 +73,6 @@ void ZSS_UpdateEnvelopes();
 // Moves the voice's envelopes to a tick position (effect Lxx); in envelopes.cpp.
 void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position);
 void ZSS_UpdateVoices();
+// Empties every voice record, so that nothing names the samples and instruments of a module
+// about to be freed.
+void ZSS_ClearVoices();

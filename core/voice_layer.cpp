@@ -1,6 +1,9 @@
 // The voice layer's operations: notes to periods to rates, volumes, panning, note start and
-// release. Every write to a voice record from the player goes through here.
+// release, and clearing the table. Every write to a voice record from the player goes through here.
+#include <cstring>
+
 #include "core/device.h"
+#include "core/pattern_commands.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
@@ -26,15 +29,16 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
 }
 
 uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune) {
-    // 96, the format's highest note, has no period: 95 is the last one accepted.
-    if (sample == nullptr || note > 95) return 0;
+    // B-7, the format's highest note, has no period.
+    if (sample == nullptr || note > note::As7) return 0;
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
-        // FT2 starts no note outside its ten octaves.
+        // FT2 starts no note outside its ten octaves (its Amiga table; ft2_rules_test AMIGA_PERIODS).
         if (n < 0 || n >= 119) return 0;
         return ZSS_AmigaPeriod(static_cast<uint32_t>(16 * n + (finetune >> 3) + 16));
     }
-    // FT2's table has 16 steps a semitone: the finetune counts in whole eighths, rounded down.
+    // FT2's table has 16 steps a semitone: the finetune counts in whole eighths, rounded down
+    // (ft2_rules_test FINETUNE_STEPS).
     int32_t period = ZSS_Follows(ZSS_FT2_FINETUNE_STEPS) ? 7680 - 64 * n - 4 * (finetune >> 3) : 7680 - 64 * n - finetune / 2;
     return static_cast<uint32_t>(period);
 }
@@ -53,7 +57,7 @@ uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr) return 0;
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
-        // FT2's Amiga rate: 8363 Hz at C-4's period 1712.
+        // FT2's Amiga rate: 8363 Hz at C-4's period 1712 (ft2_rules_test AMIGA_PERIODS).
         uint32_t rate = period == 0 ? 0 : 8363u * 1712u / period;
         v->Frequency = rate;
         return rate;
@@ -131,9 +135,10 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
     // Note 0 is no note and would index the key map before its start.
-    if (v == nullptr || note == 0 || note > 95) return false;
+    if (v == nullptr || note == note::None || note > note::As7) return false;
     if (ins == nullptr) {
-        // FT2 starts an empty instrument instead, which silences the voice.
+        // FT2 starts an empty instrument instead, which silences the voice (milkytracker_theday,
+        // order 25 row 6; ft2_rules_test MISSING_INSTRUMENT_CUTS).
         if (ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) ZSS_SetVoiceFlags(*v, ZSS_VF_STOP);
         return false;
     }
@@ -157,7 +162,8 @@ void ZSS_KeyOffVoice(uint32_t voice) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr || v->Instrument == nullptr) return;
     // Without a volume envelope there is nothing to fade along, so the note ends at once. FT2
-    // only silences it (the player sets its volume to 0), so that a later volume is heard again.
+    // only silences it (the player sets its volume to 0), so that a later volume is heard again
+    // (FT2's recording in openmpt-test_keyoff+instr; ft2_rules_test KEY_OFF_SILENCES).
     if ((v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON) || ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES))
         ZSS_SetVoiceFlags(*v, ZSS_VF_RELEASED);
     else
@@ -169,4 +175,8 @@ void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset) {
     if (v == nullptr) return;
     v->StartOffset = offset;
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME);
+}
+
+void ZSS_ClearVoices() {
+    if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
 }

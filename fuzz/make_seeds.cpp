@@ -80,7 +80,7 @@ static std::vector<std::pair<std::string, XmSong>> XmSeeds() {
         seeds.emplace_back("oneshot", s);
     }
     {
-        XmSong s = Song([](XmPattern& p) { p.At(8, 0).Note = XM_KEY_OFF; });
+        XmSong s = Song([](XmPattern& p) { p.At(8, 0).Note = note::KeyOff; });
         s.Instruments[0].VolumeEnvelope = Envelope(1 | 2 | 4);
         s.Instruments[0].PanningEnvelope = Envelope(1 | 4);
         s.Instruments[0].Fadeout = 4000;

@@ -3,14 +3,15 @@
 #pragma once
 #include <cstdint>
 
-// The panning a volume-column byte Cx sets: x times 17, so that CF is full right; FT2's x times 16.
+// The panning a volume-column byte Cx sets: x times 17, so that CF is full right; FT2's x times 16
+// (volume_column.cpp).
 uint8_t ZSS_VolumeColumnPanning(uint8_t x);
 
 // Entries without action
 void ZSS_NoFirstTick(uint16_t param);
 void ZSS_NoOtherTicks();
 
-// Pitch: portamento, tone portamento, vibrato and their volume-slide combinations
+// Pitch: portamento, tone portamento, vibrato and their volume-slide combinations (effects_pitch.cpp)
 void ZSS_PortaUpFirst(uint16_t param);
 void ZSS_PortaUpTicks();
 void ZSS_PortaDownFirst(uint16_t param);
@@ -35,7 +36,7 @@ uint16_t ZSS_TonePortaTargetOf(uint16_t note);
 // Magnitude 0..255 of the vibrato or tremolo wave at a position (effect_waves.cpp)
 uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn);
 
-// Arpeggio, fine and extra fine portamento, finetune
+// Arpeggio, fine and extra fine portamento, finetune (effects_fine_pitch.cpp)
 void ZSS_ArpeggioFirst(uint16_t param);
 void ZSS_ArpeggioTicks();
 void ZSS_FinePortaUpFirst(uint16_t param);
@@ -45,7 +46,7 @@ void ZSS_ExtraFinePortaDownFirst(uint16_t param);
 void ZSS_ExtraFinePortaFirst(uint16_t param);
 void ZSS_SetFinetuneFirst(uint16_t param);
 
-// Tremolo and tremor
+// Tremolo and tremor (effects_tremolo.cpp)
 void ZSS_TremoloFirst(uint16_t param);
 void ZSS_TremoloTicks();
 void ZSS_TremoloControlFirst(uint16_t param);
@@ -53,7 +54,7 @@ void ZSS_TremoloNoteStarted();
 void ZSS_TremorFirst(uint16_t param);
 void ZSS_TremorTicks();
 
-// Volume: slides, set volume, global volume, fine slides, note cut
+// Volume: slides, set volume, global volume, fine slides, note cut (effects_volume.cpp)
 void ZSS_VolumeSlideSetting(uint16_t param);
 void ZSS_VolumeSlideStep();
 void ZSS_VolumeSlideFirst(uint16_t param);
@@ -68,24 +69,30 @@ void ZSS_FineVolumeDownEffectFirst(uint16_t param);
 void ZSS_NoteCutFirst(uint16_t param);
 void ZSS_NoteCutTicks();
 
-// Flow: position jump, pattern break, speed and tempo, pattern loop and delay
+// Flow: position jump, pattern break, speed and tempo, pattern loop and delay (effects_flow.cpp)
 void ZSS_PositionJumpFirst(uint16_t param);
 void ZSS_PatternBreakFirst(uint16_t param);
 void ZSS_SetSpeedFirst(uint16_t param);
 void ZSS_PatternLoopFirst(uint16_t param);
 void ZSS_PatternDelayFirst(uint16_t param);
 
-// Sample: panning and its slide, sample offset, retriggers, note delay, key off, envelope position
+// Panning and its slide (effects_panning.cpp)
 void ZSS_SetPanningFirst(uint16_t param);
+void ZSS_PanningSlideFirst(uint16_t param);
+void ZSS_PanningSlideTicks();
+
+// Sample offset and the retriggers (effects_sample_restart.cpp)
 void ZSS_SampleOffsetFirst(uint16_t param);
 void ZSS_RetriggerFirst(uint16_t param);
 void ZSS_RetriggerTicks();
+void ZSS_MultiRetrigFirst(uint16_t param);
+void ZSS_MultiRetrigTicks();
+
+// Note delay (effects_note_delay.cpp)
 void ZSS_NoteDelayFirst(uint16_t param);
 void ZSS_NoteDelayTicks();
+
+// Key off and envelope position (effects_envelope.cpp)
 void ZSS_KeyOffFirst(uint16_t param);
 void ZSS_KeyOffTicks();
 void ZSS_EnvelopePositionFirst(uint16_t param);
-void ZSS_PanningSlideFirst(uint16_t param);
-void ZSS_PanningSlideTicks();
-void ZSS_MultiRetrigFirst(uint16_t param);
-void ZSS_MultiRetrigTicks();

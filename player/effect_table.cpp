@@ -1,57 +1,51 @@
-// The main effects by effect index: E is split into E0..EF at 36..51 by the decoder.
+// The main effects by effect index: E is split into E0..EF by the decoder.
 #include "player/effect_handlers.h"
 #include "player/player.h"
 
 void ZSS_NoFirstTick(uint16_t) {}
 void ZSS_NoOtherTicks() {}
 
-static constexpr ZSS_CommandHandlers kNone{ZSS_NoFirstTick, ZSS_NoOtherTicks};
+// Entries are placed by their index, so the table cannot drift from the numbering.
+static constexpr std::array<ZSS_CommandHandlers, fx::Count> EffectTable() {
+    std::array<ZSS_CommandHandlers, fx::Count> t{};
+    t.fill({ZSS_NoFirstTick, ZSS_NoOtherTicks});
+    t[fx::Arpeggio] = {ZSS_ArpeggioFirst, ZSS_ArpeggioTicks};
+    t[fx::PortaUp] = {ZSS_PortaUpFirst, ZSS_PortaUpTicks};
+    t[fx::PortaDown] = {ZSS_PortaDownFirst, ZSS_PortaDownTicks};
+    t[fx::TonePorta] = {ZSS_TonePortaFirst, ZSS_TonePortaTicks};
+    t[fx::Vibrato] = {ZSS_VibratoFirst, ZSS_VibratoTicks};
+    t[fx::TonePortaVolumeSlide] = {ZSS_TonePortaVolumeSlideFirst, ZSS_TonePortaVolumeSlideTicks};
+    t[fx::VibratoVolumeSlide] = {ZSS_VibratoVolumeSlideFirst, ZSS_VibratoVolumeSlideTicks};
+    t[fx::Tremolo] = {ZSS_TremoloFirst, ZSS_TremoloTicks};
+    t[fx::SetPanning] = {ZSS_SetPanningFirst, ZSS_NoOtherTicks};
+    t[fx::SampleOffset] = {ZSS_SampleOffsetFirst, ZSS_NoOtherTicks};
+    t[fx::VolumeSlide] = {ZSS_VolumeSlideFirst, ZSS_VolumeSlideStep};
+    t[fx::PositionJump] = {ZSS_PositionJumpFirst, ZSS_NoOtherTicks};
+    t[fx::SetVolume] = {ZSS_SetVolumeFirst, ZSS_NoOtherTicks};
+    t[fx::PatternBreak] = {ZSS_PatternBreakFirst, ZSS_NoOtherTicks};
+    t[fx::SetSpeed] = {ZSS_SetSpeedFirst, ZSS_NoOtherTicks};
+    t[fx::GlobalVolume] = {ZSS_GlobalVolumeFirst, ZSS_NoOtherTicks};
+    t[fx::GlobalVolumeSlide] = {ZSS_GlobalVolumeSlideFirst, ZSS_GlobalVolumeSlideTicks};
+    t[fx::KeyOff] = {ZSS_KeyOffFirst, ZSS_KeyOffTicks};
+    t[fx::EnvelopePosition] = {ZSS_EnvelopePositionFirst, ZSS_NoOtherTicks};
+    t[fx::PanningSlide] = {ZSS_PanningSlideFirst, ZSS_PanningSlideTicks};
+    t[fx::MultiRetrig] = {ZSS_MultiRetrigFirst, ZSS_MultiRetrigTicks};
+    t[fx::Tremor] = {ZSS_TremorFirst, ZSS_TremorTicks};
+    t[fx::ExtraFinePorta] = {ZSS_ExtraFinePortaFirst, ZSS_NoOtherTicks};
+    t[fx::FinePortaUp] = {ZSS_FinePortaUpFirst, ZSS_NoOtherTicks};
+    t[fx::FinePortaDown] = {ZSS_FinePortaDownFirst, ZSS_NoOtherTicks};
+    t[fx::Glissando] = {ZSS_GlissandoFirst, ZSS_NoOtherTicks};
+    t[fx::VibratoControl] = {ZSS_VibratoControlFirst, ZSS_NoOtherTicks};
+    t[fx::SetFinetune] = {ZSS_SetFinetuneFirst, ZSS_NoOtherTicks};
+    t[fx::PatternLoop] = {ZSS_PatternLoopFirst, ZSS_NoOtherTicks};
+    t[fx::TremoloControl] = {ZSS_TremoloControlFirst, ZSS_NoOtherTicks};
+    t[fx::Retrigger] = {ZSS_RetriggerFirst, ZSS_RetriggerTicks};
+    t[fx::FineVolumeUp] = {ZSS_FineVolumeUpEffectFirst, ZSS_NoOtherTicks};
+    t[fx::FineVolumeDown] = {ZSS_FineVolumeDownEffectFirst, ZSS_NoOtherTicks};
+    t[fx::NoteCut] = {ZSS_NoteCutFirst, ZSS_NoteCutTicks};
+    t[fx::NoteDelay] = {ZSS_NoteDelayFirst, ZSS_NoteDelayTicks};
+    t[fx::PatternDelay] = {ZSS_PatternDelayFirst, ZSS_NoOtherTicks};
+    return t;
+}
 
-const ZSS_CommandHandlers ZSS_EffectTable[ZSS_EFFECT_COUNT] = {
-    {ZSS_ArpeggioFirst, ZSS_ArpeggioTicks},                          // 0
-    {ZSS_PortaUpFirst, ZSS_PortaUpTicks},                            // 1
-    {ZSS_PortaDownFirst, ZSS_PortaDownTicks},                        // 2
-    {ZSS_TonePortaFirst, ZSS_TonePortaTicks},                        // 3
-    {ZSS_VibratoFirst, ZSS_VibratoTicks},                            // 4
-    {ZSS_TonePortaVolumeSlideFirst, ZSS_TonePortaVolumeSlideTicks},  // 5
-    {ZSS_VibratoVolumeSlideFirst, ZSS_VibratoVolumeSlideTicks},      // 6
-    {ZSS_TremoloFirst, ZSS_TremoloTicks},                            // 7
-    {ZSS_SetPanningFirst, ZSS_NoOtherTicks},                         // 8
-    {ZSS_SampleOffsetFirst, ZSS_NoOtherTicks},                       // 9
-    {ZSS_VolumeSlideFirst, ZSS_VolumeSlideStep},                     // A
-    {ZSS_PositionJumpFirst, ZSS_NoOtherTicks},                       // B
-    {ZSS_SetVolumeFirst, ZSS_NoOtherTicks},                          // C
-    {ZSS_PatternBreakFirst, ZSS_NoOtherTicks},                       // D
-    kNone,                                                           // E, split by the decoder
-    {ZSS_SetSpeedFirst, ZSS_NoOtherTicks},                           // F
-    {ZSS_GlobalVolumeFirst, ZSS_NoOtherTicks},                       // G
-    {ZSS_GlobalVolumeSlideFirst, ZSS_GlobalVolumeSlideTicks},        // H
-    kNone, kNone,                                                    // I, J
-    {ZSS_KeyOffFirst, ZSS_KeyOffTicks},                              // K
-    {ZSS_EnvelopePositionFirst, ZSS_NoOtherTicks},                   // L
-    kNone, kNone, kNone,                                             // M, N, O
-    {ZSS_PanningSlideFirst, ZSS_PanningSlideTicks},                  // P
-    kNone,                                                           // Q
-    {ZSS_MultiRetrigFirst, ZSS_MultiRetrigTicks},                    // R
-    kNone,                                                           // S
-    {ZSS_TremorFirst, ZSS_TremorTicks},                              // T
-    kNone, kNone, kNone,                                             // U, V, W
-    {ZSS_ExtraFinePortaFirst, ZSS_NoOtherTicks},                     // X
-    kNone, kNone,                                                    // Y, Z
-    kNone,                                                           // E0
-    {ZSS_FinePortaUpFirst, ZSS_NoOtherTicks},                        // E1
-    {ZSS_FinePortaDownFirst, ZSS_NoOtherTicks},                      // E2
-    {ZSS_GlissandoFirst, ZSS_NoOtherTicks},                          // E3
-    {ZSS_VibratoControlFirst, ZSS_NoOtherTicks},                     // E4
-    {ZSS_SetFinetuneFirst, ZSS_NoOtherTicks},                        // E5
-    {ZSS_PatternLoopFirst, ZSS_NoOtherTicks},                        // E6
-    {ZSS_TremoloControlFirst, ZSS_NoOtherTicks},                     // E7
-    kNone,                                                           // E8
-    {ZSS_RetriggerFirst, ZSS_RetriggerTicks},                        // E9
-    {ZSS_FineVolumeUpEffectFirst, ZSS_NoOtherTicks},                 // EA
-    {ZSS_FineVolumeDownEffectFirst, ZSS_NoOtherTicks},               // EB
-    {ZSS_NoteCutFirst, ZSS_NoteCutTicks},                            // EC
-    {ZSS_NoteDelayFirst, ZSS_NoteDelayTicks},                        // ED
-    {ZSS_PatternDelayFirst, ZSS_NoOtherTicks},                       // EE
-    kNone,                                                           // EF
-};
+constinit const std::array<ZSS_CommandHandlers, fx::Count> ZSS_EffectTable = EffectTable();

@@ -3,7 +3,7 @@
 #include "player/player.h"
 
 // Tremolo's ramp turns over with the vibrato's position, not its own: FT2 does so, and songs
-// written on it sound that way.
+// written on it sound that way (FT2's replayer; openmpt-test_TremoloWaveforms, X in RESULTS.md).
 uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn) {
     switch (control & 3) {
         case 0:

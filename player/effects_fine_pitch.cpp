@@ -1,21 +1,17 @@
 // Arpeggio, fine and extra fine portamento, and set finetune: pitch changes made once a row or
 // by whole semitones.
+#include <algorithm>
+
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
-constexpr uint16_t kLastStartableNote = 95;
-constexpr uint16_t kVolumeTonePorta = 10;  // holds the note back: the voice keeps the old one
-
-static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
-}
-
 // FT2 counts the arpeggio from the row's end: the step is (speed - tick) mod 3, so the order of
 // the notes depends on the speed. Its table has 16 entries; a row of 17 ticks or more reads the
-// table after it, whose first byte plays the base note and the rest the second step.
+// table after it, whose first byte plays the base note and the rest the second step. FT2's
+// replayer; shown by the player test ArpeggioCountsItsStepsFromTheRowsEnd.
 static uint8_t ArpeggioStep(uint8_t fromEnd) {
     if (fromEnd < 16) return static_cast<uint8_t>(fromEnd % 3);
     return fromEnd == 16 ? 0 : 2;
@@ -25,32 +21,34 @@ static uint8_t ArpeggioStep(uint8_t fromEnd) {
 void ZSS_ArpeggioFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.ArpeggioNotes = static_cast<uint8_t>(param);
-    SetVoiceToPeriod(ch);
+    ZSS_SetVoiceToPeriod(ch);
 }
 
 // FT2 looks the row's note up in a table of 96 semitones and clamps the arpeggio's note at its
 // index 1551, a sixteenth of a semitone under C-8: a note over the top arpeggiates downwards.
-constexpr int32_t kTopSearchedPeriod = 7680 - 64 * 95;  // B-7 without finetune
-constexpr int32_t kArpeggioClampFrom = 1544;            // FT2's index 1550 and up
-constexpr int32_t kArpeggioClampPeriod = 1540;          // its index 1551
+// FT2's replayer (no recording here); the player test ArpeggioClampsItsNotesAtTheTopOfFt2sTable.
+constexpr int32_t kTopSearchedPeriod = 7680 - 64 * (note::B7 - 1);
+constexpr int32_t kArpeggioClampFrom = 1544;    // FT2's index 1550 and up
+constexpr int32_t kArpeggioClampPeriod = 1540;  // its index 1551
 
 void ZSS_ArpeggioTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t step = ArpeggioStep(static_cast<uint8_t>(PlayerState->Speed - PlayerState->RowTick));
     uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
     if (step == 0 || semitones == 0) {
-        SetVoiceToPeriod(ch);
+        ZSS_SetVoiceToPeriod(ch);
         return;
     }
     uint16_t c = PlayerState->CurrentChannel;
-    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+    const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    // The octave on FT2's Amiga table (ft2_rules_test AMIGA_PERIODS).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         ZSS_SetVoicePeriod(c, ZSS_AmigaSemitonePeriod(ch.Period, semitones, sample != nullptr ? sample->Finetune : 0));
         return;
     }
     int32_t top = kTopSearchedPeriod - (sample != nullptr ? sample->Finetune / 2 : 0);
     int32_t base = ZSS_SemitonePeriod(ch.Period);
-    int32_t period = (base < top ? top : base) - static_cast<int32_t>(64 * semitones);
+    int32_t period = std::max(base, top) - static_cast<int32_t>(64 * semitones);
     ZSS_SetVoicePeriod(c, static_cast<uint16_t>(period <= kArpeggioClampFrom ? kArpeggioClampPeriod : period));
 }
 
@@ -61,15 +59,15 @@ static void SlideUp(uint8_t& memory, uint16_t param, uint32_t unit) {
     if (param != 0) memory = static_cast<uint8_t>(param);
     uint32_t step = unit * memory;
     ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
-    SetVoiceToPeriod(ch);
+    ZSS_SetVoiceToPeriod(ch);
 }
 
 static void SlideDown(uint8_t& memory, uint16_t param, uint32_t unit) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) memory = static_cast<uint8_t>(param);
     uint32_t period = ch.Period + unit * memory;
-    ch.Period = period > 0xFFFF ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(period);
-    SetVoiceToPeriod(ch);
+    ch.Period = static_cast<uint16_t>(std::min<uint32_t>(period, 0xFFFF));
+    ZSS_SetVoiceToPeriod(ch);
 }
 
 void ZSS_FinePortaUpFirst(uint16_t param) { SlideUp(ZSS_CurrentChannelRecord().FinePortaUpSpeed, param, 4); }
@@ -92,13 +90,13 @@ void ZSS_ExtraFinePortaFirst(uint16_t param) {
 void ZSS_SetFinetuneFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (s->CellNote == 0 || s->CellNote > kLastStartableNote || s->CellVolumeCommand == kVolumeTonePorta) return;
-    if (ZSS_VoiceTable == nullptr || s->CurrentChannel >= ZSS_MAX_VOICES) return;
-    const ZSS_Sample* sample = ZSS_VoiceTable[s->CurrentChannel].Sample;
+    // The volume column's tone portamento holds the note back: the voice keeps the old one.
+    if (s->CellNote == note::None || s->CellNote > note::As7 || s->CellVolumeCommand == vol::TonePorta) return;
+    const ZSS_Sample* sample = ZSS_ChannelSample(s->CurrentChannel);
     uint32_t period = ZSS_VoiceNoteToPeriod(s->CurrentChannel, s->CellNote);
     if (sample == nullptr || period == 0) return;
     int32_t finetune = (static_cast<int32_t>(param & 0x0F) - 8) * 16;
     ch.Period = static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, s->CellNote, finetune));
     ch.Finetune = static_cast<int8_t>(finetune);
-    SetVoiceToPeriod(ch);
+    ZSS_SetVoiceToPeriod(ch);
 }

@@ -16,7 +16,7 @@ void ZSS_PatternBreakFirst(uint16_t param) {
 }
 
 // F00 is ignored: FT2 would halt the song on that row for good, and a speed of 0 would make a
-// row last 256 ticks; the song goes on at the speed it had.
+// row last 256 ticks; the song goes on at the speed it had (the player test SpeedAndTempo).
 void ZSS_SetSpeedFirst(uint16_t param) {
     if (param == 0) return;
     if (param < 32)
@@ -28,7 +28,9 @@ void ZSS_SetSpeedFirst(uint16_t param) {
 // E60 marks the loop's start on this channel; E6x goes back there x times. Like FT2, the loop
 // writes the break row that D and B write too: a jump or break on the same row leaves the order
 // at whichever row came last, the loop's or the break's. The row also stays behind after the
-// loop, where FT2 starts the next pattern when this one runs out.
+// loop, where FT2 starts the next pattern when this one runs out. FT2's replayer (patternLoop);
+// the player tests PatternLoopAndBreakOnOneRowTakeTheLastRowWritten and
+// PatternLoopRepeatsAndLeavesItsRowForTheNextPattern.
 void ZSS_PatternLoopFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();

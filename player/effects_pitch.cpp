@@ -1,19 +1,11 @@
 // Portamento, tone portamento and vibrato.
+#include <algorithm>
+
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
-
-constexpr uint8_t kVibrato = 4;
-constexpr uint8_t kVibratoVolumeSlide = 6;
-constexpr uint8_t kVibratoKeepsPosition = 4;
-constexpr uint8_t kVolumeVibrato = 6;
-constexpr uint16_t kVolumeTonePorta = 10;
-
-static void SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
-}
 
 void ZSS_PortaUpFirst(uint16_t param) {
     if (param != 0) ZSS_CurrentChannelRecord().PortaUpSpeed = static_cast<uint8_t>(param);
@@ -24,7 +16,7 @@ void ZSS_PortaUpTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t step = 4u * ch.PortaUpSpeed;
     ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
-    SetVoiceToPeriod(ch);
+    ZSS_SetVoiceToPeriod(ch);
 }
 
 void ZSS_PortaDownFirst(uint16_t param) {
@@ -34,26 +26,28 @@ void ZSS_PortaDownFirst(uint16_t param) {
 void ZSS_PortaDownTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t period = ch.Period + 4u * ch.PortaDownSpeed;
-    ch.Period = period > 0xFFFF ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(period);
-    SetVoiceToPeriod(ch);
+    ch.Period = static_cast<uint16_t>(std::min<uint32_t>(period, 0xFFFF));
+    ZSS_SetVoiceToPeriod(ch);
 }
 
 // FT2 takes a row's tone portamento speed from the volume column's Fx when it has one: 3xx on
-// that row keeps its own out of the shared memory, and both then slide at that speed.
+// that row keeps its own out of the shared memory, and both then slide at that speed
+// (libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta).
 void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    bool columnSpeed = PlayerState->CellVolumeCommand == kVolumeTonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
+    bool columnSpeed = PlayerState->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
     if (param != 0 && !columnSpeed) ch.TonePortaSpeed = static_cast<uint8_t>(param);
     if (PlayerState->CellNote != 0)
         ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
 }
 
-// The voice's sample's note; FT2 takes the finetune the sounding note was started with.
+// The voice's sample's note; FT2 takes the finetune the sounding note was started with (FT2's
+// replayer, no recording here; ft2_rules_test PORTA_TARGET_FINETUNE).
 uint16_t ZSS_TonePortaTargetOf(uint16_t note) {
     uint16_t c = PlayerState->CurrentChannel;
     if (!ZSS_Follows(ZSS_FT2_PORTA_TARGET_FINETUNE)) return static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(c, note));
-    const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
-    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(sample, note, ZSS_CurrentChannelRecord().Finetune));
+    int32_t finetune = ZSS_CurrentChannelRecord().Finetune;
+    return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(ZSS_ChannelSample(c), note, finetune));
 }
 
 void ZSS_TonePortaTicks() {
@@ -76,9 +70,9 @@ void ZSS_TonePortaTicks() {
 
 // The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
 uint16_t ZSS_SemitonePeriod(uint16_t period) {
+    // FT2's Amiga semitones (libxm-test_glissando-control-amiga).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
-        uint16_t c = PlayerState->CurrentChannel;
-        const ZSS_Sample* sample = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Sample : nullptr;
+        const ZSS_Sample* sample = ZSS_ChannelSample(PlayerState->CurrentChannel);
         return ZSS_AmigaSemitonePeriod(period, 0, sample != nullptr ? sample->Finetune : 0);
     }
     uint32_t reference = ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, 1);
@@ -89,7 +83,8 @@ uint16_t ZSS_SemitonePeriod(uint16_t period) {
 }
 
 // Moves the voice around the base period; the first half of the wave raises the pitch. FT2's
-// vibrato is four times as deep and lowers the pitch first.
+// vibrato is four times as deep and lowers the pitch first (libxmp's periods on
+// openmpt-test_VibratoWaveforms; ft2_rules_test VIBRATO).
 void ZSS_VibratoStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint32_t wave = ZSS_WaveValue(ch.VibratoControl, ch.VibratoPosition, ch.VibratoPosition);
@@ -108,16 +103,17 @@ void ZSS_StartVibrato(uint16_t param, bool carriedOn) {
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
     if (x > 0) ch.VibratoSpeed = x;
     if (y > 0) ch.VibratoDepth = y;
-    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number.
+    // FT2 moves nothing on the first tick and restarts the wave only with an instrument number
+    // (ft2_rules_test VIBRATO).
     if (ZSS_Follows(ZSS_FT2_VIBRATO)) return;
-    if (!carriedOn && ch.VibratoControl < kVibratoKeepsPosition) ch.VibratoPosition = 0;
+    if (!carriedOn && ch.VibratoControl < fx::kWaveKeepsPosition) ch.VibratoPosition = 0;
     ZSS_VibratoStep();
 }
 
 // Effect still holds the previous row's while a first-tick handler runs.
 bool ZSS_VibratoCarriesOn() {
     const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    return ch.Effect == kVibrato || ch.Effect == kVibratoVolumeSlide || ch.VolumeCommand == kVolumeVibrato;
+    return ch.Effect == fx::Vibrato || ch.Effect == fx::VibratoVolumeSlide || ch.VolumeCommand == vol::Vibrato;
 }
 
 static void VibratoStart(uint16_t param) { ZSS_StartVibrato(param, ZSS_VibratoCarriesOn()); }

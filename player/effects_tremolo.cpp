@@ -1,31 +1,31 @@
 // Tremolo and tremor: they move what the voice plays around the channel's Volume, which stays.
+#include <algorithm>
+
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
-constexpr uint8_t kKeepsPosition = 4;
-constexpr uint8_t kSounding = 0x80;
-constexpr uint8_t kTremolo = 7;
-constexpr uint16_t kFineVolumeDown = 3;  // volume-column commands that set the volume on the first tick
-constexpr uint16_t kFineVolumeUp = 4;
+constexpr uint8_t kSounding = 0x80;  // TremorPosition: the note sounds
 
 static uint8_t PlayVolume(int32_t volume) {
-    uint8_t played = static_cast<uint8_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
+    uint8_t played = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
     ZSS_SetVoiceVolume(PlayerState->CurrentChannel, played);
     return played;
 }
 
 // FT2's tremolo moves only the volume it plays, and nothing on a row's first tick puts that back
 // unless the row sets a volume of its own: a row that goes on with the tremolo so starts from what
-// the last tremolo tick played, not from the channel volume.
+// the last tremolo tick played, not from the channel volume. FT2's recording in
+// openmpt-test_TremoloWaveforms (ticks 24 and 30);
+// the player test TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume.
 void ZSS_TremoloFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.TremoloSpeed = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);
-    bool sets_volume = s->CellVolume != 0 || s->CellInstrument != 0 || s->CellVolumeCommand == kFineVolumeDown ||
-                       s->CellVolumeCommand == kFineVolumeUp;
-    if (ch.Effect == kTremolo && !sets_volume) PlayVolume(ch.TremoloVolume);
+    bool sets_volume = s->CellVolume != 0 || s->CellInstrument != 0 || s->CellVolumeCommand == vol::FineSlideDown ||
+                       s->CellVolumeCommand == vol::FineSlideUp;
+    if (ch.Effect == fx::Tremolo && !sets_volume) PlayVolume(ch.TremoloVolume);
 }
 
 // The first half of the wave raises the volume.
@@ -41,14 +41,15 @@ void ZSS_TremoloControlFirst(uint16_t param) { ZSS_CurrentChannelRecord().Tremol
 // A started note begins the tremolo's wave afresh unless E7x asked to keep it.
 void ZSS_TremoloNoteStarted() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.TremoloControl < kKeepsPosition) ch.TremoloPosition = 0;
+    if (ch.TremoloControl < fx::kWaveKeepsPosition) ch.TremoloPosition = 0;
 }
 
 void ZSS_TremorFirst(uint16_t param) {
     if (param != 0) ZSS_CurrentChannelRecord().TremorParam = static_cast<uint8_t>(param);
 }
 
-// x + 1 ticks sounding, y + 1 silent. The phase carries over rows and notes, as in FT2.
+// x + 1 ticks sounding, y + 1 silent. The phase carries over rows and notes, as in FT2
+// (openmpt-test_TremorRecover agrees tick for tick).
 void ZSS_TremorTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t sounding = ch.TremorPosition & kSounding;

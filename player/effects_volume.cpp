@@ -1,16 +1,13 @@
 // Volume slides, set volume, global volume, fine volume slides and note cut.
+#include <algorithm>
+
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
-constexpr int16_t kMaxVolume = 64;
-
-static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
-}
-
-// Both nibbles set is no slide at all (FT2 slides up by x); a zero parameter keeps the last one.
+// Both nibbles set is no slide at all (FT2 slides up by x: rafkill-data_song2, A31 on pattern 1
+// row 45; ft2_rules_test SLIDE_UP_WINS); a zero parameter keeps the last one.
 static void SlideSetting(uint16_t param, int8_t& slide) {
     uint8_t x = static_cast<uint8_t>((param >> 4) & 0x0F);
     uint8_t y = static_cast<uint8_t>(param & 0x0F);
@@ -21,16 +18,12 @@ static void SlideSetting(uint16_t param, int8_t& slide) {
         slide = static_cast<int8_t>(-y);
 }
 
-static int32_t Limit(int32_t value, int32_t high) {
-    return value < 0 ? 0 : (value > high ? high : value);
-}
-
 void ZSS_VolumeSlideSetting(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().VolumeSlide); }
 
 void ZSS_VolumeSlideStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    ch.Volume = static_cast<int16_t>(Limit(ch.Volume + ch.VolumeSlide, kMaxVolume));
-    SetVoiceToVolume(ch);
+    ch.Volume = static_cast<int16_t>(std::clamp<int32_t>(ch.Volume + ch.VolumeSlide, 0, vol::MaxVolume));
+    ZSS_SetVoiceToVolume(ch);
 }
 
 void ZSS_VolumeSlideFirst(uint16_t param) { ZSS_VolumeSlideSetting(param); }
@@ -42,9 +35,10 @@ void ZSS_SetVolumeFirst(uint16_t param) {
 }
 
 // The voice layer folds the global volume in only for voices whose volume changed; a new global
-// volume has to reach every channel on the tick it is set, as in FT2, not on the next row.
+// volume has to reach every channel on the tick it is set, as in FT2, not on the next row
+// (libxmp_roadblas, G in RESULTS.md; the player test GlobalVolumeReachesEveryChannelOnItsOwnTick).
 static void SetGlobalVolume(int32_t volume) {
-    uint8_t value = static_cast<uint8_t>(Limit(volume, kMaxVolume));
+    uint8_t value = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
     if (value == PlayerGlobalVolume) return;
     ZSS_StoreShared(PlayerGlobalVolume, value);
     for (uint16_t c = 0, n = ZSS_PlayedChannels(); c < n; ++c)
@@ -61,18 +55,18 @@ void ZSS_GlobalVolumeSlideTicks() {
 
 void ZSS_FineVolumeUpFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    int32_t volume = ch.Volume + static_cast<int32_t>(param);
-    ch.Volume = static_cast<int16_t>(volume > kMaxVolume ? kMaxVolume : volume);
-    SetVoiceToVolume(ch);
+    ch.Volume = static_cast<int16_t>(std::min<int32_t>(ch.Volume + static_cast<int32_t>(param), vol::MaxVolume));
+    ZSS_SetVoiceToVolume(ch);
 }
 
 void ZSS_FineVolumeDownFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Volume = static_cast<int16_t>(static_cast<int32_t>(param) > ch.Volume ? 0 : ch.Volume - param);
-    SetVoiceToVolume(ch);
+    ZSS_SetVoiceToVolume(ch);
 }
 
-// FT2 keeps a step for EA0 and one for EB0 to repeat; the volume column's fine slides keep none.
+// FT2 keeps a step for EA0 and one for EB0 to repeat; the volume column's fine slides keep none
+// (libxmp-test_finefx_ft2, openmpt-test_FineVol-LinkMem; ft2_rules_test FINE_VOLUME_MEMORY).
 static uint16_t Remembered(uint8_t& memory, uint16_t param) {
     if (!ZSS_Follows(ZSS_FT2_FINE_VOLUME_MEMORY)) return param;
     if (param != 0) memory = static_cast<uint8_t>(param);
@@ -87,7 +81,7 @@ void ZSS_FineVolumeDownEffectFirst(uint16_t param) {
     ZSS_FineVolumeDownFirst(Remembered(ZSS_CurrentChannelRecord().FineVolumeDownSpeed, param));
 }
 
-// FT2 cuts at once for EC0.
+// FT2 cuts at once for EC0 (libxmp-test_ft2_delay_volume_column, row 32; ft2_rules_test NOTE_CUT_AT_ONCE).
 void ZSS_NoteCutFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.EventTick = static_cast<uint8_t>(param);

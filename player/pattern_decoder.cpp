@@ -3,10 +3,6 @@
 
 #include "player/player_internal.h"
 
-constexpr uint8_t kCommandE = 14;
-constexpr uint8_t kExtendedBase = 36;
-constexpr uint8_t kLastFileEffect = 35;  // Z
-
 // Bounded cursor over the packed data: past the end every byte reads 0 and `Ended` is set, so a
 // cell cut short keeps the fields it has and the cells after it stay empty.
 struct PackedReader {
@@ -40,10 +36,10 @@ static ZSS_Cell DecodeCell(PackedReader& r) {
         cell.Effect = NextByte(r);
         cell.Param = NextByte(r);
     }
-    if (cell.Effect == kCommandE) {
-        cell.Effect = static_cast<uint8_t>(kExtendedBase + (cell.Param >> 4));
+    if (cell.Effect == fx::Extended) {
+        cell.Effect = fx::ExtendedIndex(static_cast<uint8_t>(cell.Param >> 4));
         cell.Param &= 0x0F;
-    } else if (cell.Effect > kLastFileEffect) {
+    } else if (cell.Effect > fx::LastFileEffect) {
         // Numbers past Z would land on the split E commands' indices.
         cell.Effect = 0;
         cell.Param = 0;

@@ -1,6 +1,8 @@
 // Player engine: state, control, timing, rows and the effect tables.
 #pragma once
+#include <array>
 #include <cstdint>
+#include "core/pattern_commands.h"
 #include "core/shared_field.h"
 #include "module/module.h"
 
@@ -9,8 +11,8 @@ struct ZSS_PlayerChannel {
     uint8_t Instrument;
     int16_t Volume;
     uint8_t Panning;
-    uint8_t Effect;
-    uint8_t VolumeCommand;
+    uint8_t Effect;         // the row's fx::Effect, fx::None without one
+    uint8_t VolumeCommand;  // the row's vol::Command, vol::NoCommand without one
     uint16_t Period;
     uint8_t RowNote;
     uint8_t RowInstrument;
@@ -27,8 +29,7 @@ struct ZSS_PlayerChannel {
     int8_t GlobalVolumeSlide;
     uint8_t VolumeColumnSlide;
     uint16_t PanningSlide;
-    uint8_t EventTick;
-    // Added after the first engine: the effects it left without action.
+    uint8_t EventTick;            // the tick of the row a retrigger, key off, note cut or delay acts on
     uint8_t FinePortaUpSpeed;     // E1x
     uint8_t FinePortaDownSpeed;   // E2x
     uint8_t ExtraFineUpSpeed;     // X1x
@@ -78,10 +79,10 @@ struct ZSS_PlayerState {
     int16_t JumpOrder;
     int16_t BreakRow;
     ZSS_PlayerChannel Channels[32];
-    // Added after the first engine: a pattern loop's jump back within the pattern (its row waits
-    // in BreakRow, shared with D and B as in FT2, so the last of them on a row wins), and the row
-    // a loop leaves behind, where the next pattern starts when this one simply runs out.
-    uint8_t LoopJump;  // non-zero: the next row time goes to BreakRow without leaving the order
+    // A pattern loop's jump back within the pattern: non-zero, the next row time goes to BreakRow
+    // (shared with D and B as in FT2, so the last of them on a row wins) without leaving the order.
+    uint8_t LoopJump;
+    // The row a loop leaves behind, where the next pattern starts when this one simply runs out.
     uint8_t LoopBreakRow;
 };
 
@@ -90,7 +91,7 @@ struct ZSS_Cell {
     uint8_t Note;
     uint8_t Instrument;
     uint8_t Volume;
-    uint8_t Effect;  // effect index, see the decoder
+    uint8_t Effect;  // fx::Effect
     uint8_t Param;
 };
 
@@ -99,10 +100,6 @@ constexpr uint32_t ZSS_ROWBUFFER_CHANNELS = 32;
 using ZSS_RowBufferRow = ZSS_Cell[ZSS_ROWBUFFER_CHANNELS];
 
 constexpr uint32_t ZSS_CLOCK_RATE = 1193180;
-constexpr uint8_t ZSS_NO_EFFECT = 255;
-constexpr uint8_t ZSS_NO_VOLUME_COMMAND = 255;
-constexpr uint32_t ZSS_EFFECT_COUNT = 52;
-constexpr uint32_t ZSS_VOLUME_COMMAND_COUNT = 11;
 
 // Player globals
 extern bool PlayerRunning;
@@ -117,8 +114,8 @@ struct ZSS_CommandHandlers {
     void (*FirstTick)(uint16_t param);
     void (*OtherTicks)();
 };
-extern const ZSS_CommandHandlers ZSS_EffectTable[ZSS_EFFECT_COUNT];
-extern const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT];
+extern const std::array<ZSS_CommandHandlers, fx::Count> ZSS_EffectTable;
+extern const std::array<ZSS_CommandHandlers, vol::Count> ZSS_VolumeCommandTable;
 extern const uint8_t VibratoTable[128];
 
 // Tools that follow the song tick by tick (tracing, song-end detection) set this; it is called

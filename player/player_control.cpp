@@ -1,10 +1,10 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
 #include <cstdlib>
-#include <cstring>
 
 #include "core/device.h"
 #include "core/platform.h"
 #include "core/rules.h"
+#include "core/voice.h"
 #include "platform/console/console.h"
 #include "player/player_internal.h"
 
@@ -99,7 +99,7 @@ bool ZSS_DoneModulePlay() {
     HandSamples(ZSS_FreeSample);
     // The voices still name samples and instruments of a module that is about to be freed; a
     // later module must not find them, nor a display read them.
-    if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
+    ZSS_ClearVoices();
     ReleasePlayer();
     return true;
 }

@@ -1,11 +1,30 @@
-// What the player's own files share: the channel being processed and the song's bounds.
+// What the player's own files share: the channel being processed, its voice, and the song's bounds.
 #pragma once
 #include <cstdint>
+#include "core/voice_access.h"
 #include "player/player.h"
 
 // The channel that the dispatching loop named in CurrentChannel.
 inline ZSS_PlayerChannel& ZSS_CurrentChannelRecord() {
     return PlayerState->Channels[PlayerState->CurrentChannel & (ZSS_ROWBUFFER_CHANNELS - 1)];
+}
+
+// The channel's base period and volume, handed to its voice.
+inline void ZSS_SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
+}
+inline void ZSS_SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
+    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
+}
+
+// What the voice of channel `c` plays: null before its first note or without a voice table.
+inline const ZSS_Sample* ZSS_ChannelSample(uint16_t c) {
+    const ZSS_Voice* v = ZSS_VoiceAt(c);
+    return v != nullptr ? v->Sample : nullptr;
+}
+inline const ZSS_Instrument* ZSS_ChannelInstrument(uint16_t c) {
+    const ZSS_Voice* v = ZSS_VoiceAt(c);
+    return v != nullptr ? v->Instrument : nullptr;
 }
 
 // Last playable order. A song length of 0 plays order 0; more than the order table holds is cut.

@@ -45,7 +45,8 @@ void ZSS_PlayerTick() {
     } else if (s->LoopJump) {
         s->LoopJump = 0;
     } else if (s->Row >= s->PatternRows) {
-        // A pattern loop leaves its row behind: the next pattern starts there, as in FT2.
+        // A pattern loop leaves its row behind: the next pattern starts there, as in FT2 (FT2's
+        // replayer; the player test PatternLoopRepeatsAndLeavesItsRowForTheNextPattern).
         s->BreakRow = s->LoopBreakRow;
         s->LoopBreakRow = 0;
         s->JumpOrder = static_cast<int16_t>(s->Order + 1);

@@ -6,25 +6,9 @@
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
-constexpr uint16_t kNoteDelay = 49;
-constexpr uint16_t kTonePortamento = 3;
-constexpr uint16_t kTonePortaVolumeSlide = 5;
-constexpr uint8_t kVolumeVibrato = 6;
-constexpr uint16_t kVolumeTonePortamento = 10;
-constexpr uint16_t kLastNote = 96;
-constexpr uint16_t kKeyOff = 97;
-constexpr uint16_t kKeyOffEffect = 20;  // Kxx
-constexpr uint8_t kKeepsWave = 4;       // E4x: bit 2 keeps the wave across notes
-constexpr uint8_t kFirstSetVolume = 0x10;
-constexpr uint8_t kLastSetVolume = 0x50;
-
-static const ZSS_Sample* VoiceSample(uint16_t voice) {
-    if (ZSS_VoiceTable == nullptr || voice >= ZSS_MAX_VOICES) return nullptr;
-    return ZSS_VoiceTable[voice].Sample;
-}
-
 // FT2: an instrument number without a note becomes the channel's instrument and restarts the
-// envelopes of the sample playing, whose volume and panning come back as under the system's rules.
+// envelopes of the sample playing, whose volume and panning come back as under the system's rules
+// (libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup; ft2_rules_test INSTRUMENT_RESETS).
 static void InstrumentAlone() {
     ZSS_PlayerState* s = PlayerState;
     ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
@@ -32,15 +16,17 @@ static void InstrumentAlone() {
     ZSS_RestartWaves();
 }
 
+// FT2: the vibrato's wave restarts with the envelopes, unless E4x keeps it (ft2_rules_test VIBRATO).
 void ZSS_RestartWaves() {
     if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (!(ch.VibratoControl & kKeepsWave)) ch.VibratoPosition = 0;
+    if (!(ch.VibratoControl & fx::kWaveKeepsPosition)) ch.VibratoPosition = 0;
 }
 
 // Volume-column commands whose first tick only keeps their step for the later ticks: the slides.
 static bool OnlyKeepsItsStep(uint16_t command) {
-    return command == 1 || command == 2 || command == 8 || command == 9;
+    return command == vol::SlideDown || command == vol::SlideUp || command == vol::PanningSlideLeft ||
+           command == vol::PanningSlideRight;
 }
 
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
@@ -49,7 +35,8 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     s->CurrentChannel = c;
     s->CellNote = cell.Note;
     ch.RowNote = cell.Note;
-    // FT2 reads an instrument number past its 128 instruments as none.
+    // FT2 reads an instrument number past its 128 instruments as none (ft2_rules_test
+    // MISSING_INSTRUMENT_CUTS: an instrument number past 128 is none).
     uint8_t instrument = cell.Instrument;
     if (instrument > ZSS_MAX_INSTRUMENTS && ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_CUTS)) instrument = 0;
     s->CellInstrument = instrument;
@@ -58,36 +45,37 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ch.RowVolume = cell.Volume;
     s->CellEffect = cell.Effect;
     s->CellEffectParam = cell.Param;
-    if (s->CellEffect == 0 && s->CellEffectParam == 0) s->CellEffect = ZSS_NO_EFFECT;
+    if (s->CellEffect == fx::Arpeggio && s->CellEffectParam == 0) s->CellEffect = fx::None;
 
-    s->CellVolumeCommand = ZSS_NO_VOLUME_COMMAND;
-    if (s->CellVolume > kLastSetVolume) {
-        s->CellVolumeCommand = s->CellVolume >= 0x60 ? static_cast<uint16_t>(s->CellVolume / 16 - 5) : 0;
+    s->CellVolumeCommand = vol::NoCommand;
+    if (s->CellVolume > vol::SetVolumeLast) {
+        s->CellVolumeCommand = vol::CommandOf(cell.Volume);
         s->CellVolumeParam = s->CellVolume % 16;
         s->CellVolume = 0;
-    } else if (s->CellVolume < kFirstSetVolume) {
+    } else if (s->CellVolume < vol::SetVolumeFirst) {
         // Bytes below 0x10 mean nothing in the format; they would give a negative volume.
         s->CellVolume = 0;
     }
 
     // A change of effect, or the end of the volume column's vibrato, returns the voice to the
     // base period first.
-    bool vibratoEnds = ch.VolumeCommand == kVolumeVibrato && s->CellVolumeCommand != kVolumeVibrato;
+    bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
     if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
-    if (s->CellEffect != kNoteDelay && s->CellNote != 0)
+    if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != kNoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
-             !(s->CellEffect == kKeyOffEffect && s->CellEffectParam == 0))
+    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
+             !(s->CellEffect == fx::KeyOff && s->CellEffectParam == 0))
         InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
-    // acts there, on the delayed tick, apart from the slides, which step on every later tick.
-    bool delayedRow = s->CellEffect == kNoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
-    const ZSS_Sample* sample = VoiceSample(c);
+    // acts there, on the delayed tick, apart from the slides, which step on every later tick
+    // (libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx; ft2_rules_test NOTE_DELAY_ROW).
+    bool delayedRow = s->CellEffect == fx::NoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
+    const ZSS_Sample* sample = ZSS_ChannelSample(c);
     if (!delayedRow) {
         if (s->CellVolume != 0)
-            ch.Volume = static_cast<int16_t>(s->CellVolume - 16);
+            ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
         else if (s->CellInstrument != 0 && sample != nullptr)
             ch.Volume = sample->DefaultVolume;
         ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
@@ -98,9 +86,9 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         }
     }
 
-    if (s->CellVolumeCommand < ZSS_VOLUME_COMMAND_COUNT && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
+    if (s->CellVolumeCommand < vol::Count && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
-    if (s->CellEffect < ZSS_EFFECT_COUNT) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
+    if (s->CellEffect < fx::Count) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 
     ZSS_StoreShared(ch.Effect, s->CellEffect);
     ZSS_StoreShared(ch.VolumeCommand, s->CellVolumeCommand);
@@ -124,12 +112,12 @@ void ZSS_ProcessEffectTicks() {
     for (uint16_t c = 0; c < channels; ++c) {
         s->CurrentChannel = c;
         uint8_t command = s->Channels[c].VolumeCommand;
-        if (command < ZSS_VOLUME_COMMAND_COUNT) ZSS_VolumeCommandTable[command].OtherTicks();
+        if (command < vol::Count) ZSS_VolumeCommandTable[command].OtherTicks();
     }
     for (uint16_t c = 0; c < channels; ++c) {
         s->CurrentChannel = c;
         uint8_t effect = s->Channels[c].Effect;
-        if (effect < ZSS_EFFECT_COUNT) ZSS_EffectTable[effect].OtherTicks();
+        if (effect < fx::Count) ZSS_EffectTable[effect].OtherTicks();
     }
 }
 
@@ -138,15 +126,17 @@ void ZSS_TriggerNote() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_StoreShared(ch.Note, s->CellNote);
-    if (s->CellNote <= kLastNote) {
-        // FT2 restarts the envelopes only for a note with an instrument number.
+    if (s->CellNote <= note::B7) {
+        // FT2 restarts the envelopes only for a note with an instrument number (openmpt-test_envretrig,
+        // FT2's recording: the note without instrument on row 2 stays silent; ft2_rules_test INSTRUMENT_RESETS).
         if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         if (s->CellInstrument != 0) ZSS_RestartWaves();
-        // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it.
-        bool slides = s->CellEffect == kTonePortamento || s->CellEffect == kTonePortaVolumeSlide ||
-                      s->CellVolumeCommand == kVolumeTonePortamento;
+        // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
+        // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
+        bool slides = s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
+                      s->CellVolumeCommand == vol::TonePorta;
         if (!slides) ZSS_StartChannelNote();
-    } else if (s->CellNote == kKeyOff) {
+    } else if (s->CellNote == note::KeyOff) {
         // With an instrument number too, FT2 restarts nothing: the note fades (FT2's recordings in
         // openmpt-test_NoteOff2 and openmpt-test_keyoff+instr).
         ZSS_KeyOffChannel();
@@ -157,8 +147,9 @@ void ZSS_KeyOffChannel() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_KeyOffVoice(c);
     if (!ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES)) return;
-    // FT2: without a volume envelope the key off sets the channel's volume to 0.
-    const ZSS_Instrument* ins = ZSS_VoiceTable != nullptr && c < ZSS_MAX_VOICES ? ZSS_VoiceTable[c].Instrument : nullptr;
+    // FT2: without a volume envelope the key off sets the channel's volume to 0 (FT2's recording in
+    // openmpt-test_keyoff+instr; ft2_rules_test KEY_OFF_SILENCES).
+    const ZSS_Instrument* ins = ZSS_ChannelInstrument(c);
     if (ins != nullptr && (ins->VolumeEnvelope.Flags & ZSS_ENV_ON)) return;
     ZSS_CurrentChannelRecord().Volume = 0;
     ZSS_SetVoiceVolume(c, 0);
@@ -169,7 +160,7 @@ void ZSS_StartChannelNote() {
     uint16_t c = PlayerState->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
-    const ZSS_Sample* sample = VoiceSample(c);
+    const ZSS_Sample* sample = ZSS_ChannelSample(c);
     ch.Finetune = sample != nullptr ? sample->Finetune : 0;
     ZSS_TremoloNoteStarted();
 }

@@ -1,5 +1,7 @@
 // The volume column's commands 0x51..0xFF. Its slides keep no memory: every row that carries
 // one writes its step, also a step of 0.
+#include <algorithm>
+
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
@@ -9,23 +11,19 @@ static void VolumeSlideFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().VolumeColumnSlide = static_cast<uint8_t>(param);
 }
 
-static void SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
-}
-
 static void VolumeSlideDownTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Volume = static_cast<int16_t>(ch.VolumeColumnSlide > ch.Volume ? 0 : ch.Volume - ch.VolumeColumnSlide);
-    SetVoiceToVolume(ch);
+    ZSS_SetVoiceToVolume(ch);
 }
 
 static void VolumeSlideUpTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    int32_t volume = ch.Volume + ch.VolumeColumnSlide;
-    ch.Volume = static_cast<int16_t>(volume > 64 ? 64 : volume);
-    SetVoiceToVolume(ch);
+    ch.Volume = static_cast<int16_t>(std::min<int32_t>(ch.Volume + ch.VolumeColumnSlide, vol::MaxVolume));
+    ZSS_SetVoiceToVolume(ch);
 }
 
+// FT2's Cx pans in steps of 16 (libxm-test_glissando-control-amiga; ft2_rules_test).
 uint8_t ZSS_VolumeColumnPanning(uint8_t x) {
     return static_cast<uint8_t>((x & 0x0F) * (ZSS_Follows(ZSS_FT2_PANNING_STEPS_OF_16) ? 16 : 17));
 }
@@ -47,8 +45,7 @@ static void PanningSlideLeftTicks() {
 
 static void PanningSlideRightTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint32_t panning = ch.Panning + static_cast<uint32_t>(ch.PanningSlide);
-    ch.Panning = static_cast<uint8_t>(panning > 255 ? 255 : panning);
+    ch.Panning = static_cast<uint8_t>(std::min<uint32_t>(ch.Panning + static_cast<uint32_t>(ch.PanningSlide), 255));
     ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
 }
 
@@ -68,18 +65,21 @@ static void TonePortaFirst(uint16_t param) {
         ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
 }
 
-static constexpr ZSS_CommandHandlers kNone{ZSS_NoFirstTick, ZSS_NoOtherTicks};
+// Entries are placed by their index, so the table cannot drift from the numbering.
+static constexpr std::array<ZSS_CommandHandlers, vol::Count> VolumeCommandTable() {
+    std::array<ZSS_CommandHandlers, vol::Count> t{};
+    t[vol::Inert] = {ZSS_NoFirstTick, ZSS_NoOtherTicks};
+    t[vol::SlideDown] = {VolumeSlideFirst, VolumeSlideDownTicks};
+    t[vol::SlideUp] = {VolumeSlideFirst, VolumeSlideUpTicks};
+    t[vol::FineSlideDown] = {ZSS_FineVolumeDownFirst, ZSS_NoOtherTicks};
+    t[vol::FineSlideUp] = {ZSS_FineVolumeUpFirst, ZSS_NoOtherTicks};
+    t[vol::VibratoSpeed] = {SetVibratoSpeedFirst, ZSS_NoOtherTicks};
+    t[vol::Vibrato] = {VibratoFirst, ZSS_VibratoStep};
+    t[vol::SetPanning] = {SetPanningFirst, ZSS_NoOtherTicks};
+    t[vol::PanningSlideLeft] = {PanningSlideFirst, PanningSlideLeftTicks};
+    t[vol::PanningSlideRight] = {PanningSlideFirst, PanningSlideRightTicks};
+    t[vol::TonePorta] = {TonePortaFirst, ZSS_TonePortaTicks};
+    return t;
+}
 
-const ZSS_CommandHandlers ZSS_VolumeCommandTable[ZSS_VOLUME_COMMAND_COUNT] = {
-    kNone,                                         // 0x51..0x5F
-    {VolumeSlideFirst, VolumeSlideDownTicks},      // 0x6x
-    {VolumeSlideFirst, VolumeSlideUpTicks},        // 0x7x
-    {ZSS_FineVolumeDownFirst, ZSS_NoOtherTicks},   // 0x8x
-    {ZSS_FineVolumeUpFirst, ZSS_NoOtherTicks},     // 0x9x
-    {SetVibratoSpeedFirst, ZSS_NoOtherTicks},      // 0xAx
-    {VibratoFirst, ZSS_VibratoStep},               // 0xBx
-    {SetPanningFirst, ZSS_NoOtherTicks},           // 0xCx
-    {PanningSlideFirst, PanningSlideLeftTicks},    // 0xDx
-    {PanningSlideFirst, PanningSlideRightTicks},   // 0xEx
-    {TonePortaFirst, ZSS_TonePortaTicks},          // 0xFx
-};
+constinit const std::array<ZSS_CommandHandlers, vol::Count> ZSS_VolumeCommandTable = VolumeCommandTable();

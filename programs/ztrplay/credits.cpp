@@ -7,7 +7,7 @@
 #include "platform/console/screen.h"
 #include "programs/ztrplay/program_state.h"
 
-static const std::string Square = "\xFE";
+static const std::string Bullet(1, Square);
 
 static std::string ToolchainLine() {
     auto version = [](int major, int minor, int patch) {
@@ -28,12 +28,12 @@ void ShowCredits() {
     // Back to 80x25: the terminal leaves the full screen, and what follows is normal line output.
     ZSS_TextMode(ZSS_TEXT_C80);
     ZSS_ClearScreen();
-    ZSS_WriteLine(Square + " Zentari's Module Player version " + ProgramVersion + " for " + ZSS_PlatformName +
+    ZSS_WriteLine(Bullet + " Zentari's Module Player version " + ProgramVersion + " for " + ZSS_PlatformName +
                   AuthorCredit);
-    ZSS_WriteLine(Square + " SECOND OFFICIAL RELEASE : Codename \"" + ReleaseCodename + "\" [" + ZSS_BuildDate +
+    ZSS_WriteLine(Bullet + " SECOND OFFICIAL RELEASE : Codename \"" + ReleaseCodename + "\" [" + ZSS_BuildDate +
                   "]");
-    ZSS_WriteLine(Square + " Compiled by : " + ZSS_BuilderName + " at " + ZSS_BuildTime);
-    ZSS_WriteLine(Square + " " + ToolchainLine());
-    ZSS_WriteLine(Square + " ZSS Version : " + ZSS_LibraryVersion);
+    ZSS_WriteLine(Bullet + " Compiled by : " + ZSS_BuilderName + " at " + ZSS_BuildTime);
+    ZSS_WriteLine(Bullet + " " + ToolchainLine());
+    ZSS_WriteLine(Bullet + " ZSS Version : " + ZSS_LibraryVersion);
     ZSS_WriteLine();
 }

@@ -3,6 +3,9 @@
 #include "core/text.h"
 #include "module/module.h"
 
+// The code page's small square: the bullet of the title, status and credits lines, and the bars.
+constexpr char Square = '\xFE';
+
 extern const char* const ProgramVersion;   // "0.2.13"
 extern const char* const ReleaseCodename;  // "Orvane"
 // Ends the title bar and the first credits line.

@@ -1,29 +1,77 @@
 #include "programs/ztrplay/status_screen.h"
 
+#include <array>
 #include <string_view>
 
 #include "core/device.h"
 #include "core/system.h"
+#include "core/pattern_commands.h"
 #include "core/voice.h"
+#include "core/voice_access.h"
 #include "platform/console/screen.h"
 #include "player/player.h"
 #include "programs/ztrplay/program_state.h"
-
-static constexpr char Square = '\xFE';
 
 static const char* const NoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                           "F#", "G-", "G#", "A-", "A#", "B-"};
 static const char HexDigits[] = "0123456789ABCDEF";
 
-static const char* const EffectNames[18] = {
-    "appreg", "porta\x18", "porta\x19", "porta\x0E", "vibrat", "p\x0E+vls", "vibvls", "tremol", "setpan",
-    "offset", "volsld",    "posjmp",    "setvol",    "patbrk", "?-?\?-?",    "setspd", "globvl", "gvolsl"};
-static const char* const ExtendedEffectNames[15] = {
-    "filter", "fport\x18", "fport\x19", "glissc", "vibrct", "finetn", "stloop",  "tremct",
-    "?-?\?-?", "retrig",    "fvols\x18", "fvols\x19", "notcut", "delay\x0E", "pdelay"};
-static const char* const VolumeCommandNames[10] = {
-    "vlsld\x19", "vlsld\x18", "fnsld\x19", "fnsld\x18", "vibspd",
-    "vibrat",    "setpan",    "pnsld\x1B", "pnsld\x1A", "porta\x0E"};
+// Six characters for each effect index the screen names; the others show as dashes. Placed by
+// index, so the names follow the player's numbering.
+static constexpr std::array<const char*, fx::Count> EffectNameTable() {
+    std::array<const char*, fx::Count> t{};
+    t[fx::Arpeggio] = "appreg";
+    t[fx::PortaUp] = "porta\x18";
+    t[fx::PortaDown] = "porta\x19";
+    t[fx::TonePorta] = "porta\x0E";
+    t[fx::Vibrato] = "vibrat";
+    t[fx::TonePortaVolumeSlide] = "p\x0E+vls";
+    t[fx::VibratoVolumeSlide] = "vibvls";
+    t[fx::Tremolo] = "tremol";
+    t[fx::SetPanning] = "setpan";
+    t[fx::SampleOffset] = "offset";
+    t[fx::VolumeSlide] = "volsld";
+    t[fx::PositionJump] = "posjmp";
+    t[fx::SetVolume] = "setvol";
+    t[fx::PatternBreak] = "patbrk";
+    t[fx::Extended] = "?-?\?-?";
+    t[fx::SetSpeed] = "setspd";
+    t[fx::GlobalVolume] = "globvl";
+    t[fx::GlobalVolumeSlide] = "gvolsl";
+    t[fx::AmigaFilter] = "filter";
+    t[fx::FinePortaUp] = "fport\x18";
+    t[fx::FinePortaDown] = "fport\x19";
+    t[fx::Glissando] = "glissc";
+    t[fx::VibratoControl] = "vibrct";
+    t[fx::SetFinetune] = "finetn";
+    t[fx::PatternLoop] = "stloop";
+    t[fx::TremoloControl] = "tremct";
+    t[fx::UnusedE8] = "?-?\?-?";
+    t[fx::Retrigger] = "retrig";
+    t[fx::FineVolumeUp] = "fvols\x18";
+    t[fx::FineVolumeDown] = "fvols\x19";
+    t[fx::NoteCut] = "notcut";
+    t[fx::NoteDelay] = "delay\x0E";
+    t[fx::PatternDelay] = "pdelay";
+    return t;
+}
+static constexpr std::array<const char*, fx::Count> EffectNames = EffectNameTable();
+
+static constexpr std::array<const char*, vol::Count> VolumeCommandNameTable() {
+    std::array<const char*, vol::Count> t{};
+    t[vol::SlideDown] = "vlsld\x19";
+    t[vol::SlideUp] = "vlsld\x18";
+    t[vol::FineSlideDown] = "fnsld\x19";
+    t[vol::FineSlideUp] = "fnsld\x18";
+    t[vol::VibratoSpeed] = "vibspd";
+    t[vol::Vibrato] = "vibrat";
+    t[vol::SetPanning] = "setpan";
+    t[vol::PanningSlideLeft] = "pnsld\x1B";
+    t[vol::PanningSlideRight] = "pnsld\x1A";
+    t[vol::TonePorta] = "porta\x0E";
+    return t;
+}
+static constexpr std::array<const char*, vol::Count> VolumeCommandNames = VolumeCommandNameTable();
 static const uint8_t VolumeBarColours[16] = {10, 10, 10, 10, 10, 10, 10, 10,
                                              10, 10, 10, 14, 14, 14, 12, 12};
 
@@ -36,18 +84,13 @@ static void WriteSquares(int count) {
     for (int i = 0; i < count; ++i) ZSS_ScreenWriteChar(static_cast<uint8_t>(Square));
 }
 
-static const ZSS_Voice* VoiceOf(uint16_t channel) {
-    if (ZSS_VoiceTable == nullptr || channel >= ZSS_MAX_VOICES) return nullptr;
-    return &ZSS_VoiceTable[channel];
-}
-
 static const ZSS_PlayerChannel* ChannelOf(uint16_t channel) {
-    if (PlayerState == nullptr || channel >= 32) return nullptr;
+    if (PlayerState == nullptr || channel >= ZSS_ROWBUFFER_CHANNELS) return nullptr;
     return &PlayerState->Channels[channel];
 }
 
 static bool VoiceActive(uint16_t channel) {
-    const ZSS_Voice* voice = VoiceOf(channel);
+    const ZSS_Voice* voice = ZSS_VoiceAt(channel);
     return voice != nullptr && (ZSS_LoadShared(voice->Flags) & ZSS_VF_ACTIVE) != 0;
 }
 
@@ -192,23 +235,21 @@ void DrawChannelList() {
 
 void DrawEffectColumns(uint16_t channel) {
     const ZSS_PlayerChannel* state = ChannelOf(channel);
-    uint8_t e = state != nullptr ? ZSS_LoadShared(state->Effect) : ZSS_NO_EFFECT;
-    uint8_t c = state != nullptr ? ZSS_LoadShared(state->VolumeCommand) : ZSS_NO_VOLUME_COMMAND;
+    uint8_t e = state != nullptr ? ZSS_LoadShared(state->Effect) : uint8_t{fx::None};
+    uint8_t c = state != nullptr ? ZSS_LoadShared(state->VolumeCommand) : uint8_t{vol::NoCommand};
     bool active = VoiceActive(channel);
     if (active) ZSS_TextColour(7);
     ZSS_ScreenWrite("[");
-    if (active && e < 255) ZSS_TextColour(15);
-    if (e <= 17)
+    if (active && e != fx::None) ZSS_TextColour(15);
+    if (e < fx::Count && EffectNames[e] != nullptr)
         ZSS_ScreenWriteRaw(EffectNames[e]);
-    else if (e >= 36 && e <= 50)
-        ZSS_ScreenWriteRaw(ExtendedEffectNames[e - 36]);
     else
         ZSS_ScreenWrite("------");
     if (active) ZSS_TextColour(7);
     ZSS_ScreenWrite("][");
-    if (c >= 1 && c <= 10) {
+    if (c < vol::Count && VolumeCommandNames[c] != nullptr) {
         if (active) ZSS_TextColour(15);
-        ZSS_ScreenWriteRaw(VolumeCommandNames[c - 1]);
+        ZSS_ScreenWriteRaw(VolumeCommandNames[c]);
     } else {
         ZSS_ScreenWrite("------");
     }
@@ -217,7 +258,7 @@ void DrawEffectColumns(uint16_t channel) {
 }
 
 void DrawVolumeColumn(uint16_t channel) {
-    const ZSS_Voice* voice = VoiceOf(channel);
+    const ZSS_Voice* voice = ZSS_VoiceAt(channel);
     uint8_t v = voice != nullptr ? ZSS_LoadShared(voice->FinalVolume) : 0;
     ZSS_TextColour(7);
     ZSS_ScreenWrite("[" + HexByte(v) + "][");
@@ -230,7 +271,7 @@ void DrawVolumeColumn(uint16_t channel) {
 }
 
 void DrawPanningColumn(uint16_t channel) {
-    const ZSS_Voice* voice = VoiceOf(channel);
+    const ZSS_Voice* voice = ZSS_VoiceAt(channel);
     uint8_t p = voice != nullptr ? ZSS_LoadShared(voice->FinalPanning) : 128;
     int k = p / 32;
     if (k == 0) k = 1;
@@ -245,7 +286,7 @@ void DrawPanningColumn(uint16_t channel) {
 }
 
 void DrawInstrumentColumn(uint16_t channel) {
-    const ZSS_Voice* voice = VoiceOf(channel);
+    const ZSS_Voice* voice = ZSS_VoiceAt(channel);
     const ZSS_Instrument* instrument = voice != nullptr ? ZSS_LoadShared(voice->Instrument) : nullptr;
     ZSS_GotoXY(57, ZSS_WhereY());
     ZSS_TextColour(7);

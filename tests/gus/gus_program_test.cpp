@@ -64,7 +64,7 @@ XmSong Tones() {
     const uint8_t notes[] = {49, 56, 61, 53};  // C-4, G-4, C-5, E-4
     for (unsigned i = 0; i < 4; ++i) {
         p.At(8 * i, 0) = XmCell{notes[i], 1, 0, 0, 0};
-        p.At(8 * i + 4, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+        p.At(8 * i + 4, 0) = XmCell{note::KeyOff, 0, 0, 0, 0};
     }
     song.Patterns.push_back(p);
     song.Orders = {0};
@@ -244,9 +244,9 @@ TEST(GusProgram, ASampleTheCardRefusedIsSilentThroughEitherDriver) {
     XmPattern& p = song.Patterns[0];
     p = XmEmptyPattern(40, 4);
     p.At(0, 0) = XmCell{61, 2, 0, 0, 0};  // C-5 on the refused sample
-    p.At(4, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    p.At(4, 0) = XmCell{note::KeyOff, 0, 0, 0, 0};
     p.At(8, 0) = XmCell{49, 1, 0, 0, 0};  // C-4 on the first sample, which the card holds
-    p.At(12, 0) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
+    p.At(12, 0) = XmCell{note::KeyOff, 0, 0, 0, 0};
     song.Instruments[0].Samples.push_back(Square(200000));
     XmInstrument refused;
     refused.Samples.push_back(Square(100000));

@@ -41,7 +41,7 @@ inline XmSong SmallSong() {
     XmPattern p0 = XmEmptyPattern(4, 2);
     p0.At(0, 0) = {49, 1, 0x40, 0x0C, 0x20};
     p0.At(1, 1) = {50, 2, 0, 0, 0};
-    p0.At(3, 0) = {XM_KEY_OFF, 0, 0, 0, 0};
+    p0.At(3, 0) = {note::KeyOff, 0, 0, 0, 0};
     song.Patterns = {p0, XmEmptyPattern(8, 2)};
 
     XmInstrument a;

@@ -61,14 +61,14 @@ static XmSong FallingSong(std::vector<RowCell> cells, uint16_t speed = 6) {
 static std::vector<RuleCase> Cases() {
     std::vector<RuleCase> cases;
     cases.push_back({"INSTRUMENT_RESETS", "a note without instrument number restarts no envelope",
-                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 0, 0, 0, 0}}}, 3), EnvelopeVolume,
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C4}}}, 3), EnvelopeVolume,
                      {64, 48, 32, 64, 48, 32}, {64, 48, 32, 16, 0, 0}});
     cases.push_back({"INSTRUMENT_RESETS", "an instrument number alone restarts the envelope",
-                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 1, 0, 0, 0}}}, 3), EnvelopeVolume,
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::None, 1}}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 64, 48, 32}});
     {
         // Instrument 2 alone on row 1 becomes the channel's: the note on row 2 plays it.
-        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 2, 0, 0, 0}}, {2, 0, {49, 0, 0, 0, 0}}}, 1);
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::None, 2}}, {2, 0, {note::C4}}}, 1);
         song.Instruments = {PlainInstrument(64), PlainInstrument(16)};
         cases.push_back({"INSTRUMENT_RESETS", "an instrument number alone becomes the channel's instrument", song,
                          VoiceInstrument, {1, 1, 1}, {1, 1, 2}});
@@ -76,50 +76,55 @@ static std::vector<RuleCase> Cases() {
     {
         // Key off with an instrument number on row 1, and K00 with one: the envelope leaves its
         // sustain point in FT2 too, restarting nothing.
-        XmSong song = FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 1, 0, 0, 0}}}, 3);
+        XmSong song = FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::KeyOff, 1}}}, 3);
         song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {2, 32}, {4, 0}};
         song.Instruments[0].VolumeEnvelope.SustainPoint = 1;
         song.Instruments[0].VolumeEnvelope.Flags = 3;
         cases.push_back({"INSTRUMENT_RESETS", "a key off with an instrument number releases", song,
                          EnvelopeVolume, {64, 48, 32, 32, 16, 0, 0}, {64, 48, 32, 32, 16, 0, 0}});
-        song.Patterns[0].At(1, 0) = {0, 1, 0, 0x14, 0x00};
+        song.Patterns[0].At(1, 0) = {note::None, 1, vol::Empty, fx::KeyOff, 0x00};
         cases.push_back({"INSTRUMENT_RESETS", "K00 with an instrument number releases", song, EnvelopeVolume,
                          {64, 48, 32, 32, 16, 0, 0}, {64, 48, 32, 32, 16, 0, 0}});
     }
     cases.push_back({"MISSING_INSTRUMENT_CUTS", "a note with an instrument the module lacks cuts the voice",
-                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 5, 0, 0, 0}}}, 2), Heard,
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::C4, 5}}}, 2), Heard,
                      {48, 48, 48, 48}, {48, 48, 0, 0}});
     cases.push_back({"MISSING_INSTRUMENT_CUTS", "an instrument number past 128 is none",
-                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {49, 200, 0, 0, 0}}}, 2), Heard,
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(16)}}, {1, 0, {note::C4, 200}}}, 2), Heard,
                      {16, 16, 48, 48}, {16, 16, 16, 16}});
     cases.push_back({"AMIGA_PERIODS", "a note and a slide up in Amiga periods",
-                     AmigaSong({{0, 0, {49, 1, 0, 0x01, 0x02}}}, 3), VoicePeriod, {4608, 4600, 4592},
-                     {1712, 1704, 1696}});
+                     AmigaSong({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x02}}}, 3), VoicePeriod,
+                     {4608, 4600, 4592}, {1712, 1704, 1696}});
     cases.push_back({"AMIGA_PERIODS", "the arpeggio's octave on FT2's Amiga table",
-                     AmigaSong({{0, 0, {49, 1, 0, 0x00, 0xC0}}}, 3), VoicePeriod, {4608, 4608, 3840},
-                     {1712, 1712, 856}});
+                     AmigaSong({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0xC0}}}, 3), VoicePeriod,
+                     {4608, 4608, 3840}, {1712, 1712, 856}});
     cases.push_back({"AMIGA_PERIODS", "the rate of an Amiga period, finetune +64",
-                     AmigaSong({{0, 0, {49, 1, 0, 0, 0}}}, 3, 64), VoiceRate, {8608}, {8604}});
+                     AmigaSong({{0, 0, {note::C4, 1}}}, 3, 64), VoiceRate, {8608}, {8604}});
     {
-        XmSong song = AmigaSong({{0, 0, {49, 1, 0, 0, 0}}}, 3, 64);
+        XmSong song = AmigaSong({{0, 0, {note::C4, 1}}}, 3, 64);
         song.Flags = 1;
         cases.push_back({"AMIGA_PERIODS", "linear frequencies stay linear", song, VoiceRate, {8608}, {8608}});
     }
     cases.push_back({"SLIDE_UP_WINS", "A11 from volume 0 fades in",
-                     SongWith({{0, 0, {49, 1, 0x10, 0x0A, 0x11}}}, 4), VoiceVolume, {0, 0, 0, 0}, {0, 1, 2, 3}});
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(0), fx::VolumeSlide, 0x11}}}, 4), VoiceVolume,
+                     {0, 0, 0, 0}, {0, 1, 2, 3}});
     cases.push_back({"SLIDE_UP_WINS", "H21 slides the global volume up",
-                     SongWith({{0, 0, {49, 1, 0, 0x10, 0x20}}, {1, 0, {0, 0, 0, 0x11, 0x21}}}, 3),
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::GlobalVolume, 0x20}},
+                               {1, 0, EffectCell(fx::GlobalVolumeSlide, 0x21)}},
+                              3),
                      [](PlayerTest&) { return int(PlayerGlobalVolume); }, {32, 32, 32, 32, 32, 32},
                      {32, 32, 32, 32, 34, 36}});
     cases.push_back({"FINE_VOLUME_MEMORY", "EA0 and EB0 repeat the last step",
-                     SongWith({{0, 0, {49, 1, 0x30, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xA4}}, {2, 0, {0, 0, 0, 0x0E, 0xA0}},
-                               {3, 0, {0, 0, 0, 0x0E, 0xB2}}, {4, 0, {0, 0, 0, 0x0E, 0xB0}},
-                               {5, 0, {0, 0, 0x90, 0, 0}}},
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(32)}},
+                               {1, 0, EffectCell(fx::FineVolumeUp, 4)},
+                               {2, 0, EffectCell(fx::FineVolumeUp, 0)},
+                               {3, 0, EffectCell(fx::FineVolumeDown, 2)}, {4, 0, EffectCell(fx::FineVolumeDown, 0)},
+                               {5, 0, VolumeCell(vol::Byte(vol::FineSlideUp, 0))}},
                               1),
                      VoiceVolume, {32, 36, 36, 34, 34, 34}, {32, 36, 40, 38, 36, 36}});
     {
         // A fade-out of 32767 ends within two ticks of the key off; instrument 1 alone comes after.
-        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0, 0}}, {2, 0, {0, 1, 0, 0, 0}}}, 3);
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::KeyOff}}, {2, 0, {note::None, 1}}}, 3);
         XmInstrument& ins = song.Instruments[0];
         ins.VolumeEnvelope.Points = {{0, 64}, {10, 64}};
         ins.VolumeEnvelope.Flags = 3;
@@ -128,37 +133,49 @@ static std::vector<RuleCase> Cases() {
                          {48, 48, 48, 0, 0, 0, 0, 0, 0}, {48, 48, 48, 0, 0, 0, 48, 48, 48}});
     }
     cases.push_back({"KEY_OFF_SILENCES", "without volume envelope a key off silences, a volume byte is heard",
-                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0, 0}}, {2, 0, {0, 0, 0x30, 0, 0}},
-                               {3, 0, {0, 0, 0, 0x14, 0x00}}, {4, 0, {0, 0, 0, 0x0C, 0x20}}},
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::KeyOff}}, {2, 0, VolumeCell(vol::Volume(32))},
+                               {3, 0, EffectCell(fx::KeyOff, 0x00)}, {4, 0, EffectCell(fx::SetVolume, 0x20)}},
                               1),
                      Heard, {48, 0, 0, 0, 0}, {48, 0, 32, 0, 32}});
     cases.push_back({"PANNING_STEPS_OF_16", "the volume column's panning CF, C8, and C4 on a delayed note",
-                     SongWith({{0, 0, {49, 1, 0xCF, 0, 0}}, {1, 0, {0, 0, 0xC8, 0, 0}}, {2, 0, {49, 1, 0xC4, 0x0E, 0xD1}}},
+                     SongWith({{0, 0, {note::C4, 1, vol::Byte(vol::SetPanning, 15)}},
+                               {1, 0, VolumeCell(vol::Byte(vol::SetPanning, 8))},
+                               {2, 0, {note::C4, 1, vol::Byte(vol::SetPanning, 4), fx::NoteDelay, 1}}},
                               2),
                      [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
                      {240, 240, 128, 128, 128, 64}});
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
-                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xD1}}}, 3), EnvelopeVolume,
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});
     cases.push_back({"NOTE_DELAY_ROW", "a delayed note without instrument number restarts the envelope",
-                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {49, 0, 0, 0x0E, 0xD1}}}, 3), EnvelopeVolume,
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C4, 0, vol::Empty, fx::NoteDelay, 1}}}, 3),
+                     EnvelopeVolume,
                      {64, 48, 32, 16, 64, 48}, {64, 48, 32, 16, 64, 48}});
     cases.push_back({"NOTE_DELAY_ROW", "the volume column's volume waits for the delayed note",
-                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {49, 1, 0x40, 0x0E, 0xD2}}}, 3), VoiceVolume,
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                               {1, 0, {note::C4, 1, vol::Volume(48), fx::NoteDelay, 2}}},
+                              3),
+                     VoiceVolume,
                      {16, 16, 16, 48, 48, 48}, {16, 16, 16, 16, 16, 48}});
     cases.push_back({"NOTE_DELAY_ROW", "the volume column's slide still steps on the later ticks",
-                     SongWith({{0, 0, {49, 1, 0x20, 0, 0}}, {1, 0, {0, 0, 0x72, 0x0E, 0xD2}}}, 3), VoiceVolume,
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                               {1, 0, {note::None, 0, vol::Byte(vol::SlideUp, 2), fx::NoteDelay, 2}}},
+                              3),
+                     VoiceVolume,
                      {16, 16, 16, 16, 18, 20}, {16, 16, 16, 16, 18, 20}});
     cases.push_back({"VIBRATO", "48F: FT2's depth and direction, still on the first tick",
-                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}}), VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629},
-                     {4608, 4608, 4692, 4727, 4692, 4608}});
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}}}), VoicePeriod,
+                     {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4727, 4692, 4608}});
     cases.push_back({"VIBRATO", "the wave goes on after a row without vibrato",
-                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}, {2, 0, {0, 0, 0, 0x04, 0x00}}}, 3), VoicePeriod,
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}}, {2, 0, EffectCell(fx::Vibrato, 0x00)}},
+                              3),
+                     VoicePeriod,
                      {4608, 4587, 4579, 4608, 4608, 4608, 4608, 4587, 4579},
                      {4608, 4608, 4692, 4608, 4608, 4608, 4608, 4727, 4692}});
     cases.push_back({"VIBRATO", "a note with an instrument number restarts the wave, one without keeps it",
-                     SongWith({{0, 0, {49, 1, 0, 0x04, 0x8F}}, {1, 0, {49, 0, 0, 0x04, 0x00}},
-                               {2, 0, {49, 1, 0, 0x04, 0x00}}},
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, {note::C4, 0, vol::Empty, fx::Vibrato, 0x00}},
+                               {2, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x00}}},
                               3),
                      VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629, 4637, 4629, 4608},
                      {4608, 4608, 4692, 4608, 4727, 4692, 4608, 4608, 4692}});
@@ -166,27 +183,32 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {49, 1, 0, 0x07, 0x8F}}, {1, 0, {49, 0, 0, 0x07, 0x00}}}, 3), Heard,
                      {48, 48, 64, 64, 48, 64}, {48, 48, 64, 64, 48, 64}});
     {
-        XmSong song = SongWith({{0, 0, {49, 1, 0, 0, 0}}});
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}});
         song.Instruments[0].Samples[0].Finetune = -1;
         cases.push_back({"FINETUNE_STEPS", "finetune -1 on FT2's sixteenths of a semitone", song, VoicePeriod,
                          {4608}, {4612}});
     }
     cases.push_back({"PORTA_TARGET_FINETUNE", "E50 retunes the note, and a tone portamento's target with it",
-                     SongWith({{0, 0, {49, 1, 0, 0x0E, 0x50}}, {1, 0, {61, 0, 0, 0x03, 0xFF}}}, 2),
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SetFinetune, 0}},
+                               {1, 0, {note::C5, 0, vol::Empty, fx::TonePorta, 0xFF}}},
+                              2),
                      [](PlayerTest& t) { return int(t.Channel(0).TonePortaTarget); }, {0, 0, 3840, 3840},
                      {0, 0, 3904, 3904}});
     cases.push_back({"RETRIGGER_RESTARTS_NOTE", "E92 restarts the envelope on tick 2, not on tick 0",
-                     FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0x92}}}, 4), EnvelopeVolume,
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::Retrigger, 2)}}, 4), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0, 0, 0}, {64, 48, 32, 16, 0, 0, 64, 48}});
     cases.push_back({"RETRIGGER_RESTARTS_NOTE", "E91 after a slide restarts the note's own period",
-                     SongWith({{0, 0, {49, 1, 0, 0x02, 0x04}}, {1, 0, {0, 0, 0, 0x0E, 0x91}}}, 2), VoicePeriod,
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaDown, 0x04}}, {1, 0, EffectCell(fx::Retrigger, 1)}},
+                              2),
+                     VoicePeriod,
                      {4608, 4624, 4624, 4624}, {4608, 4624, 4624, 4608}});
     cases.push_back({"NOTE_CUT_AT_ONCE", "EC0 cuts on the first tick",
-                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {0, 0, 0, 0x0E, 0xC0}}}, 2), VoiceVolume,
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteCut, 0)}}, 2), VoiceVolume,
                      {48, 48, 48, 48}, {48, 48, 0, 0}});
     {
         // A delayed key off releases, and FT2 restarts the envelope at once: the note plays on.
-        XmSong song = FallingSong({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {XM_KEY_OFF, 0, 0, 0x0E, 0xD1}}}, 3);
+        XmSong song =
+            FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::KeyOff, 0, vol::Empty, fx::NoteDelay, 1}}}, 3);
         song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {2, 32}, {4, 0}};
         song.Instruments[0].VolumeEnvelope.SustainPoint = 1;
         song.Instruments[0].VolumeEnvelope.Flags = 3;
@@ -194,7 +216,9 @@ static std::vector<RuleCase> Cases() {
                          {64, 48, 32, 32, 32, 16}, {64, 48, 32, 32, 64, 48}});
     }
     cases.push_back({"VOLUME_PORTA_SPEED", "F1 with 301 slides twice a tick at F1's speed",
-                     SongWith({{0, 0, {49, 1, 0, 0, 0}}, {1, 0, {51, 0, 0xF1, 0x03, 0x01}}}, 3),
+                     SongWith({{0, 0, {note::C4, 1}},
+                               {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 1), fx::TonePorta, 0x01}}},
+                              3),
                      [](PlayerTest& t) { return int(t.Channel(0).Period); }, {4608, 4608, 4608, 4608, 4600, 4592},
                      {4608, 4608, 4608, 4608, 4480, 4480}});
     return cases;

@@ -23,7 +23,7 @@ inline void RecordTickVoices() {
     for (uint32_t i = 0; i < 32; ++i) TickVoices[i] = ZSS_VoiceTable[i];
 }
 
-// One instrument with one looping sample on every key; note 49 plays at period 4608.
+// One instrument with one looping sample on every key; C-4 plays at period 4608.
 inline XmInstrument PlainInstrument(uint8_t volume = 48, uint8_t panning = 100) {
     XmInstrument instrument;
     instrument.Name = "plain";
@@ -76,6 +76,13 @@ public:
         LibraryTest::TearDown();
     }
 
+    // Stops and frees what Play() started, so that a table of cases can play the next one.
+    void EndPlay() {
+        ASSERT_TRUE(ZSS_StopModulePlay());
+        ASSERT_TRUE(ZSS_DoneModulePlay());
+        ASSERT_TRUE(ZSS_FreeModule(Module));
+    }
+
     bool Load(const XmSong& song) {
         std::vector<uint8_t> image = XmWrite(song);
         return ZSS_LoadModuleFromMemory(image.data(), image.size(), Module);
@@ -94,6 +101,26 @@ public:
         for (int i = 0; i < calls; ++i) Device->Tick();
     }
 
+    // Voice periods of the next `ticks` ticks, one Step() each.
+    std::vector<int> RowPeriods(int ticks = 6) {
+        std::vector<int> periods;
+        for (int i = 0; i < ticks; ++i) {
+            Step();
+            periods.push_back(static_cast<int>(Voice(0).Period));
+        }
+        return periods;
+    }
+
+    // Which of the next six ticks told voice 0 to start.
+    std::vector<int> StartTicks() {
+        std::vector<int> ticks;
+        for (int i = 0; i < 6; ++i) {
+            Step();
+            if (Voice(0).Flags & ZSS_VF_START) ticks.push_back(i);
+        }
+        return ticks;
+    }
+
     ZSS_PlayerState& State() { return *PlayerState; }
     ZSS_PlayerChannel& Channel(int c) { return PlayerState->Channels[c]; }
     ZSS_Voice& Voice(int c) { return TickVoices[c]; }
@@ -101,6 +128,12 @@ public:
     TestDevice* Device = nullptr;
     ZSS_Module* Module = nullptr;
 };
+
+// A cell with only an effect, or only a volume byte.
+constexpr XmCell EffectCell(fx::Effect effect, uint8_t parameter) {
+    return {note::None, 0, vol::Empty, effect, parameter};
+}
+constexpr XmCell VolumeCell(uint8_t volume) { return {note::None, 0, volume}; }
 
 // A song of one pattern with the given cells on channel 0 (row, cell) and speed `speed`.
 struct RowCell {

@@ -153,7 +153,7 @@ TEST_F(PlayerTiming, PatternBreakStartsTheNextOrderAtItsRow) {
     const std::pair<uint8_t, int> cases[] = {{0x05, 5}, {0x15, 15}, {0x16, 0}, {0x20, 0}, {0x0F, 15}};
     for (auto [param, row] : cases) {
         SCOPED_TRACE(param);
-        XmSong song = SongWith({{1, 1, {0, 0, 0, 0x0D, param}}}, 1);
+        XmSong song = SongWith({{1, 1, EffectCell(fx::PatternBreak, param)}}, 1);
         song.Orders = {0, 0};
         Play(song);
         auto seen = Walk(*this, 3);
@@ -169,7 +169,7 @@ TEST_F(PlayerTiming, EmptyShortAndOversizedPatternsStayInTheBuffer) {
     song.Tempo = 1;
     song.Patterns.push_back(XmEmptyPattern(0, 2));
     song.Patterns.push_back(XmEmptyPattern(4, 2));
-    song.Patterns[0].At(255, 0) = {0, 0, 0, 0x0B, 3};  // jump from the last row into a missing record
+    song.Patterns[0].At(255, 0) = EffectCell(fx::PositionJump, 3);  // jump from the last row into a missing record
     song.Orders = {1, 0, 2, 0};
     Play(song);
     Module->Orders[3] = 200;  // names no record
@@ -193,14 +193,14 @@ TEST_F(PlayerTiming, EmptyShortAndOversizedPatternsStayInTheBuffer) {
 TEST_F(PlayerTiming, PatternDataEndingEarlyLeavesTheRestEmpty) {
     XmSong song = PlainSong(2, 8);
     // Channel 0 of row 0 has a note; channel 1 announces a note and an instrument, then the data ends.
-    song.Patterns[0].RawData = std::vector<uint8_t>{0x81, 49, 0x83, 50};
+    song.Patterns[0].RawData = std::vector<uint8_t>{0x81, note::C4, 0x83, note::Cs4};
     ASSERT_TRUE(Load(song));
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
     std::memset(RowBuffer, 0xAB, sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS);
     ASSERT_TRUE(ZSS_StartModulePlay());
     Step();
-    EXPECT_EQ(RowBuffer[0][0].Note, 49);
-    EXPECT_EQ(RowBuffer[0][1].Note, 50);
+    EXPECT_EQ(RowBuffer[0][0].Note, note::C4);
+    EXPECT_EQ(RowBuffer[0][1].Note, note::Cs4);
     EXPECT_EQ(RowBuffer[0][1].Instrument, 0);
     for (int r = 1; r < 8; ++r)
         for (int c = 0; c < 2; ++c) {

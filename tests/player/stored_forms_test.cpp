@@ -30,8 +30,8 @@ TEST_F(StoredForms, EverySampleOfALargeInstrumentPlaysThroughTheKeyMap) {
         XmSong song = PlainSong(1, 32);
         song.Tempo = 1;  // a row per tick
         song.Instruments = {ManySamples(count)};
-        // Notes 33..64: the samples in order, from the first to the last and round again.
-        for (unsigned row = 0; row < 32; ++row) song.Patterns[0].At(row, 0) = {uint8_t(33 + row), 1, 0, 0, 0};
+        // Notes G#2 to D#5 (33..64): the samples in order, from the first to the last and round again.
+        for (unsigned row = 0; row < 32; ++row) song.Patterns[0].At(row, 0) = {uint8_t(note::Gs2 + row), 1};
         Device->Calls.clear();
         Play(song);
         // Every sample went to the device, those beyond the record's 16 slots too.
@@ -63,10 +63,10 @@ static XmSong TwinSong(uint16_t version, bool adpcm) {
     for (XmSample& s : many.Samples) s.Adpcm = adpcm;
     song.Instruments.push_back(many);
     for (unsigned row = 0; row < 16; row += 2) {
-        song.Patterns[0].At(row, 0) = {uint8_t(40 + row), 2, 0, 0, 0};
-        song.Patterns[0].At(row + 1, 1) = {uint8_t(49 + row), 1, 0, 0x0C, uint8_t(row * 4)};
+        song.Patterns[0].At(row, 0) = {uint8_t(note::Ds3 + row), 2};
+        song.Patterns[0].At(row + 1, 1) = {uint8_t(note::C4 + row), 1, vol::Empty, fx::SetVolume, uint8_t(row * 4)};
     }
-    song.Patterns[1].At(0, 0) = {uint8_t(17), 2, 0, 0, 0};  // sample 16, past the slots
+    song.Patterns[1].At(0, 0) = {note::E1, 2};  // sample 16, past the slots
     return song;
 }
 

@@ -59,7 +59,7 @@ static XmSong IdentitySong() {
     a.At(4, 3) = {25, 2, 0x40, 0x0F, 0x20};  // 32 BPM
     a.At(8, 3) = {73, 1, 0, 0x0F, 0xFF};  // 255 BPM
     a.At(12, 3) = {61, 2, 0xC8, 0x0F, 0x4B};  // 75 BPM, panned
-    a.At(14, 1) = {XM_KEY_OFF, 0, 0, 0, 0};
+    a.At(14, 1) = {note::KeyOff, 0, 0, 0, 0};
     for (unsigned row = 0; row < 12; ++row) {
         c.At(row, row % 4) = {static_cast<uint8_t>(30 + 5 * row), static_cast<uint8_t>(1 + row % 3), 0, 0, 0};
         c.At(row, (row + 1) % 4).Effect = 0x0A;

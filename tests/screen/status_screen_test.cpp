@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/device.h"
+#include "core/pattern_commands.h"
 #include "core/voice.h"
 #include "player/player.h"
 #include "programs/ztrplay/program_state.h"
@@ -27,8 +28,8 @@ protected:
         Module.SongLength = 5;
         std::strcpy(Lead.Name, "Lead");
         for (auto& channel : State.Channels) {
-            channel.Effect = ZSS_NO_EFFECT;
-            channel.VolumeCommand = ZSS_NO_VOLUME_COMMAND;
+            channel.Effect = fx::None;
+            channel.VolumeCommand = vol::NoCommand;
         }
         State.Speed = 6;
         State.Bpm = 125;
@@ -73,9 +74,9 @@ protected:
 };
 
 TEST_F(StatusScreen, ChannelLineFollowsTheColumnMap) {
-    State.Channels[0].Note = 49;  // C-4
-    State.Channels[0].Effect = 1;
-    State.Channels[0].VolumeCommand = 10;
+    State.Channels[0].Note = note::C4;
+    State.Channels[0].Effect = fx::PortaUp;
+    State.Channels[0].VolumeCommand = vol::TonePorta;
     Sounding(0, 44, 128);
     DrawScreen();
     const int row = 14;
@@ -100,12 +101,15 @@ TEST_F(StatusScreen, NotesEffectsAndCommandsByIndex) {
         const char* Colours;  // of the effect and command names
     };
     const Case cases[] = {
-        {97, 255, 0, "C-8][------][------]", "777777777777"},  // key-off; no effect in light grey
-        {96, 20, 1, "B-7][------][vlsld↓]", "FFFFFFFFFFFF"},   // an effect without a name in white
-        {1, 45, 11, "C-0][retrig][------]", "FFFFFF777777"},
-        {0, 49, 9, "---][delay♫][pnsld→]", "FFFFFFFFFFFF"},  // no note yet: no name looked up
-        {13, 5, 7, "C-1][p♫+vls][setpan]", "FFFFFFFFFFFF"},
-        {25, 14, 255, "C-2][?-?" "?-?][------]", "FFFFFF777777"},
+        // key-off; no effect in light grey
+        {note::KeyOff, fx::None, vol::Inert, "C-8][------][------]", "777777777777"},
+        // an effect without a name in white
+        {note::B7, fx::KeyOff, vol::SlideDown, "B-7][------][vlsld↓]", "FFFFFFFFFFFF"},
+        {note::C0, fx::Retrigger, vol::Count, "C-0][retrig][------]", "FFFFFF777777"},
+        // no note yet: no name looked up
+        {note::None, fx::NoteDelay, vol::PanningSlideRight, "---][delay♫][pnsld→]", "FFFFFFFFFFFF"},
+        {note::C1, fx::TonePortaVolumeSlide, vol::SetPanning, "C-1][p♫+vls][setpan]", "FFFFFFFFFFFF"},
+        {note::C2, fx::Extended, vol::NoCommand, "C-2][?-?" "?-?][------]", "FFFFFF777777"},
     };
     for (const Case& c : cases) {
         State.Channels[1].Note = c.Note;
@@ -168,8 +172,8 @@ TEST_F(StatusScreen, PanningSquare) {
 }
 
 TEST_F(StatusScreen, SilentChannelsAreDarkGreyAndKeepTheirEffect) {
-    State.Channels[3].Note = 50;
-    State.Channels[3].Effect = 10;
+    State.Channels[3].Note = note::Cs4;
+    State.Channels[3].Effect = fx::VolumeSlide;
     Sounding(0);
     DrawScreen();
     EXPECT_EQ(ScreenText(17), "[ 3][---][volsld][------][--][" + Repeat(Sq, 16) + "][-------][" + Blank(22) + "]");

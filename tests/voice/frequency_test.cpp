@@ -33,11 +33,12 @@ TEST(NoteToPeriod, RelativeNoteAndFinetune) {
         uint32_t Period;
     };
     const Case cases[] = {
-        {1, 0, 0, 7680},    {49, 0, 0, 4608},  {95, 0, 0, 1664},   {96, 0, 0, 0},      {200, 0, 0, 0},
-        {37, 12, 0, 4608},  {61, -12, 0, 4608}, {49, 0, -128, 4672}, {49, 0, 127, 4545}, {49, 0, -1, 4608},
-        {49, 0, 1, 4608},   {49, 0, -3, 4609},  {49, 0, 3, 4607},
-        // Note 95 transposed up 26 semitones lands on period 0, which means "no period".
-        {95, 26, 0, 0},
+        {note::C0, 0, 0, 7680},     {note::C4, 0, 0, 4608},     {note::As7, 0, 0, 1664},   {note::B7, 0, 0, 0},
+        {200, 0, 0, 0},             {note::C3, 12, 0, 4608},    {note::C5, -12, 0, 4608},  {note::C4, 0, -128, 4672},
+        {note::C4, 0, 127, 4545},   {note::C4, 0, -1, 4608},    {note::C4, 0, 1, 4608},    {note::C4, 0, -3, 4609},
+        {note::C4, 0, 3, 4607},
+        // A#7 transposed up 26 semitones lands on period 0, which means "no period".
+        {note::As7, 26, 0, 0},
     };
     for (const Case& c : cases) {
         ZSS_Sample s{};
@@ -46,7 +47,7 @@ TEST(NoteToPeriod, RelativeNoteAndFinetune) {
         EXPECT_EQ(ZSS_NoteToPeriod(&s, c.Note), c.Period)
             << "note " << c.Note << " relative " << int(c.RelativeNote) << " finetune " << int(c.Finetune);
     }
-    EXPECT_EQ(ZSS_NoteToPeriod(nullptr, 49), 0u);
+    EXPECT_EQ(ZSS_NoteToPeriod(nullptr, note::C4), 0u);
 }
 
 using PeriodToFrequency = VoiceTest;
@@ -71,7 +72,7 @@ TEST_F(PeriodToFrequency, NotesPlayAtTheirRates) {
         int8_t RelativeNote;
         uint32_t Rate;
     };
-    const Case cases[] = {{49, 0, 8363}, {61, 0, 16726}, {49, 12, 16726}, {37, 0, 4181}};
+    const Case cases[] = {{note::C4, 0, 8363}, {note::C5, 0, 16726}, {note::C4, 12, 16726}, {note::C3, 0, 4181}};
     for (const Case& c : cases) {
         for (ZSS_Sample& s : Samples) s.RelativeNote = c.RelativeNote;
         Sounding(0, c.Note);

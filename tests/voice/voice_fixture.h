@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/device.h"
+#include "core/pattern_commands.h"
 #include "core/system.h"
 #include "core/voice.h"
 #include "platform/console/console.h"
@@ -39,7 +40,7 @@ public:
             s.Length = sizeof Data;
             s.Data = Data;
         }
-        // Instrument 1 plays sample 0 on every key, sample 1 from note 61 up; instrument 2 has none.
+        // Instrument 1 plays sample 0 on every key, sample 1 from C-5 up; instrument 2 has none.
         Instruments[0].SampleCount = 2;
         Instruments[0].Samples[0] = &Samples[0];
         Instruments[0].Samples[1] = &Samples[1];
@@ -64,7 +65,7 @@ public:
     ZSS_Voice& Voice(uint32_t n) { return ZSS_VoiceTable[n]; }
 
     // A voice sounding instrument 1 from its reset state, as the player leaves it after a note.
-    ZSS_Voice& Sounding(uint32_t n, uint16_t note = 49) {
+    ZSS_Voice& Sounding(uint32_t n, uint16_t note = note::C4) {
         ZSS_ResetVoiceEnvelopes(n);
         EXPECT_TRUE(ZSS_StartVoiceNote(n, 1, note));
         return Voice(n);

@@ -37,17 +37,17 @@ TEST_F(VoiceTest, NoteStartRefusals) {
         bool Cut;  // the sounding note gets a stop request anyway
     };
     const Case cases[] = {
-        {"note 96 has no period", 1, 96, nullptr, false},
-        {"note 0 is no note", 1, 0, nullptr, false},
-        {"instrument 0", 0, 49, nullptr, false},
-        {"instrument past the count", 3, 49, nullptr, false},
-        {"no module", 1, 49, [](VoiceTest&) { PlayerModule = nullptr; }, false},
-        {"module without its mark", 1, 49, [](VoiceTest& t) { t.Module->Mark[0] = 'X'; }, false},
-        {"output stopped", 1, 49, [](VoiceTest&) { ZSS_StopOutput(); }, false},
-        {"instrument without samples", 2, 49, nullptr, true},
-        {"key mapped past the samples", 1, 49, [](VoiceTest& t) { t.Instruments[0].KeyMap[48] = 2; }, true},
-        {"empty sample", 1, 49, [](VoiceTest& t) { t.Samples[0].Length = 0; }, true},
-        {"period 0", 1, 95, [](VoiceTest& t) { t.Samples[1].RelativeNote = 26; }, true},
+        {"note 96 has no period", 1, note::B7, nullptr, false},
+        {"note 0 is no note", 1, note::None, nullptr, false},
+        {"instrument 0", 0, note::C4, nullptr, false},
+        {"instrument past the count", 3, note::C4, nullptr, false},
+        {"no module", 1, note::C4, [](VoiceTest&) { PlayerModule = nullptr; }, false},
+        {"module without its mark", 1, note::C4, [](VoiceTest& t) { t.Module->Mark[0] = 'X'; }, false},
+        {"output stopped", 1, note::C4, [](VoiceTest&) { ZSS_StopOutput(); }, false},
+        {"instrument without samples", 2, note::C4, nullptr, true},
+        {"key mapped past the samples", 1, note::C4, [](VoiceTest& t) { t.Instruments[0].KeyMap[48] = 2; }, true},
+        {"empty sample", 1, note::C4, [](VoiceTest& t) { t.Samples[0].Length = 0; }, true},
+        {"period 0", 1, note::As7, [](VoiceTest& t) { t.Samples[1].RelativeNote = 26; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -63,11 +63,11 @@ TEST_F(VoiceTest, NoteStartRefusals) {
         EXPECT_EQ(v.Sample, &Samples[1]);
         EXPECT_EQ(v.Period, 3840u);
     }
-    EXPECT_FALSE(ZSS_StartVoiceNote(32, 1, 49));
+    EXPECT_FALSE(ZSS_StartVoiceNote(32, 1, note::C4));
 }
 
 TEST_F(VoiceTest, HighestNotesAndSampleCountBeyondTheTable) {
-    EXPECT_TRUE(ZSS_StartVoiceNote(0, 1, 95));
+    EXPECT_TRUE(ZSS_StartVoiceNote(0, 1, note::As7));
     EXPECT_EQ(Voice(0).Period, 1664u);
     // A count past the 16 sample slots without the samples beyond them: an entry of 16 is refused.
     Instruments[0].SampleCount = 40;
@@ -187,12 +187,12 @@ TEST_F(VoiceTest, WithoutAVoiceTableEveryCallIsRefused) {
     ZSS_OutputRunning = true;
     uint32_t updates = Device->UpdateCount;
 
-    EXPECT_FALSE(ZSS_StartVoiceNote(0, 1, 49));
+    EXPECT_FALSE(ZSS_StartVoiceNote(0, 1, note::C4));
     EXPECT_FALSE(ZSS_SetVoiceVolume(0, 10));
     EXPECT_EQ(ZSS_GetVoiceVolume(0), 0u);
     EXPECT_EQ(ZSS_GetVoicePanning(0), 0u);
     EXPECT_EQ(ZSS_GetVoicePeriod(0), 0u);
-    EXPECT_EQ(ZSS_VoiceNoteToPeriod(0, 49), 0u);
+    EXPECT_EQ(ZSS_VoiceNoteToPeriod(0, note::C4), 0u);
     EXPECT_EQ(ZSS_PeriodToFrequency(0, 4608), 0u);
     EXPECT_TRUE(ZSS_SetGlobalVolume(50));
     EXPECT_EQ(ZSS_GetGlobalVolume(), 50u);

@@ -111,7 +111,7 @@ constexpr Step Melody[] = {
     {22, N("E-5"), 0, 0, 0},      {24, N("C-5"), 0xA, 0x02, 0},  {28, 0, 0xA, 0x00, 0},
     {32, N("G-5"), 0x4, 0x48, 0}, {36, 0, 0x6, 0x01, 0},         {40, N("E-5"), 0, 0, 0x75},
     {44, N("D-5"), 0xE, 0xA4, 0}, {46, N("C-5"), 0xE, 0xB4, 0},  {48, N("B-4"), 0x4, 0x56, 0},
-    {54, N("D-5"), 0x1, 0x02, 0}, {56, N("G-4"), 0, 0, 0x64},    {60, 97, 0, 0, 0},
+    {54, N("D-5"), 0x1, 0x02, 0}, {56, N("G-4"), 0, 0, 0x64},    {60, note::KeyOff, 0, 0, 0},
 };
 
 // Groove: the whole band, the lead with vibrato and slides.
@@ -122,7 +122,7 @@ XmPattern Groove() {
     Pads(w, 0, 64);
     Arpeggio(w, 0, 64);
     for (const Step& s : Melody)
-        w.Note(s.Row, Lead, s.Note, s.Note != 0 && s.Note != 97 ? LeadIns : 0, s.Volume, s.Effect, s.Param);
+        w.Note(s.Row, Lead, s.Note, s.Note != 0 && s.Note != note::KeyOff ? LeadIns : 0, s.Volume, s.Effect, s.Param);
     return w.P;
 }
 
@@ -146,7 +146,7 @@ XmPattern Variation() {
     w.Note(48, Lead, N("D-5"), LeadIns, 0, 0xC, 0x30);  // C30: set volume
     w.Note(52, Lead, 0, 0, 0x83);                       // fine volume down from the column
     w.Note(56, Lead, N("B-4"), LeadIns, 0, 0x6, 0x02);
-    w.Note(62, Lead, 97, 0);
+    w.Note(62, Lead, note::KeyOff, 0);
     for (unsigned r = 56; r < 64; ++r) w.Note(r, Snare, N("C-4"), SnareIns, static_cast<uint8_t>(0x28 + (r - 56) * 4), 0xE, 0x93);
     return w.P;
 }
@@ -163,7 +163,7 @@ XmPattern Breakdown() {
     w.Note(16, Bass, N("C-3"), BassIns, 0x60 | 0x1);  // column slide down
     w.Note(24, Bass, N("G-2"), BassIns, 0x70 | 0x1);  // and up
     w.Note(0, Lead, N("C-5"), LeadIns, 0, 0x4, 0x24);
-    w.Note(12, Lead, 97, 0);
+    w.Note(12, Lead, note::KeyOff, 0);
     w.Note(16, Lead, N("D-5"), LeadIns, 0xB4);  // column vibrato
     w.Note(24, Lead, N("E-5"), 0, 0xA6, 0x3, 0x04);
     w.Note(31, Kick, N("C-4"), KickIns, 0, 0xD, 0x00);  // break to the next order's first row
@@ -181,7 +181,7 @@ XmPattern Turnaround() {
     Arpeggio(w, 0, 32);
     w.Note(0, Lead, N("G-5"), LeadIns, 0, 0x4, 0x46);
     w.Note(16, Lead, N("E-5"), LeadIns, 0, 0x6, 0x01);
-    w.Note(28, Lead, 97, 0);
+    w.Note(28, Lead, note::KeyOff, 0);
     w.Effect(31, Lead, 0xB, 0x01);  // back to the groove
     return w.P;
 }

@@ -15,15 +15,29 @@
 #include <string>
 #include <vector>
 
-struct XmCell {
-    uint8_t Note = 0;  // 0 none, 1..96 C-0..B-7, 97 key off
-    uint8_t Instrument = 0;
-    uint8_t Volume = 0;  // volume column byte
-    uint8_t Effect = 0;
-    uint8_t Parameter = 0;
-};
+#include "core/pattern_commands.h"
 
-constexpr uint8_t XM_KEY_OFF = 97;
+struct XmCell {
+    uint8_t Note = note::None;
+    uint8_t Instrument = 0;
+    uint8_t Volume = vol::Empty;  // volume column byte
+    uint8_t Effect = 0;           // effect number as the file stores it
+    uint8_t Parameter = 0;
+
+    constexpr XmCell() = default;
+    constexpr XmCell(uint8_t note, uint8_t instrument = 0, uint8_t volume = vol::Empty, uint8_t effect = 0,
+                     uint8_t parameter = 0)
+        : Note(note), Instrument(instrument), Volume(volume), Effect(effect), Parameter(parameter) {}
+    // By the player's effect index: E0..EF are stored as command E with x in the parameter's high
+    // nibble, `parameter` (0..15) in its low one.
+    constexpr XmCell(uint8_t note, uint8_t instrument, uint8_t volume, fx::Effect effect, uint8_t parameter)
+        : Note(note), Instrument(instrument), Volume(volume), Effect(effect), Parameter(parameter) {
+        if (effect >= fx::AmigaFilter && effect < fx::Count) {
+            Effect = fx::Extended;
+            Parameter = static_cast<uint8_t>((effect - fx::AmigaFilter) << 4 | parameter);
+        }
+    }
+};
 
 struct XmPattern {
     uint16_t Rows = 64;

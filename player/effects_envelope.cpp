@@ -1,0 +1,16 @@
+// Key off and set envelope position: the main effects that move the instrument's envelopes.
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+// Kxx releases the key on tick xx of the row; K00 on the first tick itself.
+void ZSS_KeyOffFirst(uint16_t param) {
+    ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    if (param == 0) ZSS_KeyOffChannel();
+}
+
+void ZSS_KeyOffTicks() {
+    if (ZSS_CurrentChannelRecord().EventTick == PlayerState->RowTick) ZSS_KeyOffChannel();
+}
+
+void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(PlayerState->CurrentChannel, param); }

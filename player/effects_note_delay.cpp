@@ -1,0 +1,68 @@
+// Note delay: the row's note, volume and panning played on a later tick.
+#include "core/rules.h"
+#include "core/voice.h"
+#include "player/effect_handlers.h"
+#include "player/player_internal.h"
+
+// The row's volume and panning, as the first tick gave them, but with the sample that the late
+// trigger has just started: as in FT2, a delayed note with an instrument gets that sample's
+// defaults, and the volume column's set volume or set panning still wins over them
+// (xmplayer-test_EDx, openmpt-test_delay1; the player test DelayedNoteGetsItsSamplesDefaults).
+static void DelayedVolumeAndPanning() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    uint16_t c = s->CurrentChannel;
+    const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    uint8_t volume = ch.RowVolume;
+    if (vol::SetsVolume(volume))
+        ch.Volume = static_cast<int16_t>(volume - vol::SetVolumeFirst);
+    else if (ch.RowInstrument != 0 && sample != nullptr)
+        ch.Volume = sample->DefaultVolume;
+    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
+    bool sets_panning = vol::SetsPanning(volume);
+    if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
+    if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
+}
+
+static void NoteDelayStep() {
+    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ch.EventTick != s->RowTick) return;
+    s->CellNote = ch.RowNote;
+    s->CellInstrument = ch.RowInstrument;
+    // FT2 plays the last note again when the row has none, restarts the envelopes whether the
+    // row has an instrument number or not, and never slides to a delayed note. A delayed key off
+    // so releases the note and at once holds it again (openmpt-test_OffDelay: FT2 plays on).
+    bool ft2 = ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW) && s->RowTick != 0;
+    if (ft2 && s->CellNote == note::None && ch.Note >= note::C0 && ch.Note <= note::B7) s->CellNote = ch.Note;
+    if (s->CellNote == note::None) return;
+    if (ft2) s->CellVolumeCommand = vol::NoCommand;
+    ZSS_TriggerNote();
+    if (ft2) {
+        ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
+        ZSS_RestartWaves();
+    }
+    DelayedVolumeAndPanning();
+}
+
+// ED0 plays the note at once, on the row's first tick, as if there were no delay.
+void ZSS_NoteDelayFirst(uint16_t param) {
+    // FT2 delays a row of ED1..EDF without note too (openmpt-test_envretrig, libxm-test_note-delay).
+    bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
+    if (PlayerState->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    NoteDelayStep();
+}
+
+// On a later tick the cell fields hold whatever channel ran last on the first tick; the trigger's
+// tone-portamento test must see this channel's own row. A pattern delay's repeats count RowTick
+// on past Speed; a delay of Speed or more still never plays, as in FT2
+// (openmpt-test_DelayCombination; the player test PatternDelayRepeatsDoNotReachADelayOfTheSpeed).
+void ZSS_NoteDelayTicks() {
+    ZSS_PlayerState* s = PlayerState;
+    const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ch.EventTick != s->RowTick || ch.EventTick >= s->Speed) return;
+    s->CellEffect = ch.Effect;
+    s->CellVolumeCommand = ch.VolumeCommand;
+    NoteDelayStep();
+}
