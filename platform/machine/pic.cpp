@@ -9,6 +9,8 @@
 #include "platform/machine/port_bus.h"
 #include "platform/machine/vectors.h"
 
+namespace machine {
+
 namespace {
 struct Controller {
     uint8_t Request;
@@ -78,14 +80,14 @@ static void Deliver() {
             std::lock_guard<std::mutex> lock(Pics.Lock);
             if (!AnyDeliverable()) break;
         }
-        std::lock_guard<std::recursive_mutex> interrupts(ZSS_MachineInterruptLock());
+        std::lock_guard<std::recursive_mutex> interrupts(InterruptLock());
         int vector;
         {
             std::lock_guard<std::mutex> lock(Pics.Lock);
             vector = Acknowledge();
         }
         if (vector < 0) break;
-        ZSS_InterruptHandler handler = ZSS_VectorHandler(ZSS_MachineGetVector(static_cast<uint8_t>(vector)));
+        ZSS_InterruptHandler handler = ZSS_VectorHandler(GetVector(static_cast<uint8_t>(vector)));
         if (handler != nullptr) handler();
     }
     Pics.Delivering = false;
@@ -101,7 +103,7 @@ static void DeliveryEvent(void*) {
 
 // After anything that may let an interrupt through.
 static void RequestDelivery() {
-    if (ZSS_MachineOnEventThread()) {
+    if (OnEventThread()) {
         Deliver();
         return;
     }
@@ -110,13 +112,13 @@ static void RequestDelivery() {
         if (Pics.DeliveryScheduled || !AnyDeliverable()) return;
         Pics.DeliveryScheduled = true;
     }
-    if (ZSS_MachineScheduleAt(ZSS_MachineTimeNs(), DeliveryEvent, nullptr) == 0) {
+    if (ScheduleAt(TimeNs(), DeliveryEvent, nullptr) == 0) {
         std::lock_guard<std::mutex> lock(Pics.Lock);
         Pics.DeliveryScheduled = false;
     }
 }
 
-void ZSS_PicRaise(uint8_t irq) {
+void PicRaise(uint8_t irq) {
     if (irq > 15) return;
     if (irq == 2) irq = 9;
     {
@@ -180,24 +182,24 @@ static void PicOut(void*, uint16_t port, uint8_t value) {
     RequestDelivery();
 }
 
-static const ZSS_PortChip PicPorts = {PicIn, PicOut, nullptr, nullptr};
+static const PortChip PicPorts = {PicIn, PicOut, nullptr, nullptr};
 
-void ZSS_PicReset() {
+void PicReset() {
     {
         std::lock_guard<std::mutex> lock(Pics.Lock);
         Pics.Chips[0] = Controller{0, 0, 0xF8, 0x08, 0, false, false};
         Pics.Chips[1] = Controller{0, 0, 0xFF, 0x70, 0, false, false};
         Pics.DeliveryScheduled = false;
     }
-    ZSS_MachineReleasePorts(0x20, 2);
-    ZSS_MachineReleasePorts(0xA0, 2);
-    ZSS_MachineClaimPorts(0x20, 2, &PicPorts, nullptr);
-    ZSS_MachineClaimPorts(0xA0, 2, &PicPorts, nullptr);
+    ReleasePorts(0x20, 2);
+    ReleasePorts(0xA0, 2);
+    ClaimPorts(0x20, 2, &PicPorts, nullptr);
+    ClaimPorts(0xA0, 2, &PicPorts, nullptr);
 }
 
-ZSS_PicState ZSS_PicSnapshot() {
+PicState PicSnapshot() {
     std::lock_guard<std::mutex> lock(Pics.Lock);
-    ZSS_PicState s{};
+    PicState s{};
     for (int i = 0; i < 2; ++i) {
         s.Request[i] = Pics.Chips[i].Request;
         s.InService[i] = Pics.Chips[i].InService;
@@ -206,3 +208,5 @@ ZSS_PicState ZSS_PicSnapshot() {
     }
     return s;
 }
+
+}  // namespace machine

@@ -3,6 +3,8 @@
 
 #include "platform/machine/soundblaster.h"
 
+namespace machine {
+
 // The character after the first `key` (either case), or null.
 static const char* After(const char* text, char key) {
     for (const char* p = text; *p != '\0'; ++p)
@@ -23,8 +25,8 @@ static bool Digit(const char* p, int* value) {
     return true;
 }
 
-bool ZSS_SoundBlasterJumpersFrom(const char* blaster, ZSS_SoundBlasterJumpers* jumpers) {
-    *jumpers = ZSS_SoundBlasterJumpers{0, ZSS_SB_NONE, ZSS_SB_NONE, ZSS_SB_NONE};
+bool SoundBlasterJumpersFrom(const char* blaster, SoundBlasterJumpers* jumpers) {
+    *jumpers = SoundBlasterJumpers{0, SB_NONE, SB_NONE, SB_NONE};
     if (blaster == nullptr) return false;
     const char* a = After(blaster, 'A');
     if (a == nullptr) return false;
@@ -48,3 +50,5 @@ bool ZSS_SoundBlasterJumpersFrom(const char* blaster, ZSS_SoundBlasterJumpers* j
     if (Digit(After(blaster, 'H'), &dma) && dma >= 4 && dma <= 7) jumpers->Dma16 = static_cast<uint8_t>(dma);
     return true;
 }
+
+}  // namespace machine

@@ -24,7 +24,11 @@ inline ZSS_InterruptHandler ZSS_VectorHandler(ZSS_ProtectedVector vector) {
     return reinterpret_cast<ZSS_InterruptHandler>(vector.Offset);
 }
 
-ZSS_ProtectedVector ZSS_MachineGetVector(uint8_t interrupt);
-void ZSS_MachineSetVector(uint8_t interrupt, ZSS_ProtectedVector vector);
+namespace machine {
+
+ZSS_ProtectedVector GetVector(uint8_t interrupt);
+void SetVector(uint8_t interrupt, ZSS_ProtectedVector vector);
 // Every vector empty.
-void ZSS_MachineResetVectors();
+void ResetVectors();
+
+}  // namespace machine

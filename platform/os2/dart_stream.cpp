@@ -35,7 +35,7 @@ void WaitIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 static void CancelCompletion() {
-    if (Audio.CompletionEvent != 0) ZSS_MachineCancel(Audio.CompletionEvent);
+    if (Audio.CompletionEvent != 0) machine::Cancel(Audio.CompletionEvent);
     Audio.CompletionEvent = 0;
     // A completion event already on its way finds its serial outdated.
     ++Audio.ScheduledSerial;
@@ -67,12 +67,12 @@ static void ScheduleCompletion() {
     const Entry& head = Audio.Queue[Audio.Head];
     const uint64_t endNs = head.StartNs + FramesToNs(head.Frames, Audio.Format.Rate);
     const uint64_t serial = ++Audio.ScheduledSerial;
-    Audio.CompletionEvent = ZSS_MachineScheduleAt(endNs, CompletionEvent, reinterpret_cast<void*>(serial));
+    Audio.CompletionEvent = machine::ScheduleAt(endNs, CompletionEvent, reinterpret_cast<void*>(serial));
 }
 
 LONG Write(uintptr_t mixHandle, MCI_MIX_BUFFER* buffers, ULONG count) {
     if (mixHandle != DeviceId || (buffers == nullptr && count > 0)) return static_cast<LONG>(MCIERR_INVALID_DEVICE_ID);
-    const uint64_t now = ZSS_MachineTimeNs();
+    const uint64_t now = machine::TimeNs();
     std::lock_guard<std::mutex> lock(Audio.Lock);
     if (!Audio.MixerReady) return static_cast<LONG>(MCIERR_INVALID_DEVICE_ID);
     if (count > QueueCapacity - Audio.Count) return static_cast<LONG>(MCIERR_OUT_OF_MEMORY);
@@ -136,8 +136,8 @@ static int UnsentEntry() {
 // keep the stream that far behind for good, every completion overdue.
 static void DropStalledFrames() {
     const int unsent = UnsentEntry();
-    if (unsent < 0 || ZSS_MachineFastTime()) return;
-    const uint64_t now = ZSS_MachineTimeNs();
+    if (unsent < 0 || machine::FastTime()) return;
+    const uint64_t now = machine::TimeNs();
     const Entry& first = Audio.Queue[unsent];
     if (first.StartNs + FramesToNs(first.SentFrames, Audio.Format.Rate) + StallNs >= now) return;
     for (uint32_t i = 0; i < Audio.Count; ++i) {
@@ -191,7 +191,7 @@ static void ThreadBody() {
             Audio.Wake.wait(lock);
             continue;
         }
-        if (ZSS_MachineFastTime()) {
+        if (machine::FastTime()) {
             // Each buffer reaches the sink at its completion, in step with machine time, so a
             // stop drops the same buffers on every run.
             Audio.Wake.wait(lock);
@@ -199,7 +199,7 @@ static void ThreadBody() {
         }
         Entry& e = Audio.Queue[unsent];
         const uint64_t sliceNs = e.StartNs + FramesToNs(e.SentFrames, Audio.Format.Rate);
-        const uint64_t now = ZSS_MachineTimeNs();
+        const uint64_t now = machine::TimeNs();
         if (sliceNs < now + SinkLeadNs) {
             SendSlice(lock, e);
             continue;

@@ -39,12 +39,12 @@ static ThreadSlot* SlotOf(TID tid) {
 // thread that waits for it before it stops counting, so time cannot run on between the two.
 static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
     OwnSlot = static_cast<int>(index);
-    ZSS_MachineAttachProgramThread();
+    machine::AttachProgramThread();
     routine(argument);
     std::lock_guard<std::mutex> lock(Lock);
     Threads[index].Finished = true;
-    ZSS_MachineWakeProgramThread(Threads[index].Joiner);
-    ZSS_MachineDetachProgramThread();
+    machine::WakeProgramThread(Threads[index].Joiner);
+    machine::DetachProgramThread();
     Settled.notify_all();
 }
 
@@ -106,13 +106,13 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
         slot->Thread = nullptr;  // one waiter takes it
         if (!slot->Finished) {
             // Under the lock that the thread's end takes, so the end cannot slip in between.
-            slot->Joiner = ZSS_MachineProgramThreadId();
-            ZSS_MachineProgramWaitBegin();
+            slot->Joiner = machine::ProgramThreadId();
+            machine::ProgramWaitBegin();
             waits = true;
         }
     }
     thread->join();
-    if (waits) ZSS_MachineProgramWaitEnd();
+    if (waits) machine::ProgramWaitEnd();
     delete thread;
     return NO_ERROR;
 }
@@ -121,8 +121,8 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
 // music move on by as much as it slept, not by however far the clock ran meanwhile.
 APIRET DosSleep(ULONG milliseconds) {
     ZSS_Os2ThreadWaits();
-    if (ZSS_MachineRunning())
-        ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + uint64_t{milliseconds} * 1'000'000);
+    if (machine::Running())
+        machine::WaitUntil(machine::TimeNs() + uint64_t{milliseconds} * 1'000'000);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return NO_ERROR;

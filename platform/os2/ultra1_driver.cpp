@@ -15,38 +15,38 @@ using zss_ultra1::Ultra;
 
 static uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(Ultra.Port + offset); }
 static void Write8(uint8_t reg, uint8_t value) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    ZSS_MachineOut8(Port(0x105), value);
+    machine::Out8(Port(0x103), reg);
+    machine::Out8(Port(0x105), value);
 }
 static void Write16(uint8_t reg, uint16_t value) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    ZSS_MachineOut16(Port(0x104), value);
+    machine::Out8(Port(0x103), reg);
+    machine::Out16(Port(0x104), value);
 }
 static uint8_t Read8(uint8_t reg) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    return ZSS_MachineIn8(Port(0x105));
+    machine::Out8(Port(0x103), reg);
+    return machine::In8(Port(0x105));
 }
 static uint16_t Read16(uint8_t reg) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    return ZSS_MachineIn16(Port(0x104));
+    machine::Out8(Port(0x103), reg);
+    return machine::In16(Port(0x104));
 }
-static void SelectVoice(uint32_t voice) { ZSS_MachineOut8(Port(0x102), static_cast<uint8_t>(voice)); }
+static void SelectVoice(uint32_t voice) { machine::Out8(Port(0x102), static_cast<uint8_t>(voice)); }
 static void SetAddress(uint8_t reg, uint32_t address) {
     Write16(reg, static_cast<uint16_t>(address >> 7));
     Write16(static_cast<uint8_t>(reg + 1), static_cast<uint16_t>(address << 9));
 }
 
 static void StopAllVoices() {
-    for (uint32_t v = 0; v < ZSS_GF1_VOICES; ++v) {
+    for (uint32_t v = 0; v < machine::GF1_VOICES; ++v) {
         SelectVoice(v);
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
-        Write8(0x0D, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
+        Write8(0x0D, machine::GF1_STOPPED | machine::GF1_STOP);
         Write16(0x09, 0);
     }
 }
 
 static void SetVoices(uint32_t voices) {
-    Ultra.Voices = voices < ZSS_GF1_MIN_VOICES ? ZSS_GF1_MIN_VOICES : voices > ZSS_GF1_VOICES ? ZSS_GF1_VOICES : voices;
+    Ultra.Voices = voices < machine::GF1_MIN_VOICES ? machine::GF1_MIN_VOICES : voices > machine::GF1_VOICES ? machine::GF1_VOICES : voices;
     Write8(0x0E, static_cast<uint8_t>(0xC0 + Ultra.Voices - 1));
 }
 
@@ -55,7 +55,7 @@ static void ResetCard() {
     Write8(0x4C, 0);
     Write8(0x4C, 1);
     StopAllVoices();
-    SetVoices(ZSS_GF1_MIN_VOICES);
+    SetVoices(machine::GF1_MIN_VOICES);
     Ultra.OutputEnabled = false;
 }
 
@@ -81,7 +81,7 @@ static void RampVolume(uint16_t target, uint8_t rate) {
     if (target < current) {
         low = target;
         high = current;
-        direction = ZSS_GF1_DECREASING;
+        direction = machine::GF1_DECREASING;
     }
     // Small steps are written at once; a ramp's bounds hold only the upper 8 bits.
     if (high - low < 0x40) {
@@ -135,33 +135,33 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
         const uint32_t voice = Get16(p.Parameters);
         const uint32_t start = Get32(p.Parameters + 2), loopStart = Get32(p.Parameters + 6), end = Get32(p.Parameters + 10);
         const uint8_t mode = p.Parameters[14];
-        if (voice >= ZSS_GF1_VOICES || start >= Ultra.DramSize || loopStart >= Ultra.DramSize || end >= Ultra.DramSize)
+        if (voice >= machine::GF1_VOICES || start >= Ultra.DramSize || loopStart >= Ultra.DramSize || end >= Ultra.DramSize)
             return ERROR_INVALID_PARAMETER;
         SelectVoice(voice);
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
         SetAddress(0x02, loopStart);
         SetAddress(0x04, end);
         SetAddress(0x0A, start);
-        Write8(0x00, mode & (ZSS_GF1_LOOP | ZSS_GF1_BIDIRECTIONAL));
+        Write8(0x00, mode & (machine::GF1_LOOP | machine::GF1_BIDIRECTIONAL));
         p.Used(15, 0);
         return NO_ERROR;
     }
     case GF1_STOP_VOICE: {
-        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.NeedData(2) || Get16(p.Data) >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(Get16(p.Data));
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
         p.Used(0, 2);
         return NO_ERROR;
     }
     case GF1_SET_BALANCE:
-        if (!p.NeedParameters(3) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.NeedParameters(3) || Get16(p.Parameters) >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(Get16(p.Parameters));
         Write8(0x0C, p.Parameters[2] & 0x0F);
         p.Used(3, 0);
         return NO_ERROR;
     case GF1_SET_FREQUENCY: {
-        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        const uint64_t rate = ZSS_GF1_CLOCK / Ultra.Voices;
+        if (!p.NeedParameters(6) || Get16(p.Parameters) >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        const uint64_t rate = machine::GF1_CLOCK / Ultra.Voices;
         const uint64_t fc = 2 * ((uint64_t{Get32(p.Parameters + 2)} * 512 + rate / 2) / rate);
         SelectVoice(Get16(p.Parameters));
         // Past the register's range the voice stays at its highest pitch rather than wrapping.
@@ -170,15 +170,15 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
         return NO_ERROR;
     }
     case GF1_SET_VOLUME:
-        if (!p.NeedParameters(6) || Get16(p.Parameters) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.NeedParameters(6) || Get16(p.Parameters) >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(Get16(p.Parameters));
         RampVolume(LogVolume(Get16(p.Parameters + 2)), p.Parameters[4]);
         p.Used(6, 0);
         return NO_ERROR;
     case GF1_VOICE_STOPPED: {
-        if (!p.NeedData(2) || Get16(p.Data) >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.NeedData(2) || Get16(p.Data) >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(Get16(p.Data));
-        Put16(p.Data, (Read8(0x80) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) != 0 ? 1 : 0);
+        Put16(p.Data, (Read8(0x80) & (machine::GF1_STOPPED | machine::GF1_STOP)) != 0 ? 1 : 0);
         p.Used(0, 2);
         return NO_ERROR;
     }
@@ -286,7 +286,7 @@ static APIRET Write(HFILE handle, const void* buffer, ULONG count, ULONG* writte
             bank = static_cast<int32_t>(address >> 16);
             Write8(0x44, static_cast<uint8_t>(bank));
         }
-        ZSS_MachineOut8(Port(0x107), bytes[i]);
+        machine::Out8(Port(0x107), bytes[i]);
     }
     Ultra.UploadAddress = address;
     ++Ultra.Counters.Writes;
@@ -319,7 +319,7 @@ uint8_t ZSS_Ultra1CardTypeFor(uint8_t boardRevision) {
 
 bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
     ZSS_Ultra1Remove();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    const machine::Gf1State card = machine::Gf1Snapshot();
     if (!card.Present || card.Port != port) return false;
     {
         std::lock_guard<std::mutex> lock(Ultra.Lock);

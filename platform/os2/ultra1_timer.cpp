@@ -20,7 +20,7 @@ static void TimerEvent(void* context) {
     if (!Ultra.TimerRunning || reinterpret_cast<uintptr_t>(context) != Generation) return;
     ++Ultra.Ticks;
     Ultra.NextTickNs += PeriodNs();
-    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, context);
+    Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, context);
     Ultra.TickArrived.notify_all();
     const uint64_t tick = Ultra.Ticks;
     Ultra.TickTaken.wait_for(lock, LockstepLimit, [tick] {
@@ -37,15 +37,15 @@ void StartTimer(uint8_t count) {
     // that thread's first wait too, so fast time cannot run on while the thread is still busy.
     WaiterActive = true;
     ++Generation;
-    Ultra.NextTickNs = ZSS_MachineTimeNs() + PeriodNs();
-    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
+    Ultra.NextTickNs = machine::TimeNs() + PeriodNs();
+    Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
 }
 
 void StopTimer() {
     if (!Ultra.TimerRunning) return;
     Ultra.TimerRunning = false;
     ++Generation;
-    if (Ultra.TimerEvent != 0) ZSS_MachineCancel(Ultra.TimerEvent);
+    if (Ultra.TimerEvent != 0) machine::Cancel(Ultra.TimerEvent);
     Ultra.TimerEvent = 0;
     Ultra.TickArrived.notify_all();
     Ultra.TickTaken.notify_all();
@@ -55,7 +55,7 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     if (!Ultra.TimerRunning) return false;
     lock.unlock();
     ZSS_Os2ThreadWaits();
-    ZSS_MachineProgramWait wait;
+    machine::ProgramWait wait;
     lock.lock();
     if (!Ultra.TimerRunning) return false;
     WaiterActive = true;

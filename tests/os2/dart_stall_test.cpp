@@ -58,10 +58,10 @@ const ZSS_CardAudioOps StallingAudio = {SinkOpen, SinkWrite, SinkClose};
 void Nothing() {}
 
 TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
-    ZSS_MachineStop();
-    ZSS_MachineSelectMode(ZSS_ClockMode::Real);
+    machine::Stop();
+    machine::SelectMode(machine::ClockMode::Real);
     ZSS_DartAudioUse(&StallingAudio);
-    ZSS_MachineStart();
+    machine::Start();
     ZSS_RegisterDartDevice();
     ASSERT_TRUE(DartStartOutput(Nothing));
 
@@ -73,7 +73,7 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     {
         std::lock_guard<std::mutex> lock(zss_dart::Audio.Lock);
         playhead = zss_dart::Audio.PlayheadNs;
-        now = ZSS_MachineTimeNs();
+        now = machine::TimeNs();
     }
     // The device keeps buffers queued ahead of machine time; left behind after the stall, the
     // written stream would end about the stall's length before now.
@@ -83,7 +83,7 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     if (ZSS_MixerReady) ZSS_MixerDone();
     ZSS_DartAudioShutdown();
     ZSS_DartAudioUse(nullptr);
-    ZSS_MachineStop();
+    machine::Stop();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
     }
     static std::vector<uint8_t> Dram(uint32_t address, uint32_t count) {
         std::vector<uint8_t> bytes(count);
-        EXPECT_TRUE(ZSS_Gf1ReadDram(address, bytes.data(), count));
+        EXPECT_TRUE(machine::Gf1ReadDram(address, bytes.data(), count));
         return bytes;
     }
 };
@@ -150,10 +150,10 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
         v.Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
     }
     Gf1UpdateVoices();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    const machine::Gf1State card = machine::Gf1Snapshot();
     for (uint16_t i = 0; i < std::size(cases); ++i) {
         const uint32_t a = static_cast<uint32_t>(cases[i].Sample->DeviceData);
-        const ZSS_Gf1Voice& g = card.Synth.Voices[i];
+        const machine::Gf1Voice& g = card.Synth.Voices[i];
         EXPECT_EQ(g.Current >> 9, a + cases[i].Current) << i;
         EXPECT_EQ(g.LoopStart >> 9, a + cases[i].LoopStart) << i;
         EXPECT_EQ(g.LoopEnd >> 9, a + cases[i].LoopEnd) << i;
@@ -161,7 +161,7 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
         EXPECT_EQ(g.Pan, 15) << i;
         EXPECT_EQ(voices[i].Flags & ~ZSS_VF_ACTIVE, 0u) << i;
     }
-    EXPECT_EQ(card.Synth.Voices[0].Control & 0x18, ZSS_GF1_LOOP);
+    EXPECT_EQ(card.Synth.Voices[0].Control & 0x18, machine::GF1_LOOP);
     EXPECT_EQ(card.Synth.Voices[3].Control & 0x18, 0);
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
@@ -187,8 +187,8 @@ TEST_F(Gf1DeviceTest, PlayerVolumesReachTheCardAsTheDosDriverPutsThem) {
         v.Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
     }
     Gf1UpdateVoices();
-    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 20'000'000);  // the ramps up end
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    machine::WaitUntil(machine::TimeNs() + 20'000'000);  // the ramps up end
+    const machine::Gf1State card = machine::Gf1Snapshot();
     for (uint16_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(card.Synth.Voices[i].Volume, cases[i].Card) << int{cases[i].FinalVolume};
     ZSS_VoiceTable = nullptr;
@@ -215,9 +215,9 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
         voices[i].Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
     }
     Gf1UpdateVoices();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
-    EXPECT_EQ(card.Synth.Voices[0].Control & ZSS_GF1_STOPPED, 0);  // the sample at card address 0 plays
-    EXPECT_EQ(card.Synth.Voices[1].Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    const machine::Gf1State card = machine::Gf1Snapshot();
+    EXPECT_EQ(card.Synth.Voices[0].Control & machine::GF1_STOPPED, 0);  // the sample at card address 0 plays
+    EXPECT_EQ(card.Synth.Voices[1].Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
     EXPECT_EQ(ZSS_Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
@@ -232,9 +232,9 @@ static void CountingRoutine() {
 
 TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     // The player thread waits for timer ticks that the clock delivers: let it run in fast time.
-    ZSS_MachineStop();
-    ZSS_MachineSelectMode(ZSS_ClockMode::Fast);
-    ZSS_MachineStart();
+    machine::Stop();
+    machine::SelectMode(machine::ClockMode::Fast);
+    machine::Start();
     Calls = 0;
     WaitsAtFirstCall = ~0u;
     ZSS_ActiveVoices = 4;
@@ -243,12 +243,12 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     EXPECT_EQ(thread.PriorityClass, PRTYC_TIMECRITICAL);
     EXPECT_EQ(thread.PriorityDelta, 31);
     EXPECT_EQ(thread.StackSize, 8192u);
-    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 100'000'000);
+    machine::WaitUntil(machine::TimeNs() + 100'000'000);
     const ZSS_Ultra1State running = ZSS_Ultra1Snapshot();
     EXPECT_TRUE(running.OutputEnabled);
     EXPECT_TRUE(running.TimerRunning);
     EXPECT_EQ(running.TimerCount, 22);
-    EXPECT_EQ(ZSS_Gf1Snapshot().Synth.ActiveVoices, 14u);
+    EXPECT_EQ(machine::Gf1Snapshot().Synth.ActiveVoices, 14u);
     ASSERT_TRUE(Gf1StopOutput(CountingRoutine));
     EXPECT_EQ(WaitsAtFirstCall.load(), 0u);
     EXPECT_EQ(TickStep, GF1_TICK_STEP);

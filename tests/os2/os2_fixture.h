@@ -25,26 +25,26 @@ class Os2Test : public ::testing::Test {
 protected:
     std::string Output;
     void SetUp() override {
-        ZSS_MachineStop();
+        machine::Stop();
         // Stepped: machine time moves only as far as a test waits, so what a test reads after a
         // step does not depend on how fast the host runs.
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
+        machine::SelectMode(machine::ClockMode::Stepped);
         ZSS_DartAudioUse(&CountingAudio);
         ZSS_MciLogClear();
         ZSS_ConsoleCapture(&Output);
-        ZSS_MachineStart();
+        machine::Start();
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
         ZSS_DartAudioShutdown();
         ZSS_DartAudioUse(nullptr);
         ZSS_Ultra1Remove();
-        ZSS_MachineStop();
-        ZSS_Gf1Unplug();
+        machine::Stop();
+        machine::Gf1Unplug();
     }
     // A card of `kb` KB with its driver reporting `reportedKb`, card type and version.
     void InstallCard(uint32_t kb = 1024, uint32_t reportedKb = 1024, uint8_t type = 1, uint16_t version = 112) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
+        ASSERT_TRUE(machine::Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
         ASSERT_TRUE(ZSS_Ultra1Install(ZSS_ULTRA1_PORT, reportedKb, type, version));
     }
     std::vector<std::string> Lines() const { return EndedLines(Output); }
