@@ -5,7 +5,7 @@
 
 #include "core/device.h"
 #include "core/text.h"
-#include "platform/machine/vectors.h"
+#include "platform/dos/vectors.h"
 
 struct ZSS_BlasterConfig {
     uint16_t Port;

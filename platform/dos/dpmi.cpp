@@ -8,6 +8,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/selectors.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/vectors.h"
 
 namespace {
 struct LockRecord {

@@ -8,6 +8,7 @@
 #include "mixer/mixer.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/machine/pic.h"
+#include "platform/machine/vectors.h"
 #include "player/player.h"
 #include "tests/blaster/blaster_fixture.h"
 
