@@ -10,7 +10,9 @@
 #include "platform/machine/clock.h"
 #include "platform/os2/dart_internal.h"
 
-namespace zss_dart {
+namespace os2emu {
+
+namespace dart {
 
 // Bytes reach the sink this far ahead of machine time, in slices of about 10 ms: enough that the
 // sound card never starves, little enough that a paced sink never has to hold the thread back.
@@ -231,46 +233,48 @@ void StopThread(std::unique_lock<std::mutex>& lock) {
     Audio.Quit = false;
 }
 
-}  // namespace zss_dart
+}  // namespace dart
 
-using zss_dart::Audio;
+using dart::Audio;
 
-void ZSS_DartAudioHold(bool held) {
+void DartAudioHold(bool held) {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     Audio.Held = held;
-    if (held) zss_dart::CancelCompletion();
-    else zss_dart::ScheduleCompletion();
+    if (held) dart::CancelCompletion();
+    else dart::ScheduleCompletion();
     Audio.Wake.notify_all();
 }
 
-uint32_t ZSS_DartAudioQueued(MCI_MIX_BUFFER** buffers, uint32_t max) {
+uint32_t DartAudioQueued(MCI_MIX_BUFFER** buffers, uint32_t max) {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     for (uint32_t i = 0; i < Audio.Count && i < max; ++i)
-        buffers[i] = Audio.Queue[(Audio.Head + i) % zss_dart::QueueCapacity].Buffer;
+        buffers[i] = Audio.Queue[(Audio.Head + i) % dart::QueueCapacity].Buffer;
     return Audio.Count;
 }
 
-bool ZSS_DartAudioComplete() {
+bool DartAudioComplete() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
     if (Audio.Count == 0) return false;
     MCI_MIX_BUFFER* buffer = Audio.Queue[Audio.Head].Buffer;
-    Audio.Head = (Audio.Head + 1) % zss_dart::QueueCapacity;
+    Audio.Head = (Audio.Head + 1) % dart::QueueCapacity;
     --Audio.Count;
-    zss_dart::Deliver(lock, 0, buffer, MIX_WRITE_COMPLETE);
+    dart::Deliver(lock, 0, buffer, MIX_WRITE_COMPLETE);
     return true;
 }
 
-void ZSS_DartAudioReportDry() {
+void DartAudioReportDry() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
-    zss_dart::Deliver(lock, MIX_STATUS_OUT_OF_BUFFERS, nullptr, MIX_STREAM_ERROR | MIX_WRITE_COMPLETE);
+    dart::Deliver(lock, MIX_STATUS_OUT_OF_BUFFERS, nullptr, MIX_STREAM_ERROR | MIX_WRITE_COMPLETE);
 }
 
-bool ZSS_DartAudioOpen() {
+bool DartAudioOpen() {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     return Audio.Open;
 }
 
-uint64_t ZSS_DartAudioFramesPlayed() {
+uint64_t DartAudioFramesPlayed() {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     return Audio.FramesPlayed;
 }
+
+}  // namespace os2emu

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/machine/clock.h"
-#include "platform/os2/doscalls.h"
+#include "platform/os2/kernel.h"
 
 static constexpr uint32_t MaxThreads = 16;
 static constexpr TID FirstTid = 2;  // thread 1 is the program's own
@@ -48,7 +48,7 @@ static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
     Settled.notify_all();
 }
 
-void ZSS_Os2ThreadWaits() {
+void os2emu::ThreadWaits() {
     if (OwnSlot < 0) return;
     std::lock_guard<std::mutex> lock(Lock);
     if (Threads[OwnSlot].Blocked) return;
@@ -95,7 +95,7 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
     if (tid == nullptr) return ERROR_INVALID_PARAMETER;
     std::thread* thread = nullptr;
     bool waits = false;
-    ZSS_Os2ThreadWaits();
+    os2emu::ThreadWaits();
     {
         std::lock_guard<std::mutex> lock(Lock);
         ThreadSlot* slot = SlotOf(*tid);
@@ -120,7 +120,7 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
 // On the machine clock, so that in fast time a program that sleeps between polls sees the
 // music move on by as much as it slept, not by however far the clock ran meanwhile.
 APIRET DosSleep(ULONG milliseconds) {
-    ZSS_Os2ThreadWaits();
+    os2emu::ThreadWaits();
     if (machine::Running())
         machine::WaitUntil(machine::TimeNs() + uint64_t{milliseconds} * 1'000'000);
     else
@@ -128,14 +128,14 @@ APIRET DosSleep(ULONG milliseconds) {
     return NO_ERROR;
 }
 
-ZSS_Os2ThreadInfo ZSS_Os2Thread(TID tid) {
+os2emu::ThreadInfo os2emu::Thread(TID tid) {
     std::lock_guard<std::mutex> lock(Lock);
     if (tid < FirstTid || tid >= FirstTid + MaxThreads) return {};
     const ThreadSlot& slot = Threads[tid - FirstTid];
     return {slot.Thread != nullptr, slot.Finished, slot.PriorityClass, slot.PriorityDelta, slot.StackSize};
 }
 
-void ZSS_Os2FailNextThread() {
+void os2emu::FailNextThread() {
     std::lock_guard<std::mutex> lock(Lock);
     FailNext = true;
 }

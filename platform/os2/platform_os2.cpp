@@ -8,17 +8,17 @@
 #include "platform/machine/machine.h"
 #include "platform/os2/dart_audio.h"
 #include "platform/os2/doscalls.h"
-#include "platform/os2/ultra1.h"
+#include "platform/os2/ultra1_driver.h"
 
 static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
 
 static void InstallCardDriver() {
     const machine::HardwareConfig hardware = machine::HardwareFromEnvironment(machine::OS2_DEFAULT_HARDWARE);
     if (!hardware.Gus) return;
-    if (!machine::Gf1PlugIn(ZSS_ULTRA1_PORT, hardware.GusDramKb, hardware.GusRevision, &HostAudio)) return;
+    if (!machine::Gf1PlugIn(os2emu::ULTRA1_PORT, hardware.GusDramKb, hardware.GusRevision, &HostAudio)) return;
     const uint32_t memoryKb = machine::Gf1Snapshot().DramSize / 1024;
-    ZSS_Ultra1Install(ZSS_ULTRA1_PORT, memoryKb, ZSS_Ultra1CardTypeFor(hardware.GusRevision),
-                      ZSS_ULTRA1_DEFAULT_VERSION);
+    os2emu::Ultra1Install(os2emu::ULTRA1_PORT, memoryKb, os2emu::Ultra1CardTypeFor(hardware.GusRevision),
+                      os2emu::ULTRA1_DEFAULT_VERSION);
 }
 
 void ZSS_PlatformStartup() {
@@ -34,8 +34,8 @@ void ZSS_PlatformStartup() {
 }
 
 void ZSS_PlatformShutdown() {
-    ZSS_DartAudioShutdown();
-    ZSS_Ultra1Remove();
+    os2emu::DartAudioShutdown();
+    os2emu::Ultra1Remove();
     machine::Stop();
     machine::Gf1Unplug();
     machine::Reset();

@@ -4,12 +4,15 @@
 
 #include "platform/machine/gf1.h"
 #include "platform/machine/port_bus.h"
+#include "platform/os2/kernel.h"
 #include "platform/os2/ultra1_internal.h"
 
-namespace zss_ultra1 {
+namespace os2emu {
+
+namespace ultra1 {
 Driver Ultra{};
 }
-using zss_ultra1::Ultra;
+using ultra1::Ultra;
 
 // --- The card's ports ---
 
@@ -214,7 +217,7 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
         Ultra.UploadSet = false;
         return NO_ERROR;
     case GF1_RELEASE:
-        zss_ultra1::StopTimer();
+        ultra1::StopTimer();
         ResetCard();
         Ultra.Owner = 0;
         return NO_ERROR;
@@ -246,12 +249,12 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
     }
     case GF1_START_TIMER:
         if (!p.NeedParameters(3) || Get16(p.Parameters) != 2 || p.Parameters[2] == 0) return ERROR_INVALID_PARAMETER;
-        zss_ultra1::StartTimer(p.Parameters[2]);
+        ultra1::StartTimer(p.Parameters[2]);
         p.Used(3, 0);
         return NO_ERROR;
     case GF1_STOP_TIMER:
         if (!p.NeedData(4) || Get32(p.Data) != 2) return ERROR_INVALID_PARAMETER;
-        zss_ultra1::StopTimer();
+        ultra1::StopTimer();
         p.Used(0, 4);
         return NO_ERROR;
     default: return VoiceRequest(function, p);
@@ -268,7 +271,7 @@ static APIRET IOCtl(HFILE handle, ULONG category, ULONG function, void* paramete
     if (function < std::size(Ultra.Counters.Requests)) ++Ultra.Counters.Requests[function];
     if (function == GF1_WAIT_TIMER) {
         if (Ultra.Owner != handle) return ERROR_ACCESS_DENIED;
-        return zss_ultra1::WaitTimer(lock) ? NO_ERROR : ERROR_INVALID_FUNCTION;
+        return ultra1::WaitTimer(lock) ? NO_ERROR : ERROR_INVALID_FUNCTION;
     }
     return Request(handle, function, p);
 }
@@ -304,21 +307,21 @@ static APIRET Open(HFILE) {
 static void Close(HFILE handle) {
     std::lock_guard<std::mutex> lock(Ultra.Lock);
     if (!Ultra.Installed || Ultra.Owner != handle) return;
-    zss_ultra1::StopTimer();
+    ultra1::StopTimer();
     ResetCard();
     Ultra.Owner = 0;
 }
 
-static const ZSS_Os2DeviceDriver Ultra1Driver = {"ULTRA1$", Open, Close, IOCtl, Write};
+static const DeviceDriver Ultra1Driver = {"ULTRA1$", Open, Close, IOCtl, Write};
 
-uint8_t ZSS_Ultra1CardTypeFor(uint8_t boardRevision) {
+uint8_t Ultra1CardTypeFor(uint8_t boardRevision) {
     if (boardRevision >= 5 && boardRevision <= 9) return 3;  // ICS2101 mixer
     if (boardRevision >= 10 && boardRevision <= 15) return 4;  // CS4231 codec
     return 1;
 }
 
-bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
-    ZSS_Ultra1Remove();
+bool Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
+    Ultra1Remove();
     const machine::Gf1State card = machine::Gf1Snapshot();
     if (!card.Present || card.Port != port) return false;
     {
@@ -334,25 +337,25 @@ bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint1
         Ultra.UploadSet = false;
         Ultra.Ticks = Ultra.WaiterSeen = 0;
         Ultra.Waiting = false;
-        Ultra.Counters = ZSS_Ultra1State{};
+        Ultra.Counters = Ultra1State{};
         ResetCard();
     }
-    return ZSS_Os2InstallDriver(&Ultra1Driver);
+    return InstallDriver(&Ultra1Driver);
 }
 
-void ZSS_Ultra1Remove() {
-    ZSS_Os2RemoveDriver(&Ultra1Driver);
+void Ultra1Remove() {
+    RemoveDriver(&Ultra1Driver);
     std::lock_guard<std::mutex> lock(Ultra.Lock);
     if (!Ultra.Installed) return;
-    zss_ultra1::StopTimer();
+    ultra1::StopTimer();
     Ultra.Installed = false;
     Ultra.Owner = 0;
     Ultra.TickArrived.notify_all();
 }
 
-ZSS_Ultra1State ZSS_Ultra1Snapshot() {
+Ultra1State Ultra1Snapshot() {
     std::lock_guard<std::mutex> lock(Ultra.Lock);
-    ZSS_Ultra1State s = Ultra.Counters;
+    Ultra1State s = Ultra.Counters;
     s.Installed = Ultra.Installed;
     s.Claimed = Ultra.Owner != 0;
     s.OutputEnabled = Ultra.OutputEnabled;
@@ -362,3 +365,5 @@ ZSS_Ultra1State ZSS_Ultra1Snapshot() {
     s.Ticks = Ultra.Ticks;
     return s;
 }
+
+}  // namespace os2emu

@@ -4,16 +4,19 @@
 #include <chrono>
 
 #include "platform/machine/clock.h"
+#include "platform/os2/kernel.h"
 #include "platform/os2/ultra1_internal.h"
 
-namespace zss_ultra1 {
+namespace os2emu {
+
+namespace ultra1 {
 
 // Generous: only a host slowed down (a sanitizer build on a busy machine) comes near it.
 static constexpr auto LockstepLimit = std::chrono::milliseconds(5000);
 static uint64_t Generation = 0;
 static bool WaiterActive = false;  // someone has waited since the timer started
 
-static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ZSS_ULTRA1_TIMER2_STEP_NS; }
+static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ULTRA1_TIMER2_STEP_NS; }
 
 static void TimerEvent(void* context) {
     std::unique_lock<std::mutex> lock(Ultra.Lock);
@@ -54,7 +57,7 @@ void StopTimer() {
 bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     if (!Ultra.TimerRunning) return false;
     lock.unlock();
-    ZSS_Os2ThreadWaits();
+    ThreadWaits();
     machine::ProgramWait wait;
     lock.lock();
     if (!Ultra.TimerRunning) return false;
@@ -67,4 +70,6 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     return Ultra.TimerRunning;
 }
 
-}  // namespace zss_ultra1
+}  // namespace ultra1
+
+}  // namespace os2emu

@@ -60,7 +60,7 @@ void Nothing() {}
 TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     machine::Stop();
     machine::SelectMode(machine::ClockMode::Real);
-    ZSS_DartAudioUse(&StallingAudio);
+    os2emu::DartAudioUse(&StallingAudio);
     machine::Start();
     ZSS_RegisterDartDevice();
     ASSERT_TRUE(DartStartOutput(Nothing));
@@ -71,8 +71,8 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     uint64_t playhead, now;
     {
-        std::lock_guard<std::mutex> lock(zss_dart::Audio.Lock);
-        playhead = zss_dart::Audio.PlayheadNs;
+        std::lock_guard<std::mutex> lock(os2emu::dart::Audio.Lock);
+        playhead = os2emu::dart::Audio.PlayheadNs;
         now = machine::TimeNs();
     }
     // The device keeps buffers queued ahead of machine time; left behind after the stall, the
@@ -81,8 +81,8 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
 
     DartStopOutput(Nothing);
     if (ZSS_MixerReady) ZSS_MixerDone();
-    ZSS_DartAudioShutdown();
-    ZSS_DartAudioUse(nullptr);
+    os2emu::DartAudioShutdown();
+    os2emu::DartAudioUse(nullptr);
     machine::Stop();
 }
 

@@ -47,9 +47,9 @@ TEST_F(Gf1Test, RegistrationShowsTheDriversData) {
     EXPECT_EQ(d.MemorySize, 512u * 1024);
     EXPECT_EQ(d.MaxVoices, 32);
     // Registration gives the card back.
-    EXPECT_FALSE(ZSS_Ultra1Snapshot().Claimed);
-    EXPECT_EQ(ZSS_Os2OpenHandles(), 0u);
-    EXPECT_TRUE(ZSS_Os2HardErrorsEnabled());
+    EXPECT_FALSE(os2emu::Ultra1Snapshot().Claimed);
+    EXPECT_EQ(os2emu::OpenHandles(), 0u);
+    EXPECT_TRUE(os2emu::HardErrorsEnabled());
 }
 
 TEST_F(Gf1Test, NoDriverOrNoMemoryMeansNoDevice) {
@@ -111,7 +111,7 @@ TEST_F(Gf1DeviceTest, TheLastByteOfCardMemoryStaysFree) {
     TestSample fits(size - 1, 0);
     EXPECT_TRUE(Gf1LoadSample(&fits.Record));
     // Uploads go in blocks of at most 64000 bytes.
-    const ZSS_Ultra1State s = ZSS_Ultra1Snapshot();
+    const os2emu::Ultra1State s = os2emu::Ultra1Snapshot();
     EXPECT_EQ(s.LargestWrite, 64000u);
     EXPECT_EQ(s.Writes, 5u);  // 4 x 64000 + 6143
     EXPECT_EQ(Dram(size - 2, 1)[0], fits.Bytes[size - 2]);
@@ -218,7 +218,7 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
     const machine::Gf1State card = machine::Gf1Snapshot();
     EXPECT_EQ(card.Synth.Voices[0].Control & machine::GF1_STOPPED, 0);  // the sample at card address 0 plays
     EXPECT_EQ(card.Synth.Voices[1].Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
-    EXPECT_EQ(ZSS_Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
+    EXPECT_EQ(os2emu::Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
 }
@@ -227,7 +227,7 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
 static std::atomic<uint32_t> Calls{0};
 static std::atomic<uint32_t> WaitsAtFirstCall{~0u};
 static void CountingRoutine() {
-    if (Calls.fetch_add(1) == 0) WaitsAtFirstCall = ZSS_Ultra1Snapshot().Requests[GF1_WAIT_TIMER];
+    if (Calls.fetch_add(1) == 0) WaitsAtFirstCall = os2emu::Ultra1Snapshot().Requests[GF1_WAIT_TIMER];
 }
 
 TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
@@ -239,12 +239,12 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     WaitsAtFirstCall = ~0u;
     ZSS_ActiveVoices = 4;
     ASSERT_TRUE(Gf1StartOutput(CountingRoutine));
-    const ZSS_Os2ThreadInfo thread = ZSS_Os2Thread(Gf1ThreadId);
+    const os2emu::ThreadInfo thread = os2emu::Thread(Gf1ThreadId);
     EXPECT_EQ(thread.PriorityClass, PRTYC_TIMECRITICAL);
     EXPECT_EQ(thread.PriorityDelta, 31);
     EXPECT_EQ(thread.StackSize, 8192u);
     machine::WaitUntil(machine::TimeNs() + 100'000'000);
-    const ZSS_Ultra1State running = ZSS_Ultra1Snapshot();
+    const os2emu::Ultra1State running = os2emu::Ultra1Snapshot();
     EXPECT_TRUE(running.OutputEnabled);
     EXPECT_TRUE(running.TimerRunning);
     EXPECT_EQ(running.TimerCount, 22);
@@ -254,14 +254,14 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     EXPECT_EQ(TickStep, GF1_TICK_STEP);
     // The thread has ended and stopped the timer before the stop returned. 100 ms of 7.04 ms ticks
     // make 14 calls when the host keeps up; a slow host (a sanitizer build) may miss some.
-    EXPECT_FALSE(ZSS_Ultra1Snapshot().TimerRunning);
+    EXPECT_FALSE(os2emu::Ultra1Snapshot().TimerRunning);
     EXPECT_GE(Calls.load(), 2u);
     EXPECT_EQ(Lines().back(), "DEV_INIT: OS/2 GF1/Interwave Driver output stopped.");
     ZSS_ActiveVoices = 0;
 }
 
 TEST_F(Gf1DeviceTest, AThreadThatCannotBeCreatedFailsTheStart) {
-    ZSS_Os2FailNextThread();
+    os2emu::FailNextThread();
     EXPECT_FALSE(Gf1StartOutput(CountingRoutine));
     EXPECT_EQ(Lines().back(), "DEV_FAIL: ERROR! Failed to start OS/2 GF1/Interwave Driver output!");
 }
