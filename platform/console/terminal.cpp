@@ -19,7 +19,7 @@ static const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT
                                        SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 static constexpr int SignalCount = sizeof(RestoringSignals) / sizeof(RestoringSignals[0]);
 static struct sigaction PreviousActions[SignalCount];
-static bool HandlersInstalled = false;
+static bool RestoringHandlersInstalled = false;
 
 static struct sigaction StopAction;
 static std::atomic<bool> StopCaught{false};
@@ -115,16 +115,19 @@ bool ZSS_TerminalTakeStopRequest() { return StopPending.exchange(false); }
 
 static void InstallHandlers() {
     ZSS_TerminalCatchStop();
-    if (HandlersInstalled) return;
-    HandlersInstalled = true;
-    for (int i = 0; i < SignalCount; ++i) {
+    if (RestoringHandlersInstalled) return;
+    RestoringHandlersInstalled = true;
+    ZSS_TerminalCatchSignals(RestoringSignals, SignalCount, OnSignal, PreviousActions);
+}
+
+void ZSS_TerminalCatchSignals(const int* signals, int count, void (*handler)(int), struct sigaction* previous) {
+    for (int i = 0; i < count; ++i) {
         struct sigaction action {};
-        action.sa_handler = OnSignal;
+        action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
-        sigaction(RestoringSignals[i], nullptr, &PreviousActions[i]);
-        // A signal the shell told us to ignore stays ignored.
-        if (PreviousActions[i].sa_handler == SIG_IGN) continue;
-        sigaction(RestoringSignals[i], &action, nullptr);
+        sigaction(signals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(signals[i], &action, nullptr);
     }
 }
 

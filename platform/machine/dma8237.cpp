@@ -19,7 +19,7 @@ struct Channel {
     bool TerminalCount;
 };
 
-struct Controller {
+struct DmaController {
     Channel Channels[4];
     bool FlipFlopHigh;
     uint8_t Command;
@@ -27,7 +27,7 @@ struct Controller {
 
 struct DmaMachine {
     std::mutex Lock;
-    Controller Chips[2];   // 0: channels 0-3, 1: channels 4-7
+    DmaController Chips[2];   // 0: channels 0-3, 1: channels 4-7
     uint8_t Pages[16];     // ports 80h-8Fh
 };
 }  // namespace
@@ -56,7 +56,7 @@ static uint8_t MemoryByte(uint32_t physical) {
 }
 
 // Register `reg` (0..15) of controller `c`.
-static void WriteRegister(Controller& c, uint8_t reg, uint8_t value) {
+static void WriteRegister(DmaController& c, uint8_t reg, uint8_t value) {
     if (reg < 8) {
         Channel& ch = c.Channels[reg >> 1];
         bool high = c.FlipFlopHigh;
@@ -92,7 +92,7 @@ static void WriteRegister(Controller& c, uint8_t reg, uint8_t value) {
     }
 }
 
-static uint8_t ReadRegister(Controller& c, uint8_t reg) {
+static uint8_t ReadRegister(DmaController& c, uint8_t reg) {
     if (reg < 8) {
         Channel& ch = c.Channels[reg >> 1];
         uint16_t value = (reg & 1) ? ch.CurrentCount : ch.CurrentAddress;
@@ -139,8 +139,8 @@ static const PortChip DmaPorts = {DmaIn, DmaOut, nullptr, nullptr};
 void DmaReset() {
     {
         std::lock_guard<std::mutex> lock(Dma.Lock);
-        for (Controller& c : Dma.Chips) {
-            c = Controller{};
+        for (DmaController& c : Dma.Chips) {
+            c = DmaController{};
             for (Channel& ch : c.Channels) ch.Masked = true;
         }
         for (uint8_t& page : Dma.Pages) page = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1_internal.h"
+#include "platform/machine/hex_digit.h"
 
 namespace machine {
 
@@ -27,13 +28,6 @@ struct PortRange {
     uint16_t Count;
 };
 static constexpr PortRange Decoded[] = {{0x000, 16}, {0x100, 8}, {0x506, 1}};
-
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool Gf1PortFrom(const char* ultrasnd, uint16_t* port) {
     *port = 0;

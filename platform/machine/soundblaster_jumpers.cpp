@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/machine/hex_digit.h"
 #include "platform/machine/soundblaster.h"
 
 namespace machine {
@@ -10,13 +11,6 @@ static const char* After(const char* text, char key) {
     for (const char* p = text; *p != '\0'; ++p)
         if (std::toupper(static_cast<unsigned char>(*p)) == key) return p + 1;
     return nullptr;
-}
-
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 static bool Digit(const char* p, int* value) {

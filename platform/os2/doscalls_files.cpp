@@ -13,14 +13,14 @@ struct HandleSlot {
     const os2emu::DeviceDriver* Driver;  // null: free
 };
 
-static std::mutex Lock;
+static std::mutex HandleLock;
 static const os2emu::DeviceDriver* Drivers[MaxDrivers] = {};
 static HandleSlot Handles[MaxHandles] = {};
 static bool HardErrors = true;
 
 bool os2emu::InstallDriver(const os2emu::DeviceDriver* driver) {
     if (driver == nullptr || driver->Name == nullptr) return false;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     for (auto& d : Drivers)
         if (d != nullptr && std::strcmp(d->Name, driver->Name) == 0) {
             d = driver;
@@ -35,7 +35,7 @@ bool os2emu::InstallDriver(const os2emu::DeviceDriver* driver) {
 }
 
 void os2emu::RemoveDriver(const os2emu::DeviceDriver* driver) {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     for (auto& d : Drivers)
         if (d == driver) d = nullptr;
     for (auto& h : Handles)
@@ -43,7 +43,7 @@ void os2emu::RemoveDriver(const os2emu::DeviceDriver* driver) {
 }
 
 static const os2emu::DeviceDriver* DriverOf(HFILE handle) {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     if (handle < FirstHandle || handle >= FirstHandle + MaxHandles) return nullptr;
     return Handles[handle - FirstHandle].Driver;
 }
@@ -59,7 +59,7 @@ APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULO
     const os2emu::DeviceDriver* driver = nullptr;
     HFILE h = 0;
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(HandleLock);
         for (auto* d : Drivers)
             if (d != nullptr && NameIs(name, d->Name)) driver = d;
         if (driver == nullptr) return (openFlags & OPEN_ACTION_OPEN_IF_EXISTS) ? ERROR_FILE_NOT_FOUND : ERROR_OPEN_FAILED;
@@ -73,7 +73,7 @@ APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULO
     }
     const APIRET rc = driver->Open != nullptr ? driver->Open(h) : NO_ERROR;
     if (rc != NO_ERROR) {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(HandleLock);
         Handles[h - FirstHandle].Driver = nullptr;
         return rc;
     }
@@ -86,7 +86,7 @@ APIRET DosClose(HFILE handle) {
     const os2emu::DeviceDriver* driver = DriverOf(handle);
     if (driver == nullptr) return ERROR_INVALID_HANDLE;
     if (driver->Close != nullptr) driver->Close(handle);
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     Handles[handle - FirstHandle].Driver = nullptr;
     return NO_ERROR;
 }
@@ -113,18 +113,18 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* written) {
 }
 
 APIRET DosError(ULONG flags) {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     HardErrors = (flags & 1) != 0;
     return NO_ERROR;
 }
 
 bool os2emu::HardErrorsEnabled() {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     return HardErrors;
 }
 
 uint32_t os2emu::OpenHandles() {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     uint32_t n = 0;
     for (const auto& h : Handles) n += h.Driver != nullptr;
     return n;

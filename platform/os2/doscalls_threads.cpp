@@ -20,7 +20,7 @@ struct ThreadSlot {
     ULONG StackSize;
 };
 
-static std::mutex Lock;
+static std::mutex ThreadLock;
 static std::condition_variable Settled;
 static ThreadSlot Threads[MaxThreads] = {};
 static thread_local int OwnSlot = -1;
@@ -41,7 +41,7 @@ static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
     OwnSlot = static_cast<int>(index);
     machine::AttachProgramThread();
     routine(argument);
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     Threads[index].Finished = true;
     machine::WakeProgramThread(Threads[index].Joiner);
     machine::DetachProgramThread();
@@ -50,7 +50,7 @@ static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
 
 void os2emu::ThreadWaits() {
     if (OwnSlot < 0) return;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     if (Threads[OwnSlot].Blocked) return;
     Threads[OwnSlot].Blocked = true;
     Settled.notify_all();
@@ -58,7 +58,7 @@ void os2emu::ThreadWaits() {
 
 APIRET DosCreateThread(TID* tid, PFNTHREAD routine, ULONG argument, ULONG, ULONG stackSize) {
     if (tid == nullptr || routine == nullptr || stackSize == 0) return ERROR_INVALID_PARAMETER;
-    std::unique_lock<std::mutex> lock(Lock);
+    std::unique_lock<std::mutex> lock(ThreadLock);
     if (FailNext) {
         FailNext = false;
         return ERROR_MAX_THRDS_REACHED;
@@ -83,7 +83,7 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD routine, ULONG argument, ULONG, ULONG
 
 APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id) {
     if (scope != PRTYS_THREAD || priorityClass > 4 || delta < -31 || delta > 31) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     ThreadSlot* slot = SlotOf(id);
     if (slot == nullptr) return ERROR_INVALID_THREADID;
     if (priorityClass != 0) slot->PriorityClass = priorityClass;
@@ -97,7 +97,7 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
     bool waits = false;
     os2emu::ThreadWaits();
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(ThreadLock);
         ThreadSlot* slot = SlotOf(*tid);
         if (slot == nullptr) return ERROR_INVALID_THREADID;
         if (option == DCWW_NOWAIT && !slot->Finished) return 294;  // ERROR_THREAD_NOT_TERMINATED
@@ -129,13 +129,13 @@ APIRET DosSleep(ULONG milliseconds) {
 }
 
 os2emu::ThreadInfo os2emu::Thread(TID tid) {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     if (tid < FirstTid || tid >= FirstTid + MaxThreads) return {};
     const ThreadSlot& slot = Threads[tid - FirstTid];
     return {slot.Thread != nullptr, slot.Finished, slot.PriorityClass, slot.PriorityDelta, slot.StackSize};
 }
 
 void os2emu::FailNextThread() {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     FailNext = true;
 }
