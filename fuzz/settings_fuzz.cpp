@@ -12,9 +12,9 @@
 #include "platform/machine/hardware_config.h"
 
 static void Hardware(const std::string& text) {
-    ZSS_HardwareConfig config{};
+    machine::HardwareConfig config{};
     const char* error = nullptr;
-    if (ZSS_ParseHardware(text.c_str(), &config, &error)) {
+    if (machine::ParseHardware(text.c_str(), &config, &error)) {
         if (config.Gus)
             FuzzRequire(config.GusDramKb >= 256 && config.GusDramKb <= 1024, "card memory out of range");
     } else if (error != nullptr) {

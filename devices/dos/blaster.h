@@ -6,7 +6,7 @@
 #include "core/device.h"
 #include "core/text.h"
 #include "devices/dos/blaster_dsp.h"
-#include "platform/machine/vectors.h"
+#include "platform/dos/vectors.h"
 
 struct ZSS_BlasterConfig {
     uint16_t Port;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/device.h"
-#include "platform/machine/vectors.h"
+#include "platform/dos/vectors.h"
 #include "player/player.h"
 
 constexpr uint32_t ZSS_TIMER_SLOTS = 8;

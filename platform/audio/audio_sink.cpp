@@ -48,8 +48,8 @@ static bool EndsWith(const char* text, const char* tail) {
 }
 
 static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
-    sink->Paced = sink->Format.Rate > 0 && !ZSS_MachineFastTime();
-    sink->PaceStartNs = static_cast<int64_t>(ZSS_MachineTimeNs());
+    sink->Paced = sink->Format.Rate > 0 && !machine::FastTime();
+    sink->PaceStartNs = static_cast<int64_t>(machine::TimeNs());
     return sink;
 }
 
@@ -78,7 +78,7 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
         std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", ZSS_Printable(setting).c_str());
     }
     // In fast time nothing could play at the right speed, so nothing is opened.
-    if (ZSS_MachineFastTime()) return Paced(ZSS_AudioOpenSilent(format));
+    if (machine::FastTime()) return Paced(ZSS_AudioOpenSilent(format));
     if (!NoDeviceNoticeShown) {
         ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
         // Paced as well: a device that never blocks (ALSA's null device) would let a card run away.
@@ -117,7 +117,7 @@ uint64_t ZSS_AudioPaceWaitNs(ZSS_AudioSink* sink, uint64_t nowNs) {
 }
 
 static void Pace(ZSS_AudioSink* sink) {
-    uint64_t waitNs = ZSS_AudioPaceWaitNs(sink, ZSS_MachineTimeNs());
+    uint64_t waitNs = ZSS_AudioPaceWaitNs(sink, machine::TimeNs());
     if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
 }
 

@@ -76,7 +76,7 @@ static void ScheduleScriptFrom(uint32_t index, uintptr_t generation) {
     ScriptNext.store(index);
     if (index >= ScriptCount) return;
     void* tag = reinterpret_cast<void*>((generation << IndexBits) | index);
-    uint32_t id = ZSS_MachineScheduleAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
+    uint32_t id = machine::ScheduleAt(ScriptKeys[index].AtNs, ScriptEvent, tag);
     // A full event queue: the next key poll tries again.
     if (id == 0) ScriptScheduleFailed.store(true);
     ScriptEventId.store(id);
@@ -88,7 +88,7 @@ static void ScriptEvent(void* context) {
     uint32_t generation = static_cast<uint32_t>(tag >> IndexBits);
     if (generation != ScriptGeneration.load() || index >= ScriptCount) return;
     // Machine time stands at the key's time until the program has seen it.
-    if (DeliverScripted(index)) ZSS_MachineHoldForInput();
+    if (DeliverScripted(index)) machine::HoldForInput();
     ScheduleScriptFrom(index + 1, generation);
 }
 
@@ -96,7 +96,7 @@ static void ScriptEvent(void* context) {
 // script started stands in, so a script never stalls.
 static void DeliverScriptByWallClock() {
     if (ScriptScheduleFailed.exchange(false)) ScheduleScriptFrom(ScriptNext.load(), ScriptGeneration.load());
-    if (ZSS_MachineRunning()) return;
+    if (machine::Running()) return;
     auto elapsed = std::chrono::steady_clock::now() - ScriptWallStart;
     uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
     for (uint32_t i = 0; i < ScriptCount && ScriptKeys[i].AtNs <= now; ++i) DeliverScripted(i);
@@ -168,13 +168,13 @@ static void ResetQueue() {
 void ZSS_KeyboardStop() {
     if (Source == KeySource::Script) {
         ScriptGeneration.fetch_add(1);
-        ZSS_MachineCancel(ScriptEventId.load());
+        machine::Cancel(ScriptEventId.load());
     }
     if (Source == KeySource::Terminal) ZSS_TerminalRestore();
     ScriptCount = 0;
     Source = KeySource::None;
     ResetQueue();
-    ZSS_MachineInputSeen();
+    machine::InputSeen();
 }
 
 void ZSS_KeyboardStartScript(const std::vector<ZSS_ScriptedKey>& keys) {
@@ -233,7 +233,7 @@ static bool TakeKey(uint8_t& key) {
 
 // A poll that found nothing: the program waits, and machine time may move meanwhile.
 static void Idle() {
-    ZSS_MachineProgramWait wait;
+    machine::ProgramWait wait;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -247,7 +247,7 @@ bool ZSS_KeyPressed() {
         waiting = QueueCount > 0 || InputEnded;
     }
     if (waiting)
-        ZSS_MachineInputSeen();
+        machine::InputSeen();
     else
         Idle();
     return waiting;
@@ -262,7 +262,7 @@ uint8_t ZSS_ReadKey() {
             Fill();
             uint8_t key;
             if (TakeKey(key)) {
-                ZSS_MachineInputSeen();
+                machine::InputSeen();
                 return key;
             }
             // Nothing more can come: answer Esc rather than wait for ever.

@@ -392,22 +392,14 @@ static void OnFatalSignal(int sig) {
     raise(sig);
 }
 
-static bool HandlersInstalled = false;
+static bool FatalHandlersInstalled = false;
 
 // Installed before newterm, so ncurses leaves these signals alone (it catches only those still at
 // their default), and only once: a handler installed after ours chains to it, so ours stays.
 static void InstallSignalHandlers() {
-    if (HandlersInstalled) return;
-    HandlersInstalled = true;
-    for (int i = 0; i < CaughtCount; ++i) {
-        struct sigaction action {};
-        action.sa_handler = OnFatalSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(CaughtSignals[i], nullptr, &T.Previous[i]);
-        // A signal the shell told us to ignore stays ignored.
-        if (T.Previous[i].sa_handler == SIG_IGN) continue;
-        sigaction(CaughtSignals[i], &action, nullptr);
-    }
+    if (FatalHandlersInstalled) return;
+    FatalHandlersInstalled = true;
+    ZSS_TerminalCatchSignals(CaughtSignals, CaughtCount, OnFatalSignal, T.Previous);
 }
 
 static void StopAtExit() { ZSS_TerminalDisplayStop(); }

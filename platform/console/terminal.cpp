@@ -117,14 +117,17 @@ static void InstallHandlers() {
     ZSS_TerminalCatchStop();
     if (RestoringHandlersInstalled) return;
     RestoringHandlersInstalled = true;
-    for (int i = 0; i < SignalCount; ++i) {
+    ZSS_TerminalCatchSignals(RestoringSignals, SignalCount, OnSignal, PreviousActions);
+}
+
+void ZSS_TerminalCatchSignals(const int* signals, int count, void (*handler)(int), struct sigaction* previous) {
+    for (int i = 0; i < count; ++i) {
         struct sigaction action {};
-        action.sa_handler = OnSignal;
+        action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
-        sigaction(RestoringSignals[i], nullptr, &PreviousActions[i]);
-        // A signal the shell told us to ignore stays ignored.
-        if (PreviousActions[i].sa_handler == SIG_IGN) continue;
-        sigaction(RestoringSignals[i], &action, nullptr);
+        sigaction(signals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN) continue;
+        sigaction(signals[i], &action, nullptr);
     }
 }
 

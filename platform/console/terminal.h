@@ -1,6 +1,7 @@
 // Key-by-key terminal input for the run: no line editing, no echo, reads never block. Output
 // processing and Ctrl-C stay as they are, so lines still end properly and Ctrl-C still stops.
 #pragma once
+#include <csignal>
 
 // Puts the terminal at `fd` into that mode and arranges that every way out of the program
 // (return from main, exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, crash signals) restores it, and
@@ -26,3 +27,7 @@ bool ZSS_TerminalTakeStopRequest();
 // Gives the terminal back, stops the program, and returns once it is continued, in raw mode again
 // when it was in raw mode before. Async-signal-safe.
 void ZSS_TerminalStopNow();
+
+// Installs `handler` for each of `count` signals, keeping the action each had in `previous`; a
+// signal the shell told us to ignore stays ignored.
+void ZSS_TerminalCatchSignals(const int* signals, int count, void (*handler)(int), struct sigaction* previous);

@@ -13,19 +13,19 @@ static std::atomic<uint8_t> VideoMode{3};
 static std::atomic<bool> Font8x8{false};
 
 static uint32_t ReadLong(uint32_t address) {
-    const uint8_t* m = ZSS_PhysicalMemory() + address;
+    const uint8_t* m = machine::PhysicalMemory() + address;
     return static_cast<uint32_t>(m[0] | (m[1] << 8) | (m[2] << 16)) | (static_cast<uint32_t>(m[3]) << 24);
 }
 
 static void WriteLong(uint32_t address, uint32_t value) {
-    uint8_t* m = ZSS_PhysicalMemory() + address;
+    uint8_t* m = machine::PhysicalMemory() + address;
     for (int i = 0; i < 4; ++i) m[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 uint32_t ZSS_BiosTickCount() { return ReadLong(ZSS_BIOS_TICK_COUNT); }
 void ZSS_BiosSetTickCount(uint32_t ticks) { WriteLong(ZSS_BIOS_TICK_COUNT, ticks); }
-uint8_t ZSS_BiosDayRollover() { return ZSS_PhysicalMemory()[ZSS_BIOS_DAY_ROLLOVER]; }
-void ZSS_BiosSetDayRollover(uint8_t value) { ZSS_PhysicalMemory()[ZSS_BIOS_DAY_ROLLOVER] = value; }
+uint8_t ZSS_BiosDayRollover() { return machine::PhysicalMemory()[ZSS_BIOS_DAY_ROLLOVER]; }
+void ZSS_BiosSetDayRollover(uint8_t value) { machine::PhysicalMemory()[ZSS_BIOS_DAY_ROLLOVER] = value; }
 
 // The BIOS's interrupt 8: one tick per PIT cycle, which is 18.2 a second at divisor 65536.
 static void BiosTimerInterrupt() {
@@ -60,9 +60,9 @@ void ZSS_BiosReset() {
     VideoMode.store(3);
     Font8x8.store(false);
     uint16_t host = ZSS_HostCodeSelector();
-    ZSS_MachineSetVector(0x08, ZSS_MakeVector(host, BiosTimerInterrupt));
-    for (uint8_t v = 0x09; v <= 0x0F; ++v) ZSS_MachineSetVector(v, ZSS_MakeVector(host, MasterDefaultInterrupt));
-    for (uint8_t v = 0x70; v <= 0x77; ++v) ZSS_MachineSetVector(v, ZSS_MakeVector(host, SlaveDefaultInterrupt));
+    machine::SetVector(0x08, ZSS_MakeVector(host, BiosTimerInterrupt));
+    for (uint8_t v = 0x09; v <= 0x0F; ++v) machine::SetVector(v, ZSS_MakeVector(host, MasterDefaultInterrupt));
+    for (uint8_t v = 0x70; v <= 0x77; ++v) machine::SetVector(v, ZSS_MakeVector(host, SlaveDefaultInterrupt));
 }
 
 void ZSS_BiosVideoInterrupt(uint16_t ax, uint8_t bl) {

@@ -8,6 +8,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/selectors.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/vectors.h"
 
 namespace {
 struct LockRecord {
@@ -46,12 +47,12 @@ bool ZSS_DpmiAllocateDosMemory(uint32_t paragraphs, uint16_t* segment, uint16_t*
 bool ZSS_DpmiFreeDosMemory(uint16_t selector) { return ZSS_DosFree(selector); }
 
 bool ZSS_DpmiGetProtectedVector(uint8_t interrupt, ZSS_ProtectedVector* vector) {
-    *vector = ZSS_MachineGetVector(interrupt);
+    *vector = machine::GetVector(interrupt);
     return true;
 }
 
 bool ZSS_DpmiSetProtectedVector(uint8_t interrupt, ZSS_ProtectedVector vector) {
-    ZSS_MachineSetVector(interrupt, vector);
+    machine::SetVector(interrupt, vector);
     return true;
 }
 
@@ -104,7 +105,7 @@ bool ZSS_DpmiSimulateRealModeInterrupt(uint8_t interrupt, ZSS_RealModeRegisters*
         ZSS_BiosVideoInterrupt(ax, static_cast<uint8_t>(registers->EBX));
     } else if (interrupt == 0x2F && ax == 0x1680) {
         // Give the host processor to someone else briefly; AL=0 tells the caller it worked.
-        ZSS_MachineProgramWait wait;
+        machine::ProgramWait wait;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         registers->EAX &= 0xFFFFFF00u;
     }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/machine/vectors.h"
+#include "platform/dos/vectors.h"
 
 // Whether the program runs under a DPMI host: always, in this build.
 bool ZSS_RunningUnderDpmi();

@@ -20,41 +20,41 @@ static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_Au
 // A card answers only where BLASTER or ULTRASND says, as one jumpered to match it.
 // Returns whether a card was plugged in.
 static bool PlugInSoundHardware() {
-    ZSS_DmaReset();
-    ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
+    machine::DmaReset();
+    machine::HardwareConfig hardware = machine::HardwareFromEnvironment(machine::DOS_DEFAULT_HARDWARE);
     bool plugged = false;
-    ZSS_SoundBlasterJumpers jumpers;
-    if (hardware.SoundBlaster && ZSS_SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers)) {
-        ZSS_SoundBlasterPlugIn(hardware.DspMajor, hardware.DspMinor, jumpers, &HostAudio);
+    machine::SoundBlasterJumpers jumpers;
+    if (hardware.SoundBlaster && machine::SoundBlasterJumpersFrom(std::getenv("BLASTER"), &jumpers)) {
+        machine::SoundBlasterPlugIn(hardware.DspMajor, hardware.DspMinor, jumpers, &HostAudio);
         plugged = true;
     }
     uint16_t gusPort;
-    if (hardware.Gus && ZSS_Gf1PortFrom(std::getenv("ULTRASND"), &gusPort)) {
-        ZSS_Gf1PlugIn(gusPort, hardware.GusDramKb, hardware.GusRevision, &HostAudio);
+    if (hardware.Gus && machine::Gf1PortFrom(std::getenv("ULTRASND"), &gusPort)) {
+        machine::Gf1PlugIn(gusPort, hardware.GusDramKb, hardware.GusRevision, &HostAudio);
         plugged = true;
     }
     return plugged;
 }
 
 void ZSS_PlatformStartup() {
-    ZSS_MachineStop();
-    ZSS_MachineReset();
+    machine::Stop();
+    machine::Reset();
     ZSS_DpmiReset();
     ZSS_BiosReset();
     // A card's sink opens only when output starts; its notice must come before any full screen.
     if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
     // The program's own thread: in fast time the machine runs only while it waits, from its
     // very start.
-    ZSS_MachineAttachProgramThread();
-    ZSS_MachineStart();
+    machine::AttachProgramThread();
+    machine::Start();
 }
 
 void ZSS_PlatformShutdown() {
-    ZSS_MachineStop();
-    ZSS_SoundBlasterUnplug();
-    ZSS_Gf1Unplug();
-    ZSS_MachineReset();
-    ZSS_MachineDetachProgramThread();
+    machine::Stop();
+    machine::SoundBlasterUnplug();
+    machine::Gf1Unplug();
+    machine::Reset();
+    machine::DetachProgramThread();
 }
 
 void ZSS_KeyWaitPause() {}

@@ -16,8 +16,8 @@ uint16_t ZSS_HostCodeSelector() { return HostCodeSelector; }
 
 uint8_t* ZSS_SelectorAddress(uint16_t selector, uint32_t offset, uint32_t size) {
     uint32_t base = 0;
-    uint32_t limit = ZSS_CONVENTIONAL_SIZE;
+    uint32_t limit = machine::CONVENTIONAL_SIZE;
     if (selector != ConventionalSelector && !ZSS_DosBlockBounds(selector, &base, &limit)) return nullptr;
     if (offset > limit || size > limit - offset) return nullptr;
-    return ZSS_PhysicalMemory() + base + offset;
+    return machine::PhysicalMemory() + base + offset;
 }

@@ -10,13 +10,15 @@
 #include <mutex>
 #include <thread>
 
+namespace machine {
+
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 struct Event {
     uint64_t At;
     uint32_t Id;
-    ZSS_MachineEventRoutine Routine;
+    EventRoutine Routine;
     void* Context;
 };
 
@@ -27,7 +29,7 @@ constexpr uint64_t Forever = ~uint64_t{0};
 constexpr uint64_t HoldLimitNs = 20'000'000'000;
 constexpr uint32_t MaxProgramThreads = 8;
 
-// An attached thread; one sleeping in ZSS_MachineWaitUntil stops time where it wakes.
+// An attached thread; one sleeping in WaitUntil stops time where it wakes.
 struct ProgramSlot {
     bool Used;
     bool Waiting;
@@ -39,11 +41,11 @@ struct ProgramSlot {
 struct ClockState {
     std::mutex Lock;
     std::condition_variable Wake;      // the event thread
-    std::condition_variable Progress;  // threads in ZSS_MachineWaitUntil
+    std::condition_variable Progress;  // threads in WaitUntil
     Event Events[MaxEvents];
     uint32_t EventCount = 0;
     uint32_t NextId = 1;
-    ZSS_ClockMode Mode = ZSS_ClockMode::Real;
+    ClockMode Mode = ClockMode::Real;
     bool ModeChosen = false;
     bool Started = false;
     bool Stopping = false;
@@ -83,13 +85,13 @@ static uint64_t EarliestWake() {
     return earliest;
 }
 
-static ZSS_ClockMode ModeFromEnvironment() {
+static ClockMode ModeFromEnvironment() {
     const char* value = std::getenv("ZSS_CLOCK");
-    if (value != nullptr && std::strcmp(value, "fast") == 0) return ZSS_ClockMode::Fast;
-    return ZSS_ClockMode::Real;
+    if (value != nullptr && std::strcmp(value, "fast") == 0) return ClockMode::Fast;
+    return ClockMode::Real;
 }
 
-static ZSS_ClockMode CurrentMode() {
+static ClockMode CurrentMode() {
     if (!Clock.ModeChosen) {
         Clock.Mode = ModeFromEnvironment();
         Clock.ModeChosen = true;
@@ -108,9 +110,9 @@ static SteadyClock::time_point WallAt(uint64_t ns) {
 }
 
 static uint64_t NowLocked() {
-    ZSS_ClockMode mode = CurrentMode();
-    if (mode == ZSS_ClockMode::Real) return WallNs();
-    if (mode == ZSS_ClockMode::Fast && Clock.Idle) return Clock.FastNow + (WallNs() - Clock.IdleSinceWall);
+    ClockMode mode = CurrentMode();
+    if (mode == ClockMode::Real) return WallNs();
+    if (mode == ClockMode::Fast && Clock.Idle) return Clock.FastNow + (WallNs() - Clock.IdleSinceWall);
     return Clock.FastNow;
 }
 
@@ -205,8 +207,8 @@ static void EventThread() {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     while (!Clock.Stopping) {
         int next = EarliestEvent();
-        ZSS_ClockMode mode = CurrentMode();
-        if (mode == ZSS_ClockMode::Real) {
+        ClockMode mode = CurrentMode();
+        if (mode == ClockMode::Real) {
             if (next < 0) {
                 Clock.Wake.wait(lock);
                 continue;
@@ -233,9 +235,9 @@ static void EventThread() {
                 WaitFast(lock, Forever);
                 continue;
             }
-            uint64_t limit = mode == ZSS_ClockMode::Stepped ? Clock.Horizon : Forever;
+            uint64_t limit = mode == ClockMode::Stepped ? Clock.Horizon : Forever;
             if (next < 0 || Clock.Events[next].At > limit) {
-                if (mode == ZSS_ClockMode::Stepped) {
+                if (mode == ClockMode::Stepped) {
                     if (Clock.FastNow < Clock.Horizon) Clock.FastNow = Clock.Horizon;
                 } else {
                     BeginIdle();
@@ -259,24 +261,24 @@ static void EventThread() {
     }
 }
 
-uint64_t ZSS_MachineTimeNs() {
+uint64_t TimeNs() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     return NowLocked();
 }
 
-bool ZSS_MachineFastTime() {
+bool FastTime() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
-    return CurrentMode() != ZSS_ClockMode::Real;
+    return CurrentMode() != ClockMode::Real;
 }
 
-void ZSS_MachineSelectMode(ZSS_ClockMode mode) {
+void SelectMode(ClockMode mode) {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.Started) return;
     Clock.Mode = mode;
     Clock.ModeChosen = true;
 }
 
-uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context) {
+uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
@@ -287,7 +289,7 @@ uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, v
     return id;
 }
 
-void ZSS_MachineAttachProgramThread() {
+void AttachProgramThread() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (ProgramThread) return;
     uint32_t slot = 0;
@@ -302,7 +304,7 @@ void ZSS_MachineAttachProgramThread() {
     EndIdle();
 }
 
-void ZSS_MachineDetachProgramThread() {
+void DetachProgramThread() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (!ProgramThread) return;
     ProgramThread = false;
@@ -314,14 +316,14 @@ void ZSS_MachineDetachProgramThread() {
     HoldMayEnd();
 }
 
-void ZSS_MachineProgramWaitBegin() {
+void ProgramWaitBegin() {
     if (!ProgramThread || WaitDepth++ > 0) return;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     StartWaiting();
     HoldMayEnd();
 }
 
-void ZSS_MachineProgramWaitEnd() {
+void ProgramWaitEnd() {
     if (!ProgramThread || WaitDepth == 0 || --WaitDepth > 0) return;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     StopWaiting();
@@ -329,9 +331,9 @@ void ZSS_MachineProgramWaitEnd() {
     EndIdle();
 }
 
-uint32_t ZSS_MachineProgramThreadId() { return ProgramThread ? OwnSlot + 1 : 0; }
+uint32_t ProgramThreadId() { return ProgramThread ? OwnSlot + 1 : 0; }
 
-void ZSS_MachineWakeProgramThread(uint32_t id) {
+void WakeProgramThread(uint32_t id) {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (id == 0 || id > MaxProgramThreads) return;
     ProgramSlot& slot = Clock.Programs[id - 1];
@@ -340,26 +342,26 @@ void ZSS_MachineWakeProgramThread(uint32_t id) {
     ++Clock.WokenThreads;
 }
 
-void ZSS_MachineHoldForInput() {
+void HoldForInput() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
-    if (Clock.ProgramThreads == 0 || CurrentMode() == ZSS_ClockMode::Real) return;
+    if (Clock.ProgramThreads == 0 || CurrentMode() == ClockMode::Real) return;
     Clock.InputHeld = true;
     Clock.Progress.notify_all();
 }
 
-void ZSS_MachineInputSeen() {
+void InputSeen() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (!Clock.InputHeld) return;
     Clock.InputHeld = false;
     HoldMayEnd();
 }
 
-bool ZSS_MachineInputHeld() {
+bool InputHeld() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     return Clock.InputHeld;
 }
 
-void ZSS_MachineCancel(uint32_t id) {
+void Cancel(uint32_t id) {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
         if (Clock.Events[i].Id == id) {
@@ -368,9 +370,9 @@ void ZSS_MachineCancel(uint32_t id) {
         }
 }
 
-static void StopAtExit() { ZSS_MachineStop(); }
+static void StopAtExit() { Stop(); }
 
-void ZSS_MachineStart() {
+void Start() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.Started) return;
     static bool exitHook = false;
@@ -390,7 +392,7 @@ void ZSS_MachineStart() {
     Clock.ThreadId = Clock.Thread->get_id();
 }
 
-void ZSS_MachineStop() {
+void Stop() {
     std::thread* thread;
     {
         std::lock_guard<std::mutex> lock(Clock.Lock);
@@ -414,21 +416,21 @@ void ZSS_MachineStop() {
     Clock.Progress.notify_all();
 }
 
-bool ZSS_MachineRunning() {
+bool Running() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     return Clock.Started;
 }
 
-bool ZSS_MachineOnEventThread() {
+bool OnEventThread() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     return Clock.Started && std::this_thread::get_id() == Clock.ThreadId;
 }
 
-void ZSS_MachineWaitUntil(uint64_t atNs) {
+void WaitUntil(uint64_t atNs) {
     std::unique_lock<std::mutex> lock(Clock.Lock);
-    ZSS_ClockMode mode = CurrentMode();
+    ClockMode mode = CurrentMode();
     if (!Clock.Started) {
-        if (mode == ZSS_ClockMode::Real) {
+        if (mode == ClockMode::Real) {
             uint64_t now = WallNs();
             lock.unlock();
             if (atNs > now) std::this_thread::sleep_for(std::chrono::nanoseconds(atNs - now));
@@ -438,7 +440,7 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         return;
     }
     if (std::this_thread::get_id() == Clock.ThreadId) return;
-    if (mode == ZSS_ClockMode::Stepped && Clock.Horizon < atNs) {
+    if (mode == ClockMode::Stepped && Clock.Horizon < atNs) {
         Clock.Horizon = atNs;
         Clock.Wake.notify_one();
     }
@@ -449,7 +451,7 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         if (WaitDepth++ == 0) StartWaiting();
         HoldMayEnd();
         // In fast time the event thread stops time where this thread wakes.
-        if (mode != ZSS_ClockMode::Real) Clock.Wake.notify_one();
+        if (mode != ClockMode::Real) Clock.Wake.notify_one();
     }
     ++Clock.Waiters;
     while (Clock.Started && !Clock.Stopping) {
@@ -457,7 +459,7 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         if (program && Clock.InputHeld) break;
         bool due = EventDueBy(atNs);
         if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
-        if (mode == ZSS_ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
+        if (mode == ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
             // Nothing can happen before the target: jump there. An event thread following the
             // wall clock up to some input reckons from the new start.
             Clock.FastNow = NowLocked() > atNs ? NowLocked() : atNs;
@@ -467,7 +469,7 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
         }
         // Past the target, only events still due or running keep the wait going: each one's end
         // wakes it.
-        if (mode == ZSS_ClockMode::Real && NowLocked() < atNs)
+        if (mode == ClockMode::Real && NowLocked() < atNs)
             Clock.Progress.wait_until(lock, WallAt(atNs));
         else
             Clock.Progress.wait(lock);
@@ -482,6 +484,8 @@ void ZSS_MachineWaitUntil(uint64_t atNs) {
     }
 }
 
-uint64_t ZSS_MachineClockUnitsToNs(uint64_t units) {
+uint64_t ClockUnitsToNs(uint64_t units) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(units) * 1000000000u / 1193180u);
 }
+
+}  // namespace machine

@@ -3,63 +3,67 @@
 #pragma once
 #include <cstdint>
 
+namespace machine {
+
 // Nanoseconds of machine time since the machine started.
-uint64_t ZSS_MachineTimeNs();
+uint64_t TimeNs();
 
 // True when ZSS_CLOCK=fast.
-bool ZSS_MachineFastTime();
+bool FastTime();
 
 // Runs `routine(context)` on the event thread when machine time reaches `atNs`. Returns an id
-// for ZSS_MachineCancel. Events may schedule further events.
-using ZSS_MachineEventRoutine = void (*)(void* context);
-uint32_t ZSS_MachineScheduleAt(uint64_t atNs, ZSS_MachineEventRoutine routine, void* context);
-void ZSS_MachineCancel(uint32_t id);
+// for Cancel. Events may schedule further events.
+using EventRoutine = void (*)(void* context);
+uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context);
+void Cancel(uint32_t id);
 
 // The emulated program's threads. In fast and stepped time machine time moves only while every
 // attached thread waits (a poll that found nothing, a sleep, a join): whatever a program does
 // between two waits happens at one machine time, the same on every run. A thread starts busy.
 // Each busy stretch holds time for at most a generous wall-clock limit, so a program that never
 // waits slows fast time down but cannot stop it.
-void ZSS_MachineAttachProgramThread();
-void ZSS_MachineDetachProgramThread();
+void AttachProgramThread();
+void DetachProgramThread();
 // Bracket a wait of the calling thread; they nest, and do nothing on other threads.
-void ZSS_MachineProgramWaitBegin();
-void ZSS_MachineProgramWaitEnd();
-struct ZSS_MachineProgramWait {
-    ZSS_MachineProgramWait() { ZSS_MachineProgramWaitBegin(); }
-    ~ZSS_MachineProgramWait() { ZSS_MachineProgramWaitEnd(); }
-    ZSS_MachineProgramWait(const ZSS_MachineProgramWait&) = delete;
-    ZSS_MachineProgramWait& operator=(const ZSS_MachineProgramWait&) = delete;
+void ProgramWaitBegin();
+void ProgramWaitEnd();
+struct ProgramWait {
+    ProgramWait() { ProgramWaitBegin(); }
+    ~ProgramWait() { ProgramWaitEnd(); }
+    ProgramWait(const ProgramWait&) = delete;
+    ProgramWait& operator=(const ProgramWait&) = delete;
 };
 // Names the calling attached thread (0 for others). Waking one marks that what it waits for has
 // happened (a thread it joins has ended): time holds until it has resumed.
-uint32_t ZSS_MachineProgramThreadId();
-void ZSS_MachineWakeProgramThread(uint32_t id);
+uint32_t ProgramThreadId();
+void WakeProgramThread(uint32_t id);
 // From an event that has queued outside input (a scripted key): time holds until the program
-// has seen it (ZSS_MachineInputSeen), and an attached thread's ZSS_MachineWaitUntil returns at
+// has seen it (InputSeen), and an attached thread's WaitUntil returns at
 // once, as a sleeping program is woken by a key. No effect without attached threads.
-void ZSS_MachineHoldForInput();
-void ZSS_MachineInputSeen();
-bool ZSS_MachineInputHeld();
+void HoldForInput();
+void InputSeen();
+bool InputHeld();
 
 // Real: waits for the wall clock. Fast: jumps to the next event at once; with nothing scheduled,
 // time flows with the wall clock (while the program waits) so that polling loops still see it move. Stepped: fast time
-// that never runs past the furthest ZSS_MachineWaitUntil target (tests count interrupts exactly).
-enum class ZSS_ClockMode : uint8_t { Real, Fast, Stepped };
+// that never runs past the furthest WaitUntil target (tests count interrupts exactly).
+enum class ClockMode : uint8_t { Real, Fast, Stepped };
 
-// The mode the next ZSS_MachineStart uses instead of ZSS_CLOCK (tests).
-void ZSS_MachineSelectMode(ZSS_ClockMode mode);
+// The mode the next Start uses instead of ZSS_CLOCK (tests).
+void SelectMode(ClockMode mode);
 
 // Starts the event thread; machine time restarts at 0. Events scheduled before the start are kept.
-void ZSS_MachineStart();
+void Start();
 // Drops every pending event and joins the event thread. Must not be called with interrupts
 // disabled (the thread may be waiting to deliver one) nor from an event.
-void ZSS_MachineStop();
-bool ZSS_MachineRunning();
-bool ZSS_MachineOnEventThread();
+void Stop();
+bool Running();
+bool OnEventThread();
 
 // Blocks until machine time has reached `atNs` and every event due by then has run.
-void ZSS_MachineWaitUntil(uint64_t atNs);
+void WaitUntil(uint64_t atNs);
 
 // Nanoseconds of machine time that `units` periods of the 1193180 Hz timer clock last.
-uint64_t ZSS_MachineClockUnitsToNs(uint64_t units);
+uint64_t ClockUnitsToNs(uint64_t units);
+
+}  // namespace machine

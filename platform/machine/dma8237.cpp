@@ -6,6 +6,8 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/port_bus.h"
 
+namespace machine {
+
 namespace {
 struct Channel {
     uint16_t BaseAddress;
@@ -17,7 +19,7 @@ struct Channel {
     bool TerminalCount;
 };
 
-struct Controller {
+struct DmaController {
     Channel Channels[4];
     bool FlipFlopHigh;
     uint8_t Command;
@@ -25,7 +27,7 @@ struct Controller {
 
 struct DmaMachine {
     std::mutex Lock;
-    Controller Chips[2];   // 0: channels 0-3, 1: channels 4-7
+    DmaController Chips[2];   // 0: channels 0-3, 1: channels 4-7
     uint8_t Pages[16];     // ports 80h-8Fh
 };
 }  // namespace
@@ -50,11 +52,11 @@ static uint32_t Physical(uint8_t channel, uint16_t address) {
 }
 
 static uint8_t MemoryByte(uint32_t physical) {
-    return physical < ZSS_CONVENTIONAL_SIZE ? ZSS_PhysicalMemory()[physical] : 0xFF;
+    return physical < CONVENTIONAL_SIZE ? PhysicalMemory()[physical] : 0xFF;
 }
 
 // Register `reg` (0..15) of controller `c`.
-static void WriteRegister(Controller& c, uint8_t reg, uint8_t value) {
+static void WriteRegister(DmaController& c, uint8_t reg, uint8_t value) {
     if (reg < 8) {
         Channel& ch = c.Channels[reg >> 1];
         bool high = c.FlipFlopHigh;
@@ -90,7 +92,7 @@ static void WriteRegister(Controller& c, uint8_t reg, uint8_t value) {
     }
 }
 
-static uint8_t ReadRegister(Controller& c, uint8_t reg) {
+static uint8_t ReadRegister(DmaController& c, uint8_t reg) {
     if (reg < 8) {
         Channel& ch = c.Channels[reg >> 1];
         uint16_t value = (reg & 1) ? ch.CurrentCount : ch.CurrentAddress;
@@ -132,27 +134,27 @@ static void DmaOut(void*, uint16_t port, uint8_t value) {
     }
 }
 
-static const ZSS_PortChip DmaPorts = {DmaIn, DmaOut, nullptr, nullptr};
+static const PortChip DmaPorts = {DmaIn, DmaOut, nullptr, nullptr};
 
-void ZSS_DmaReset() {
+void DmaReset() {
     {
         std::lock_guard<std::mutex> lock(Dma.Lock);
-        for (Controller& c : Dma.Chips) {
-            c = Controller{};
+        for (DmaController& c : Dma.Chips) {
+            c = DmaController{};
             for (Channel& ch : c.Channels) ch.Masked = true;
         }
         for (uint8_t& page : Dma.Pages) page = 0;
     }
-    ZSS_MachineReleasePorts(0x00, 0x10);
-    ZSS_MachineReleasePorts(0xC0, 0x20);
-    ZSS_MachineReleasePorts(0x81, 0x0F);
-    ZSS_MachineClaimPorts(0x00, 0x10, &DmaPorts, nullptr);
-    ZSS_MachineClaimPorts(0xC0, 0x20, &DmaPorts, nullptr);
+    ReleasePorts(0x00, 0x10);
+    ReleasePorts(0xC0, 0x20);
+    ReleasePorts(0x81, 0x0F);
+    ClaimPorts(0x00, 0x10, &DmaPorts, nullptr);
+    ClaimPorts(0xC0, 0x20, &DmaPorts, nullptr);
     // 80h is the POST diagnostic port, not a page register.
-    ZSS_MachineClaimPorts(0x81, 0x0F, &DmaPorts, nullptr);
+    ClaimPorts(0x81, 0x0F, &DmaPorts, nullptr);
 }
 
-uint32_t ZSS_DmaRead(uint8_t channel, uint8_t* out, uint32_t units) {
+uint32_t DmaRead(uint8_t channel, uint8_t* out, uint32_t units) {
     if (channel > 7 || out == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Dma.Lock);
     Channel& ch = ChannelOf(channel);
@@ -183,14 +185,16 @@ uint32_t ZSS_DmaRead(uint8_t channel, uint8_t* out, uint32_t units) {
     return moved;
 }
 
-ZSS_DmaChannelState ZSS_DmaSnapshot(uint8_t channel) {
+DmaChannelState DmaSnapshot(uint8_t channel) {
     std::lock_guard<std::mutex> lock(Dma.Lock);
     const Channel& ch = ChannelOf(channel & 7);
-    return ZSS_DmaChannelState{ch.BaseAddress, ch.BaseCount, ch.CurrentAddress, ch.CurrentCount,
+    return DmaChannelState{ch.BaseAddress, ch.BaseCount, ch.CurrentAddress, ch.CurrentCount,
                                Dma.Pages[PagePorts[channel & 7] & 0x0F], ch.Mode, ch.Masked, ch.TerminalCount};
 }
 
-uint32_t ZSS_DmaCurrentPhysical(uint8_t channel) {
+uint32_t DmaCurrentPhysical(uint8_t channel) {
     std::lock_guard<std::mutex> lock(Dma.Lock);
     return Physical(channel & 7, ChannelOf(channel & 7).CurrentAddress);
 }
+
+}  // namespace machine

@@ -13,20 +13,22 @@
 #include "platform/audio/card_audio.h"
 #include "platform/machine/gf1_synth.h"
 
+namespace machine {
+
 // The base port an ULTRASND value names, read as its owner meant it: hexadecimal digits after
 // leading blanks, commas and "$". False when it names no port a card can be jumpered to
 // (0x200..0x2F0 on a boundary of sixteen).
-bool ZSS_Gf1PortFrom(const char* ultrasnd, uint16_t* port);
+bool Gf1PortFrom(const char* ultrasnd, uint16_t* port);
 
 // Plugs a card with `dramKb` of DRAM (rounded down to whole 256 KB banks) and board revision
 // byte `revision` in at `port`; replaces a card already there. False (and no card) when its
 // ports are taken. `audio` must outlive the card.
-bool ZSS_Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardAudioOps* audio);
+bool Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardAudioOps* audio);
 // Gives the ports back, frees the DRAM and closes the sink. The machine's event thread must not
 // be delivering events.
-void ZSS_Gf1Unplug();
+void Gf1Unplug();
 
-struct ZSS_Gf1State {
+struct Gf1State {
     bool Present;
     uint16_t Port;
     uint32_t DramSize;
@@ -35,12 +37,14 @@ struct ZSS_Gf1State {
     uint32_t OutputRate;  // frames per second for the active voices
     uint64_t FramesRendered;
     uint64_t FramesToSink;
-    ZSS_Gf1Synth Synth;   // Dram is null in a snapshot
+    Gf1Synth Synth;   // Dram is null in a snapshot
 };
-ZSS_Gf1State ZSS_Gf1Snapshot();
+Gf1State Gf1Snapshot();
 
 // Copies DRAM bytes out (tests). False when the range is not all populated.
-bool ZSS_Gf1ReadDram(uint32_t address, uint8_t* bytes, uint32_t count);
+bool Gf1ReadDram(uint32_t address, uint8_t* bytes, uint32_t count);
 
 // Brings the card up to the present machine time and hands what it played to the sink.
-void ZSS_Gf1Flush();
+void Gf1Flush();
+
+}  // namespace machine

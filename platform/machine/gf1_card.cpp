@@ -5,17 +5,20 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1_internal.h"
+#include "platform/machine/hex_digit.h"
 
-namespace zss_gf1 {
+namespace machine {
+
+namespace gf1 {
 Card Gus;
 }
-using zss_gf1::Gus;
+using gf1::Gus;
 
 // Sink handling follows the Sound Blaster's: taken before the card's lock, never under it.
 static std::mutex SinkLock;
 static ZSS_AudioSink* Sink = nullptr;
 static ZSS_AudioFormat SinkFormat{};
-static int16_t Outgoing[2 * zss_gf1::PendingCapacity];
+static int16_t Outgoing[2 * gf1::PendingCapacity];
 
 static constexpr uint64_t FlushIntervalNs = 10'000'000;
 
@@ -26,14 +29,7 @@ struct PortRange {
 };
 static constexpr PortRange Decoded[] = {{0x000, 16}, {0x100, 8}, {0x506, 1}};
 
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool ZSS_Gf1PortFrom(const char* ultrasnd, uint16_t* port) {
+bool Gf1PortFrom(const char* ultrasnd, uint16_t* port) {
     *port = 0;
     if (ultrasnd == nullptr) return false;
     const char* p = ultrasnd;
@@ -47,7 +43,7 @@ bool ZSS_Gf1PortFrom(const char* ultrasnd, uint16_t* port) {
 }
 
 static uint64_t FrameAt(uint64_t ns) {
-    const uint32_t rate = ZSS_Gf1SynthRate(Gus.Synth);
+    const uint32_t rate = Gf1SynthRate(Gus.Synth);
     if (ns <= Gus.BaseNs) return Gus.BaseFrame;
     return Gus.BaseFrame + (ns - Gus.BaseNs) * rate / 1'000'000'000ull;
 }
@@ -56,20 +52,20 @@ static uint64_t FrameAt(uint64_t ns) {
 // find it full, and all frames while none is wanted, only move the voices on.
 static void Render(uint64_t count) {
     while (count > 0) {
-        const uint32_t room = zss_gf1::PendingCapacity - Gus.PendingFrames;
+        const uint32_t room = gf1::PendingCapacity - Gus.PendingFrames;
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, Gus.SinkWanted && room > 0 ? room : 1u << 20));
         int16_t* into = Gus.SinkWanted && room > 0 ? Gus.Pending + 2 * size_t{Gus.PendingFrames} : nullptr;
-        ZSS_Gf1SynthRender(Gus.Synth, into, n);
+        Gf1SynthRender(Gus.Synth, into, n);
         if (into != nullptr) Gus.PendingFrames += n;
         Gus.Frames += n;
         count -= n;
     }
 }
 
-namespace zss_gf1 {
+namespace gf1 {
 
 void CatchUp() {
-    const uint64_t target = FrameAt(ZSS_MachineTimeNs());
+    const uint64_t target = FrameAt(TimeNs());
     if (target > Gus.Frames) Render(target - Gus.Frames);
 }
 
@@ -83,14 +79,14 @@ static void FlushEvent(void*);
 void WantSink() {
     Gus.SinkWanted = true;
     if (Gus.FlushEventId == 0)
-        Gus.FlushEventId = ZSS_MachineScheduleAt(ZSS_MachineTimeNs() + FlushIntervalNs, FlushEvent, nullptr);
+        Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
 }
 
 void RateMayHaveChanged(uint32_t oldRate) {
-    if (ZSS_Gf1SynthRate(Gus.Synth) == oldRate) return;
+    if (Gf1SynthRate(Gus.Synth) == oldRate) return;
     // Frames run ahead of machine time start the new rate's count, so time never goes back.
     // Plugged in before the machine starts, the card starts with machine time at 0.
-    Gus.BaseNs = ZSS_MachineRunning() ? ZSS_MachineTimeNs() : 0;
+    Gus.BaseNs = Running() ? TimeNs() : 0;
     Gus.BaseFrame = Gus.Frames;
     Gus.PendingFrames = 0;
     Gus.SinkWanted = false;
@@ -112,12 +108,12 @@ static void Flush(bool fromEvent) {
         std::memcpy(Outgoing, Gus.Pending, size_t{frames} * 2 * sizeof(int16_t));
         Gus.PendingFrames = 0;
         wanted = Gus.SinkWanted;
-        format = ZSS_AudioFormat{ZSS_Gf1SynthRate(Gus.Synth), 2, 16};
+        format = ZSS_AudioFormat{Gf1SynthRate(Gus.Synth), 2, 16};
         audio = Gus.Audio;
         if (fromEvent) {
             Gus.FlushEventId = 0;
             if (wanted)
-                Gus.FlushEventId = ZSS_MachineScheduleAt(ZSS_MachineTimeNs() + FlushIntervalNs, FlushEvent, nullptr);
+                Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
         }
         Gus.FramesToSink += frames;
     }
@@ -135,17 +131,17 @@ static void Flush(bool fromEvent) {
 
 static void FlushEvent(void*) { Flush(true); }
 
-}  // namespace zss_gf1
+}  // namespace gf1
 
-void ZSS_Gf1Flush() { zss_gf1::Flush(false); }
+void Gf1Flush() { gf1::Flush(false); }
 
-bool ZSS_Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardAudioOps* audio) {
-    ZSS_Gf1Unplug();
+bool Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardAudioOps* audio) {
+    Gf1Unplug();
     for (std::size_t i = 0; i < std::size(Decoded); ++i) {
-        if (!ZSS_MachineClaimPorts(static_cast<uint16_t>(port + Decoded[i].Offset), Decoded[i].Count,
-                                   &zss_gf1::Ports, nullptr)) {
+        if (!ClaimPorts(static_cast<uint16_t>(port + Decoded[i].Offset), Decoded[i].Count,
+                                   &gf1::Ports, nullptr)) {
             for (std::size_t j = 0; j < i; ++j)
-                ZSS_MachineReleasePorts(static_cast<uint16_t>(port + Decoded[j].Offset), Decoded[j].Count);
+                ReleasePorts(static_cast<uint16_t>(port + Decoded[j].Offset), Decoded[j].Count);
             return false;
         }
     }
@@ -153,7 +149,7 @@ bool ZSS_Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_C
     const uint32_t banks = std::clamp<uint32_t>(dramKb / 256, 1, 4);
     Gus.Synth.DramSize = banks * 256 * 1024;
     Gus.Synth.Dram = new uint8_t[Gus.Synth.DramSize]();
-    ZSS_Gf1SynthReset(Gus.Synth);
+    Gf1SynthReset(Gus.Synth);
     Gus.Present = true;
     Gus.Port = port;
     Gus.Revision = revision;
@@ -163,7 +159,7 @@ bool ZSS_Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_C
     Gus.Reset = 0;
     Gus.MixControl = 0;
     // Plugged in before the machine starts, the card starts with machine time at 0.
-    Gus.BaseNs = ZSS_MachineRunning() ? ZSS_MachineTimeNs() : 0;
+    Gus.BaseNs = Running() ? TimeNs() : 0;
     Gus.BaseFrame = Gus.Frames = Gus.FramesToSink = 0;
     Gus.SinkWanted = false;
     Gus.PendingFrames = 0;
@@ -171,15 +167,15 @@ bool ZSS_Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_C
     return true;
 }
 
-void ZSS_Gf1Unplug() {
-    zss_gf1::Flush(false);
+void Gf1Unplug() {
+    gf1::Flush(false);
     {
         std::lock_guard<std::mutex> sinkLock(SinkLock);
         std::lock_guard<std::mutex> lock(Gus.Lock);
         if (!Gus.Present) return;
-        if (Gus.FlushEventId != 0) ZSS_MachineCancel(Gus.FlushEventId);
+        if (Gus.FlushEventId != 0) Cancel(Gus.FlushEventId);
         Gus.FlushEventId = 0;
-        for (const PortRange& r : Decoded) ZSS_MachineReleasePorts(static_cast<uint16_t>(Gus.Port + r.Offset), r.Count);
+        for (const PortRange& r : Decoded) ReleasePorts(static_cast<uint16_t>(Gus.Port + r.Offset), r.Count);
         Gus.Present = false;
         delete[] Gus.Synth.Dram;
         Gus.Synth.Dram = nullptr;
@@ -189,17 +185,17 @@ void ZSS_Gf1Unplug() {
     }
 }
 
-ZSS_Gf1State ZSS_Gf1Snapshot() {
+Gf1State Gf1Snapshot() {
     std::lock_guard<std::mutex> lock(Gus.Lock);
-    ZSS_Gf1State s{};
+    Gf1State s{};
     s.Present = Gus.Present;
     if (!Gus.Present) return s;
-    zss_gf1::CatchUp();
+    gf1::CatchUp();
     s.Port = Gus.Port;
     s.DramSize = Gus.Synth.DramSize;
     s.Reset = Gus.Reset;
     s.MixControl = Gus.MixControl;
-    s.OutputRate = ZSS_Gf1SynthRate(Gus.Synth);
+    s.OutputRate = Gf1SynthRate(Gus.Synth);
     s.FramesRendered = Gus.Frames;
     s.FramesToSink = Gus.FramesToSink;
     s.Synth = Gus.Synth;
@@ -207,9 +203,11 @@ ZSS_Gf1State ZSS_Gf1Snapshot() {
     return s;
 }
 
-bool ZSS_Gf1ReadDram(uint32_t address, uint8_t* bytes, uint32_t count) {
+bool Gf1ReadDram(uint32_t address, uint8_t* bytes, uint32_t count) {
     std::lock_guard<std::mutex> lock(Gus.Lock);
     if (!Gus.Present || address > Gus.Synth.DramSize || count > Gus.Synth.DramSize - address) return false;
     std::memcpy(bytes, Gus.Synth.Dram + address, count);
     return true;
 }
+
+}  // namespace machine

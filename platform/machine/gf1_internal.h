@@ -6,7 +6,9 @@
 #include "platform/machine/gf1.h"
 #include "platform/machine/port_bus.h"
 
-namespace zss_gf1 {
+namespace machine {
+
+namespace gf1 {
 
 // About 370 ms at the highest rate: room for the flush event coming late.
 constexpr uint32_t PendingCapacity = 16384;
@@ -17,7 +19,7 @@ struct Card {
     uint16_t Port;
     uint8_t Revision;
     const ZSS_CardAudioOps* Audio;
-    ZSS_Gf1Synth Synth;
+    Gf1Synth Synth;
 
     uint8_t VoiceSelect;
     uint8_t RegisterSelect;
@@ -41,7 +43,7 @@ struct Card {
 };
 
 extern Card Gus;
-extern const ZSS_PortChip Ports;
+extern const PortChip Ports;
 
 // Lock held. Renders up to the present machine time.
 void CatchUp();
@@ -53,4 +55,6 @@ void WantSink();
 // its sink goes at the next flush.
 void RateMayHaveChanged(uint32_t oldRate);
 
-}  // namespace zss_gf1
+}  // namespace gf1
+
+}  // namespace machine

@@ -4,7 +4,9 @@
 
 #include "platform/machine/gf1_internal.h"
 
-using zss_gf1::Gus;
+namespace machine {
+
+using gf1::Gus;
 
 // Ports relative to the base port.
 static constexpr uint16_t MixControlPort = 0x000;
@@ -33,34 +35,34 @@ static bool VoiceRegister(uint8_t reg) { return reg <= 0x0D; }
 static void WriteRegister(uint8_t reg, uint16_t value) {
     const uint8_t byte = static_cast<uint8_t>(value);
     if (VoiceRegister(reg)) {
-        zss_gf1::CatchUp();
-        ZSS_Gf1SynthWrite(Gus.Synth, Gus.VoiceSelect, reg, value);
-        if (reg == 0x00 && !Gus.SinkWanted && (Gus.Reset & 1) && ZSS_Gf1SynthAnyVoicePlaying(Gus.Synth))
-            zss_gf1::WantSink();
+        gf1::CatchUp();
+        Gf1SynthWrite(Gus.Synth, Gus.VoiceSelect, reg, value);
+        if (reg == 0x00 && !Gus.SinkWanted && (Gus.Reset & 1) && Gf1SynthAnyVoicePlaying(Gus.Synth))
+            gf1::WantSink();
         return;
     }
     switch (reg) {
     case ActiveVoicesRegister: {
-        zss_gf1::CatchUp();
-        const uint32_t rate = ZSS_Gf1SynthRate(Gus.Synth);
-        ZSS_Gf1SynthSetActiveVoices(Gus.Synth, byte);
-        zss_gf1::RateMayHaveChanged(rate);
+        gf1::CatchUp();
+        const uint32_t rate = Gf1SynthRate(Gus.Synth);
+        Gf1SynthSetActiveVoices(Gus.Synth, byte);
+        gf1::RateMayHaveChanged(rate);
         break;
     }
     case DramLowRegister: Gus.DramAddress = (Gus.DramAddress & 0xFF0000u) | value; break;
     case DramHighRegister: Gus.DramAddress = (Gus.DramAddress & 0xFFFFu) | (uint32_t{byte} << 16); break;
     case ResetRegister: {
-        zss_gf1::CatchUp();
-        const uint32_t rate = ZSS_Gf1SynthRate(Gus.Synth);
+        gf1::CatchUp();
+        const uint32_t rate = Gf1SynthRate(Gus.Synth);
         // Held in reset the chip forgets its voices; DRAM keeps its contents. Its sound ends
         // there, so the host sink closes too (a stopped driver resets the card).
         if ((byte & 1) == 0) {
-            ZSS_Gf1SynthReset(Gus.Synth);
+            Gf1SynthReset(Gus.Synth);
             Gus.SinkWanted = false;
         }
         Gus.Synth.DacEnabled = (byte & 3) == 3;
         Gus.Reset = byte;
-        zss_gf1::RateMayHaveChanged(rate);
+        gf1::RateMayHaveChanged(rate);
         break;
     }
     default: break;  // DMA, timers, sampling: nothing here uses them
@@ -70,13 +72,13 @@ static void WriteRegister(uint8_t reg, uint16_t value) {
 // Lock held.
 static uint16_t ReadRegister(uint8_t reg) {
     if ((reg & 0x80) && VoiceRegister(reg & 0x7F)) {
-        zss_gf1::CatchUp();
+        gf1::CatchUp();
         const uint32_t voice = Gus.VoiceSelect;
         // Polling a running ramp takes time on the card: let it play on while it is asked.
         if (reg == RampStatusRead && voice < Gus.Synth.ActiveVoices &&
-            !(ZSS_Gf1SynthRead(Gus.Synth, voice, 0x0D) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)))
-            zss_gf1::RunAhead(1);
-        return ZSS_Gf1SynthRead(Gus.Synth, voice, reg & 0x7F);
+            !(Gf1SynthRead(Gus.Synth, voice, 0x0D) & (GF1_STOPPED | GF1_STOP)))
+            gf1::RunAhead(1);
+        return Gf1SynthRead(Gus.Synth, voice, reg & 0x7F);
     }
     switch (reg) {
     case 0x80 | ActiveVoicesRegister: return static_cast<uint16_t>(0xC0 | (Gus.Synth.ActiveVoices - 1));
@@ -143,6 +145,8 @@ static void PortOut16(void* context, uint16_t port, uint16_t value) {
     PortOut8(context, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
-namespace zss_gf1 {
-const ZSS_PortChip Ports = {PortIn8, PortOut8, PortIn16, PortOut16};
+namespace gf1 {
+const PortChip Ports = {PortIn8, PortOut8, PortIn16, PortOut16};
 }
+
+}  // namespace machine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace machine {
+
 static constexpr uint32_t FractionBits = 9;
 static constexpr uint32_t OnePoint = 1u << FractionBits;
 static constexpr uint32_t AddressMask = (1u << (20 + FractionBits)) - 1;
@@ -20,27 +22,27 @@ static constexpr std::array<uint32_t, 4096> Gains = MakeGains();
 // Frames between two steps of a ramp for the rate register's top two bits.
 static constexpr uint16_t RampPeriods[4] = {1, 8, 64, 512};
 
-static bool Playing(const ZSS_Gf1Voice& v) { return (v.Control & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) == 0; }
-static bool Ramping(const ZSS_Gf1Voice& v) {
-    return (v.VolumeControl & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) == 0;
+static bool Playing(const Gf1Voice& v) { return (v.Control & (GF1_STOPPED | GF1_STOP)) == 0; }
+static bool Ramping(const Gf1Voice& v) {
+    return (v.VolumeControl & (GF1_STOPPED | GF1_STOP)) == 0;
 }
 
-void ZSS_Gf1SynthReset(ZSS_Gf1Synth& synth) {
-    for (ZSS_Gf1Voice& v : synth.Voices) {
-        v = ZSS_Gf1Voice{};
-        v.Control = ZSS_GF1_STOPPED | ZSS_GF1_STOP;
-        v.VolumeControl = ZSS_GF1_STOPPED | ZSS_GF1_STOP;
+void Gf1SynthReset(Gf1Synth& synth) {
+    for (Gf1Voice& v : synth.Voices) {
+        v = Gf1Voice{};
+        v.Control = GF1_STOPPED | GF1_STOP;
+        v.VolumeControl = GF1_STOPPED | GF1_STOP;
         v.Pan = 7;
         v.RampCountdown = 1;
     }
-    synth.ActiveVoices = ZSS_GF1_MIN_VOICES;
+    synth.ActiveVoices = GF1_MIN_VOICES;
     synth.DacEnabled = false;
 }
 
-uint32_t ZSS_Gf1SynthRate(const ZSS_Gf1Synth& synth) { return ZSS_GF1_CLOCK / synth.ActiveVoices; }
+uint32_t Gf1SynthRate(const Gf1Synth& synth) { return GF1_CLOCK / synth.ActiveVoices; }
 
-void ZSS_Gf1SynthSetActiveVoices(ZSS_Gf1Synth& synth, uint8_t value) {
-    synth.ActiveVoices = std::max<uint32_t>((value & 0x1F) + 1u, ZSS_GF1_MIN_VOICES);
+void Gf1SynthSetActiveVoices(Gf1Synth& synth, uint8_t value) {
+    synth.ActiveVoices = std::max<uint32_t>((value & 0x1F) + 1u, GF1_MIN_VOICES);
 }
 
 static uint32_t WithHigh(uint32_t address, uint16_t value) {
@@ -48,14 +50,14 @@ static uint32_t WithHigh(uint32_t address, uint16_t value) {
 }
 static uint32_t WithLow(uint32_t address, uint16_t value) { return (address & 0xFFFF0000u) | value; }
 
-void ZSS_Gf1SynthWrite(ZSS_Gf1Synth& synth, uint32_t voice, uint8_t reg, uint16_t value) {
-    if (voice >= ZSS_GF1_VOICES) return;
-    ZSS_Gf1Voice& v = synth.Voices[voice];
+void Gf1SynthWrite(Gf1Synth& synth, uint32_t voice, uint8_t reg, uint16_t value) {
+    if (voice >= GF1_VOICES) return;
+    Gf1Voice& v = synth.Voices[voice];
     const uint8_t byte = static_cast<uint8_t>(value);
     switch (reg) {
     case 0x00:
         // The stop request shows at once as stopped: the chip finishes no point after it.
-        v.Control = (byte & ZSS_GF1_STOP) ? static_cast<uint8_t>(byte | ZSS_GF1_STOPPED) : byte;
+        v.Control = (byte & GF1_STOP) ? static_cast<uint8_t>(byte | GF1_STOPPED) : byte;
         break;
     case 0x01: v.FrequencyControl = value; break;
     case 0x02: v.LoopStart = WithHigh(v.LoopStart, value); break;
@@ -70,16 +72,16 @@ void ZSS_Gf1SynthWrite(ZSS_Gf1Synth& synth, uint32_t voice, uint8_t reg, uint16_
     case 0x0B: v.Current = WithLow(v.Current, value); break;
     case 0x0C: v.Pan = byte & 0x0F; break;
     case 0x0D:
-        v.VolumeControl = (byte & ZSS_GF1_STOP) ? static_cast<uint8_t>(byte | ZSS_GF1_STOPPED) : byte;
+        v.VolumeControl = (byte & GF1_STOP) ? static_cast<uint8_t>(byte | GF1_STOPPED) : byte;
         v.RampCountdown = RampPeriods[v.RampRate >> 6];
         break;
     default: break;
     }
 }
 
-uint16_t ZSS_Gf1SynthRead(const ZSS_Gf1Synth& synth, uint32_t voice, uint8_t reg) {
-    if (voice >= ZSS_GF1_VOICES) return 0xFFFF;
-    const ZSS_Gf1Voice& v = synth.Voices[voice];
+uint16_t Gf1SynthRead(const Gf1Synth& synth, uint32_t voice, uint8_t reg) {
+    if (voice >= GF1_VOICES) return 0xFFFF;
+    const Gf1Voice& v = synth.Voices[voice];
     switch (reg) {
     case 0x00: return v.Control;
     case 0x01: return v.FrequencyControl;
@@ -99,7 +101,7 @@ uint16_t ZSS_Gf1SynthRead(const ZSS_Gf1Synth& synth, uint32_t voice, uint8_t reg
     }
 }
 
-bool ZSS_Gf1SynthAnyVoicePlaying(const ZSS_Gf1Synth& synth) {
+bool Gf1SynthAnyVoicePlaying(const Gf1Synth& synth) {
     for (uint32_t i = 0; i < synth.ActiveVoices; ++i)
         if (Playing(synth.Voices[i])) return true;
     return false;
@@ -107,44 +109,44 @@ bool ZSS_Gf1SynthAnyVoicePlaying(const ZSS_Gf1Synth& synth) {
 
 // One step of the volume ramp. The loop and bidirectional bits of the volume control are not
 // honoured, so every ramp ends by itself; an increment of 0 counts as 1 for the same reason.
-static void StepRamp(ZSS_Gf1Voice& v) {
+static void StepRamp(Gf1Voice& v) {
     if (--v.RampCountdown != 0) return;
     v.RampCountdown = RampPeriods[v.RampRate >> 6];
     const int32_t increment = std::max(v.RampRate & 0x3F, 1);
     const int32_t low = int32_t{v.RampStart} << 4, high = int32_t{v.RampEnd} << 4;
     int32_t volume = v.Volume;
-    if (v.VolumeControl & ZSS_GF1_DECREASING) {
+    if (v.VolumeControl & GF1_DECREASING) {
         volume -= increment;
         if (volume <= low) {
             volume = low;
-            v.VolumeControl |= ZSS_GF1_STOPPED;
+            v.VolumeControl |= GF1_STOPPED;
         }
     } else {
         volume += increment;
         if (volume >= high) {
             volume = high;
-            v.VolumeControl |= ZSS_GF1_STOPPED;
+            v.VolumeControl |= GF1_STOPPED;
         }
     }
     v.Volume = static_cast<uint16_t>(std::clamp(volume, 0, 4095));
 }
 
-static int32_t Point(const ZSS_Gf1Synth& synth, uint32_t address) {
+static int32_t Point(const Gf1Synth& synth, uint32_t address) {
     return address < synth.DramSize ? static_cast<int8_t>(synth.Dram[address]) : 0;
 }
 
 // Moves the position on by one frame's step through the loop rules; false when the voice ran
 // off the end of a sample without loop.
-static bool Advance(ZSS_Gf1Voice& v) {
+static bool Advance(Gf1Voice& v) {
     const int64_t step = v.FrequencyControl >> 1;  // bit 0 is below the 9-bit fraction
     const int64_t start = v.LoopStart;
     const int64_t end = int64_t{v.LoopEnd} + OnePoint;  // one past the last point
     const int64_t length = end - start;
     // The bidirectional bit loops by itself: drivers hand over a sample's loop kind as it is.
-    const bool bidirectional = (v.Control & ZSS_GF1_BIDIRECTIONAL) != 0;
-    const bool loops = bidirectional || (v.Control & ZSS_GF1_LOOP) != 0;
+    const bool bidirectional = (v.Control & GF1_BIDIRECTIONAL) != 0;
+    const bool loops = bidirectional || (v.Control & GF1_LOOP) != 0;
     int64_t pos = v.Current;
-    if (v.Control & ZSS_GF1_DECREASING) {
+    if (v.Control & GF1_DECREASING) {
         pos -= step;
         if (pos < start) {
             if (!loops) {
@@ -155,7 +157,7 @@ static bool Advance(ZSS_Gf1Voice& v) {
                 pos = start;
             } else if (bidirectional) {
                 pos = std::min(start + (start - pos), end - 1);
-                v.Control &= static_cast<uint8_t>(~ZSS_GF1_DECREASING);
+                v.Control &= static_cast<uint8_t>(~GF1_DECREASING);
             } else {
                 pos = end - 1 - (start - pos - 1) % length;
             }
@@ -171,7 +173,7 @@ static bool Advance(ZSS_Gf1Voice& v) {
                 pos = start;
             } else if (bidirectional) {
                 pos = std::max(end - 1 - (pos - end), start);
-                v.Control |= ZSS_GF1_DECREASING;
+                v.Control |= GF1_DECREASING;
             } else {
                 pos = start + (pos - end) % length;
             }
@@ -182,7 +184,7 @@ static bool Advance(ZSS_Gf1Voice& v) {
 }
 
 // Adds `count` frames of one voice to the stereo accumulator (or only advances it).
-static void RenderVoice(ZSS_Gf1Synth& synth, ZSS_Gf1Voice& v, int64_t* mix, uint32_t count) {
+static void RenderVoice(Gf1Synth& synth, Gf1Voice& v, int64_t* mix, uint32_t count) {
     const int64_t first = v.Pan, second = 15 - v.Pan;
     for (uint32_t f = 0; f < count; ++f) {
         if (Ramping(v)) StepRamp(v);
@@ -199,11 +201,11 @@ static void RenderVoice(ZSS_Gf1Synth& synth, ZSS_Gf1Voice& v, int64_t* mix, uint
             mix[2 * f] += weighted * first;
             mix[2 * f + 1] += weighted * second;
         }
-        if (!Advance(v)) v.Control |= ZSS_GF1_STOPPED;
+        if (!Advance(v)) v.Control |= GF1_STOPPED;
     }
 }
 
-void ZSS_Gf1SynthRender(ZSS_Gf1Synth& synth, int16_t* frames, uint32_t count) {
+void Gf1SynthRender(Gf1Synth& synth, int16_t* frames, uint32_t count) {
     int64_t mix[2 * ChunkFrames];
     while (count > 0) {
         const uint32_t n = std::min(count, ChunkFrames);
@@ -220,3 +222,5 @@ void ZSS_Gf1SynthRender(ZSS_Gf1Synth& synth, int16_t* frames, uint32_t count) {
         count -= n;
     }
 }
+
+}  // namespace machine

@@ -6,6 +6,8 @@
 
 #include "platform/host/printable.h"
 
+namespace machine {
+
 // Reads a decimal number of at most `maxDigits` digits from [p, end); null when there is none.
 static const char* ReadNumber(const char* p, const char* end, uint32_t maxDigits, uint32_t* value) {
     uint32_t n = 0, digits = 0;
@@ -29,13 +31,13 @@ static bool StartsWith(const char* p, const char* end, const char* word) {
     return static_cast<std::size_t>(end - p) >= n && std::strncmp(p, word, n) == 0;
 }
 
-static void SetBlaster(ZSS_HardwareConfig* c, uint8_t major, uint8_t minor) {
+static void SetBlaster(HardwareConfig* c, uint8_t major, uint8_t minor) {
     c->SoundBlaster = true;
     c->DspMajor = major;
     c->DspMinor = minor;
 }
 
-static bool ParseDsp(const char* p, const char* end, ZSS_HardwareConfig* c) {
+static bool ParseDsp(const char* p, const char* end, HardwareConfig* c) {
     uint32_t major = 0, minor = 0;
     p = ReadNumber(p, end, 3, &major);
     if (p == nullptr || p == end || *p != '.' || major > 255) return false;
@@ -47,8 +49,8 @@ static bool ParseDsp(const char* p, const char* end, ZSS_HardwareConfig* c) {
     return true;
 }
 
-static bool ParseGus(const char* p, const char* end, ZSS_HardwareConfig* c) {
-    uint32_t kb = ZSS_GUS_DEFAULT_DRAM_KB, revision = ZSS_GUS_DEFAULT_REVISION;
+static bool ParseGus(const char* p, const char* end, HardwareConfig* c) {
+    uint32_t kb = GUS_DEFAULT_DRAM_KB, revision = GUS_DEFAULT_REVISION;
     if (p != end) {
         if (*p != '=') return false;
         p = ReadNumber(p + 1, end, 4, &kb);
@@ -65,21 +67,21 @@ static bool ParseGus(const char* p, const char* end, ZSS_HardwareConfig* c) {
     return true;
 }
 
-static bool ParseItem(const char* p, const char* end, ZSS_HardwareConfig* c) {
+static bool ParseItem(const char* p, const char* end, HardwareConfig* c) {
     if (Equals(p, end, "none")) {
-        *c = ZSS_HardwareConfig{};
+        *c = HardwareConfig{};
         return true;
     }
-    if (Equals(p, end, "sb20")) return SetBlaster(c, ZSS_SB20_DSP_MAJOR, ZSS_SB20_DSP_MINOR), true;
-    if (Equals(p, end, "sbpro")) return SetBlaster(c, ZSS_SBPRO_DSP_MAJOR, ZSS_SBPRO_DSP_MINOR), true;
-    if (Equals(p, end, "sb16")) return SetBlaster(c, ZSS_SB16_DSP_MAJOR, ZSS_SB16_DSP_MINOR), true;
+    if (Equals(p, end, "sb20")) return SetBlaster(c, SB20_DSP_MAJOR, SB20_DSP_MINOR), true;
+    if (Equals(p, end, "sbpro")) return SetBlaster(c, SBPRO_DSP_MAJOR, SBPRO_DSP_MINOR), true;
+    if (Equals(p, end, "sb16")) return SetBlaster(c, SB16_DSP_MAJOR, SB16_DSP_MINOR), true;
     if (StartsWith(p, end, "dsp=")) return ParseDsp(p + 4, end, c);
     if (StartsWith(p, end, "gus")) return ParseGus(p + 3, end, c);
     return false;
 }
 
-bool ZSS_ParseHardware(const char* text, ZSS_HardwareConfig* config, const char** error) {
-    *config = ZSS_HardwareConfig{};
+bool ParseHardware(const char* text, HardwareConfig* config, const char** error) {
+    *config = HardwareConfig{};
     if (text == nullptr) return true;
     const char* p = text;
     for (;;) {
@@ -98,19 +100,21 @@ bool ZSS_ParseHardware(const char* text, ZSS_HardwareConfig* config, const char*
     }
 }
 
-ZSS_HardwareConfig ZSS_HardwareFromEnvironment(const char* fallback) {
+HardwareConfig HardwareFromEnvironment(const char* fallback) {
     static bool reported = false;
     const char* setting = std::getenv("ZSS_HARDWARE");
-    ZSS_HardwareConfig config;
+    HardwareConfig config;
     if (setting != nullptr && *setting != '\0') {
         const char* error = nullptr;
-        if (ZSS_ParseHardware(setting, &config, &error)) return config;
+        if (ParseHardware(setting, &config, &error)) return config;
         if (!reported) {
             std::fprintf(stderr, "ZSS_HARDWARE: cannot use \"%s\" (at \"%s\"); using \"%s\".\n",
                          ZSS_Printable(setting).c_str(), ZSS_Printable(error).c_str(), fallback);
             reported = true;
         }
     }
-    ZSS_ParseHardware(fallback, &config);
+    ParseHardware(fallback, &config);
     return config;
 }
+
+}  // namespace machine

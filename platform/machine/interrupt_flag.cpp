@@ -6,25 +6,29 @@
 #include "core/platform.h"
 #include "platform/machine/interrupt_flag.h"
 
-static std::recursive_mutex InterruptLock;
+static std::recursive_mutex FlagLock;
 static thread_local uint32_t DisableDepth = 0;
-static std::atomic<ZSS_InterruptsEnabledHook> EnabledHook{nullptr};
+static std::atomic<machine::InterruptsEnabledHook> EnabledHook{nullptr};
 
 void ZSS_DisableInterrupts() {
-    InterruptLock.lock();
+    FlagLock.lock();
     ++DisableDepth;
 }
 
 void ZSS_EnableInterrupts() {
     if (--DisableDepth == 0) {
-        ZSS_InterruptsEnabledHook hook = EnabledHook.load(std::memory_order_acquire);
+        machine::InterruptsEnabledHook hook = EnabledHook.load(std::memory_order_acquire);
         if (hook != nullptr) hook();
     }
-    InterruptLock.unlock();
+    FlagLock.unlock();
 }
 
-std::recursive_mutex& ZSS_MachineInterruptLock() { return InterruptLock; }
+namespace machine {
 
-void ZSS_MachineSetInterruptsEnabledHook(ZSS_InterruptsEnabledHook hook) {
+std::recursive_mutex& InterruptLock() { return FlagLock; }
+
+void SetInterruptsEnabledHook(InterruptsEnabledHook hook) {
     EnabledHook.store(hook, std::memory_order_release);
 }
+
+}  // namespace machine

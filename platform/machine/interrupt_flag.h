@@ -1,10 +1,14 @@
 #pragma once
 #include <mutex>
 
+namespace machine {
+
 // Held by the event thread around every interrupt handler it runs.
-std::recursive_mutex& ZSS_MachineInterruptLock();
+std::recursive_mutex& InterruptLock();
 
 // Tests: called as the program's outermost ZSS_EnableInterrupts lets interrupts back in, still
 // under the flag, so it sees exactly what the first handler to run would find.
-using ZSS_InterruptsEnabledHook = void (*)();
-void ZSS_MachineSetInterruptsEnabledHook(ZSS_InterruptsEnabledHook hook);
+using InterruptsEnabledHook = void (*)();
+void SetInterruptsEnabledHook(InterruptsEnabledHook hook);
+
+}  // namespace machine

@@ -5,9 +5,13 @@
 #include "platform/machine/pit.h"
 #include "platform/machine/vectors.h"
 
-void ZSS_MachineReset() {
-    ZSS_MachineResetVectors();
-    ZSS_PicReset();
-    ZSS_PitReset();
-    ZSS_MachineSetInterruptsEnabledHook(nullptr);
+namespace machine {
+
+void Reset() {
+    ResetVectors();
+    PicReset();
+    PitReset();
+    SetInterruptsEnabledHook(nullptr);
 }
+
+}  // namespace machine

@@ -1,5 +1,9 @@
 #include "platform/machine/memory.h"
 
-static uint8_t Memory[ZSS_CONVENTIONAL_SIZE];
+namespace machine {
 
-uint8_t* ZSS_PhysicalMemory() { return Memory; }
+static uint8_t Memory[CONVENTIONAL_SIZE];
+
+uint8_t* PhysicalMemory() { return Memory; }
+
+}  // namespace machine

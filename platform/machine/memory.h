@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t ZSS_CONVENTIONAL_SIZE = 0x100000;
+namespace machine {
 
-uint8_t* ZSS_PhysicalMemory();  // ZSS_CONVENTIONAL_SIZE bytes
+constexpr uint32_t CONVENTIONAL_SIZE = 0x100000;
+
+uint8_t* PhysicalMemory();  // CONVENTIONAL_SIZE bytes
+
+}  // namespace machine

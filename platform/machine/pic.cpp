@@ -9,8 +9,10 @@
 #include "platform/machine/port_bus.h"
 #include "platform/machine/vectors.h"
 
+namespace machine {
+
 namespace {
-struct Controller {
+struct PicController {
     uint8_t Request;
     uint8_t InService;
     uint8_t Mask;
@@ -22,7 +24,7 @@ struct Controller {
 
 struct PicMachine {
     std::mutex Lock;
-    Controller Chips[2];  // 0 master, 1 slave
+    PicController Chips[2];  // 0 master, 1 slave
     bool DeliveryScheduled = false;
     bool Delivering = false;  // touched on the event thread only
 };
@@ -31,7 +33,7 @@ struct PicMachine {
 static PicMachine Pics;
 
 // Highest-priority line of `c` that may interrupt now, or -1.
-static int Deliverable(const Controller& c, uint8_t requests) {
+static int Deliverable(const PicController& c, uint8_t requests) {
     requests &= static_cast<uint8_t>(~c.Mask);
     for (int line = 0; line < 8; ++line) {
         if (c.InService & (1u << line)) return -1;
@@ -42,8 +44,8 @@ static int Deliverable(const Controller& c, uint8_t requests) {
 
 // Takes the next interrupt, marking it in service; its vector, or -1. Lock held.
 static int Acknowledge() {
-    Controller& master = Pics.Chips[0];
-    Controller& slave = Pics.Chips[1];
+    PicController& master = Pics.Chips[0];
+    PicController& slave = Pics.Chips[1];
     int slaveLine = Deliverable(slave, slave.Request);
     uint8_t requests = master.Request;
     if (slaveLine >= 0) requests |= 1u << 2;
@@ -60,8 +62,8 @@ static int Acknowledge() {
 }
 
 static bool AnyDeliverable() {
-    Controller& master = Pics.Chips[0];
-    Controller& slave = Pics.Chips[1];
+    PicController& master = Pics.Chips[0];
+    PicController& slave = Pics.Chips[1];
     uint8_t requests = master.Request;
     if (Deliverable(slave, slave.Request) >= 0) requests |= 1u << 2;
     return Deliverable(master, requests) >= 0;
@@ -78,14 +80,14 @@ static void Deliver() {
             std::lock_guard<std::mutex> lock(Pics.Lock);
             if (!AnyDeliverable()) break;
         }
-        std::lock_guard<std::recursive_mutex> interrupts(ZSS_MachineInterruptLock());
+        std::lock_guard<std::recursive_mutex> interrupts(InterruptLock());
         int vector;
         {
             std::lock_guard<std::mutex> lock(Pics.Lock);
             vector = Acknowledge();
         }
         if (vector < 0) break;
-        ZSS_InterruptHandler handler = ZSS_VectorHandler(ZSS_MachineGetVector(static_cast<uint8_t>(vector)));
+        ZSS_InterruptHandler handler = ZSS_VectorHandler(GetVector(static_cast<uint8_t>(vector)));
         if (handler != nullptr) handler();
     }
     Pics.Delivering = false;
@@ -101,7 +103,7 @@ static void DeliveryEvent(void*) {
 
 // After anything that may let an interrupt through.
 static void RequestDelivery() {
-    if (ZSS_MachineOnEventThread()) {
+    if (OnEventThread()) {
         Deliver();
         return;
     }
@@ -110,24 +112,24 @@ static void RequestDelivery() {
         if (Pics.DeliveryScheduled || !AnyDeliverable()) return;
         Pics.DeliveryScheduled = true;
     }
-    if (ZSS_MachineScheduleAt(ZSS_MachineTimeNs(), DeliveryEvent, nullptr) == 0) {
+    if (ScheduleAt(TimeNs(), DeliveryEvent, nullptr) == 0) {
         std::lock_guard<std::mutex> lock(Pics.Lock);
         Pics.DeliveryScheduled = false;
     }
 }
 
-void ZSS_PicRaise(uint8_t irq) {
+void PicRaise(uint8_t irq) {
     if (irq > 15) return;
     if (irq == 2) irq = 9;
     {
         std::lock_guard<std::mutex> lock(Pics.Lock);
-        Controller& c = Pics.Chips[irq >> 3];
+        PicController& c = Pics.Chips[irq >> 3];
         c.Request |= static_cast<uint8_t>(1u << (irq & 7));
     }
     RequestDelivery();
 }
 
-static void Command(Controller& c, uint8_t value) {
+static void Command(PicController& c, uint8_t value) {
     if (value & 0x10) {  // ICW1
         c.InitStep = 1;
         c.NeedsIcw4 = (value & 0x01) != 0;
@@ -152,7 +154,7 @@ static void Command(Controller& c, uint8_t value) {
     }
 }
 
-static void Data(Controller& c, uint8_t value) {
+static void Data(PicController& c, uint8_t value) {
     switch (c.InitStep) {
         case 1: c.VectorBase = value & 0xF8; c.InitStep = 2; return;
         case 2: c.InitStep = c.NeedsIcw4 ? 3 : 0; return;
@@ -163,7 +165,7 @@ static void Data(Controller& c, uint8_t value) {
 
 static uint8_t PicIn(void*, uint16_t port) {
     std::lock_guard<std::mutex> lock(Pics.Lock);
-    Controller& c = Pics.Chips[port >= 0xA0 ? 1 : 0];
+    PicController& c = Pics.Chips[port >= 0xA0 ? 1 : 0];
     if (port & 1) return c.Mask;
     return c.ReadInService ? c.InService : c.Request;
 }
@@ -171,7 +173,7 @@ static uint8_t PicIn(void*, uint16_t port) {
 static void PicOut(void*, uint16_t port, uint8_t value) {
     {
         std::lock_guard<std::mutex> lock(Pics.Lock);
-        Controller& c = Pics.Chips[port >= 0xA0 ? 1 : 0];
+        PicController& c = Pics.Chips[port >= 0xA0 ? 1 : 0];
         if (port & 1)
             Data(c, value);
         else
@@ -180,24 +182,24 @@ static void PicOut(void*, uint16_t port, uint8_t value) {
     RequestDelivery();
 }
 
-static const ZSS_PortChip PicPorts = {PicIn, PicOut, nullptr, nullptr};
+static const PortChip PicPorts = {PicIn, PicOut, nullptr, nullptr};
 
-void ZSS_PicReset() {
+void PicReset() {
     {
         std::lock_guard<std::mutex> lock(Pics.Lock);
-        Pics.Chips[0] = Controller{0, 0, 0xF8, 0x08, 0, false, false};
-        Pics.Chips[1] = Controller{0, 0, 0xFF, 0x70, 0, false, false};
+        Pics.Chips[0] = PicController{0, 0, 0xF8, 0x08, 0, false, false};
+        Pics.Chips[1] = PicController{0, 0, 0xFF, 0x70, 0, false, false};
         Pics.DeliveryScheduled = false;
     }
-    ZSS_MachineReleasePorts(0x20, 2);
-    ZSS_MachineReleasePorts(0xA0, 2);
-    ZSS_MachineClaimPorts(0x20, 2, &PicPorts, nullptr);
-    ZSS_MachineClaimPorts(0xA0, 2, &PicPorts, nullptr);
+    ReleasePorts(0x20, 2);
+    ReleasePorts(0xA0, 2);
+    ClaimPorts(0x20, 2, &PicPorts, nullptr);
+    ClaimPorts(0xA0, 2, &PicPorts, nullptr);
 }
 
-ZSS_PicState ZSS_PicSnapshot() {
+PicState PicSnapshot() {
     std::lock_guard<std::mutex> lock(Pics.Lock);
-    ZSS_PicState s{};
+    PicState s{};
     for (int i = 0; i < 2; ++i) {
         s.Request[i] = Pics.Chips[i].Request;
         s.InService[i] = Pics.Chips[i].InService;
@@ -206,3 +208,5 @@ ZSS_PicState ZSS_PicSnapshot() {
     }
     return s;
 }
+
+}  // namespace machine

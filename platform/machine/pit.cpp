@@ -8,6 +8,8 @@
 #include "platform/machine/pic.h"
 #include "platform/machine/port_bus.h"
 
+namespace machine {
+
 namespace {
 struct Channel0 {
     bool Counting;
@@ -35,13 +37,13 @@ static std::mutex PitLock;
 static Channel0 Pit;
 
 static uint64_t CycleTime() {
-    return Pit.StartNs + ZSS_MachineClockUnitsToNs((Pit.Cycles + 1) * Pit.Divisor);
+    return Pit.StartNs + ClockUnitsToNs((Pit.Cycles + 1) * Pit.Divisor);
 }
 
 static void PitEvent(void* context);
 
 static void ScheduleNext() {
-    Pit.EventId = ZSS_MachineScheduleAt(CycleTime(), PitEvent,
+    Pit.EventId = ScheduleAt(CycleTime(), PitEvent,
                                         reinterpret_cast<void*>(static_cast<uintptr_t>(Pit.Generation)));
 }
 
@@ -59,8 +61,8 @@ static void PitEvent(void* context) {
             Pit.Divisor = Pit.PendingDivisor;
             Pit.PendingDivisor = 0;
         }
-        if (!ZSS_MachineFastTime()) {
-            uint64_t now = ZSS_MachineTimeNs();
+        if (!FastTime()) {
+            uint64_t now = TimeNs();
             if (now > CycleTime() + MaxLatenessNs) {
                 Pit.StartNs = now;
                 Pit.Cycles = 0;
@@ -68,11 +70,11 @@ static void PitEvent(void* context) {
         }
         ScheduleNext();
     }
-    ZSS_PicRaise(0);
+    PicRaise(0);
 }
 
-static void Stop() {
-    if (Pit.EventId != 0) ZSS_MachineCancel(Pit.EventId);
+static void StopCounting() {
+    if (Pit.EventId != 0) Cancel(Pit.EventId);
     Pit.EventId = 0;
     Pit.Counting = false;
     ++Pit.Generation;
@@ -86,7 +88,7 @@ static void Load(uint32_t count) {
     }
     Pit.Divisor = divisor;
     Pit.PendingDivisor = 0;
-    Pit.StartNs = ZSS_MachineTimeNs();
+    Pit.StartNs = TimeNs();
     Pit.Cycles = 0;
     Pit.Counting = true;
     ScheduleNext();
@@ -94,9 +96,9 @@ static void Load(uint32_t count) {
 
 static uint16_t CurrentCount() {
     if (!Pit.Counting) return 0;
-    uint64_t now = ZSS_MachineTimeNs();
+    uint64_t now = TimeNs();
     uint64_t elapsed = now > Pit.StartNs ? now - Pit.StartNs : 0;
-    uint64_t units = static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * ZSS_PIT_CLOCK_RATE / 1000000000u);
+    uint64_t units = static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * PIT_CLOCK_RATE / 1000000000u);
     return static_cast<uint16_t>(Pit.Divisor - units % Pit.Divisor);
 }
 
@@ -130,7 +132,7 @@ static void PitOut(void*, uint16_t port, uint8_t value) {
             return;
         }
         // A mode word stops the channel until the new count is loaded, as on the real part.
-        Stop();
+        StopCounting();
         Pit.Access = access;
         Pit.Mode = (value >> 1) & 7;
         Pit.WriteHigh = false;
@@ -154,12 +156,12 @@ static void PitOut(void*, uint16_t port, uint8_t value) {
     }
 }
 
-static const ZSS_PortChip PitPorts = {PitIn, PitOut, nullptr, nullptr};
+static const PortChip PitPorts = {PitIn, PitOut, nullptr, nullptr};
 
-void ZSS_PitReset() {
+void PitReset() {
     {
         std::lock_guard<std::mutex> lock(PitLock);
-        Stop();
+        StopCounting();
         uint32_t generation = Pit.Generation;
         Pit = Channel0{};
         Pit.Generation = generation;
@@ -167,12 +169,14 @@ void ZSS_PitReset() {
         Pit.Access = 3;
         Pit.Mode = 3;
     }
-    ZSS_MachineReleasePorts(0x40, 4);
-    ZSS_MachineClaimPorts(0x40, 4, &PitPorts, nullptr);
+    ReleasePorts(0x40, 4);
+    ClaimPorts(0x40, 4, &PitPorts, nullptr);
 }
 
-ZSS_PitState ZSS_PitSnapshot() {
+PitState PitSnapshot() {
     std::lock_guard<std::mutex> lock(PitLock);
-    return ZSS_PitState{Pit.Counting, Pit.Divisor, Pit.Mode, Pit.Interrupts,
+    return PitState{Pit.Counting, Pit.Divisor, Pit.Mode, Pit.Interrupts,
                         Pit.Counting ? CycleTime() : 0};
 }
+
+}  // namespace machine

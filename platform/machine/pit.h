@@ -2,17 +2,21 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t ZSS_PIT_CLOCK_RATE = 1193180;
+namespace machine {
+
+constexpr uint32_t PIT_CLOCK_RATE = 1193180;
 
 // Not counting until a program loads a count (the BIOS's power-on programming is not emulated,
 // so an idle machine in fast time has nothing to race through). Claims ports 40h and 43h.
-void ZSS_PitReset();
+void PitReset();
 
-struct ZSS_PitState {
+struct PitState {
     bool Counting;
     uint32_t Divisor;  // 1..65536
     uint8_t Mode;
     uint64_t Interrupts;       // raised since reset
     uint64_t NextInterruptNs;  // machine time of the next one, when counting
 };
-ZSS_PitState ZSS_PitSnapshot();
+PitState PitSnapshot();
+
+}  // namespace machine

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+namespace machine {
+
 namespace {
 struct Claim {
-    const ZSS_PortChip* Chip;
+    const PortChip* Chip;
     void* Context;
     uint32_t Ports;  // ports still pointing here; 0 = free entry
 };
@@ -18,7 +20,7 @@ static std::mutex BusLock;
 static Claim Claims[MaxClaims + 1];  // entry 0: unclaimed
 static std::atomic<uint8_t> Owners[65536];
 
-bool ZSS_MachineClaimPorts(uint16_t first, uint32_t count, const ZSS_PortChip* chip, void* context) {
+bool ClaimPorts(uint16_t first, uint32_t count, const PortChip* chip, void* context) {
     if (chip == nullptr || count == 0 || first + count > 65536) return false;
     std::lock_guard<std::mutex> lock(BusLock);
     for (uint32_t p = first; p < first + count; ++p)
@@ -32,7 +34,7 @@ bool ZSS_MachineClaimPorts(uint16_t first, uint32_t count, const ZSS_PortChip* c
     return true;
 }
 
-void ZSS_MachineReleasePorts(uint16_t first, uint32_t count) {
+void ReleasePorts(uint16_t first, uint32_t count) {
     std::lock_guard<std::mutex> lock(BusLock);
     for (uint32_t p = first; p < first + count && p < 65536; ++p) {
         uint8_t entry = Owners[p].load(std::memory_order_relaxed);
@@ -47,32 +49,34 @@ static const Claim* Owner(uint16_t port) {
     return entry == 0 ? nullptr : &Claims[entry];
 }
 
-uint8_t ZSS_MachineIn8(uint16_t port) {
+uint8_t In8(uint16_t port) {
     const Claim* c = Owner(port);
     if (c == nullptr || c->Chip->In8 == nullptr) return 0xFF;
     return c->Chip->In8(c->Context, port);
 }
 
-void ZSS_MachineOut8(uint16_t port, uint8_t value) {
+void Out8(uint16_t port, uint8_t value) {
     const Claim* c = Owner(port);
     if (c == nullptr || c->Chip->Out8 == nullptr) return;
     c->Chip->Out8(c->Context, port, value);
 }
 
-uint16_t ZSS_MachineIn16(uint16_t port) {
+uint16_t In16(uint16_t port) {
     const Claim* c = Owner(port);
     if (c != nullptr && c->Chip->In16 != nullptr) return c->Chip->In16(c->Context, port);
-    uint8_t low = ZSS_MachineIn8(port);
-    uint8_t high = ZSS_MachineIn8(static_cast<uint16_t>(port + 1));
+    uint8_t low = In8(port);
+    uint8_t high = In8(static_cast<uint16_t>(port + 1));
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-void ZSS_MachineOut16(uint16_t port, uint16_t value) {
+void Out16(uint16_t port, uint16_t value) {
     const Claim* c = Owner(port);
     if (c != nullptr && c->Chip->Out16 != nullptr) {
         c->Chip->Out16(c->Context, port, value);
         return;
     }
-    ZSS_MachineOut8(port, static_cast<uint8_t>(value));
-    ZSS_MachineOut8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    Out8(port, static_cast<uint8_t>(value));
+    Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
+
+}  // namespace machine

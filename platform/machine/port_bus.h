@@ -3,9 +3,11 @@
 #pragma once
 #include <cstdint>
 
+namespace machine {
+
 // A chip's port routines. The word routines may be null: a word access then becomes two byte
 // accesses, at the port and the port after it, as an 8-bit card sees it.
-struct ZSS_PortChip {
+struct PortChip {
     uint8_t (*In8)(void* context, uint16_t port);
     void (*Out8)(void* context, uint16_t port, uint8_t value);
     uint16_t (*In16)(void* context, uint16_t port);
@@ -14,11 +16,13 @@ struct ZSS_PortChip {
 
 // Claims ports first..first+count-1 for `chip`. Fails, claiming nothing, when one of them is
 // already claimed or the claim table is full.
-bool ZSS_MachineClaimPorts(uint16_t first, uint32_t count, const ZSS_PortChip* chip, void* context);
+bool ClaimPorts(uint16_t first, uint32_t count, const PortChip* chip, void* context);
 // Gives the ports back (whoever claimed them).
-void ZSS_MachineReleasePorts(uint16_t first, uint32_t count);
+void ReleasePorts(uint16_t first, uint32_t count);
 
-uint8_t ZSS_MachineIn8(uint16_t port);
-void ZSS_MachineOut8(uint16_t port, uint8_t value);
-uint16_t ZSS_MachineIn16(uint16_t port);
-void ZSS_MachineOut16(uint16_t port, uint16_t value);
+uint8_t In8(uint16_t port);
+void Out8(uint16_t port, uint8_t value);
+uint16_t In16(uint16_t port);
+void Out16(uint16_t port, uint16_t value);
+
+}  // namespace machine

@@ -8,10 +8,12 @@
 #include "platform/machine/port_bus.h"
 #include "platform/machine/soundblaster_internal.h"
 
-namespace zss_sb {
+namespace machine {
+
+namespace sb {
 Card Sb;
 }
-using zss_sb::Sb;
+using sb::Sb;
 
 static constexpr uint8_t ResetAnswer = 0xAA;
 
@@ -40,15 +42,15 @@ static void MixerDefaults() {
         }
         Sb.Mixer[0x80] = irqBits;
         uint8_t dmaBits = 0;
-        if (Sb.Jumpers.Dma8 != ZSS_SB_NONE) dmaBits |= static_cast<uint8_t>(1u << Sb.Jumpers.Dma8);
-        if (Sb.Jumpers.Dma16 != ZSS_SB_NONE) dmaBits |= static_cast<uint8_t>(1u << Sb.Jumpers.Dma16);
+        if (Sb.Jumpers.Dma8 != SB_NONE) dmaBits |= static_cast<uint8_t>(1u << Sb.Jumpers.Dma8);
+        if (Sb.Jumpers.Dma16 != SB_NONE) dmaBits |= static_cast<uint8_t>(1u << Sb.Jumpers.Dma16);
         Sb.Mixer[0x81] = dmaBits;
     }
 }
 
 static void DspReset() {
     ++Sb.Resets;
-    zss_sb::StopTransfer();
+    sb::StopTransfer();
     Sb.QueueHead = Sb.QueueCount = 0;
     Sb.ArgsWanted = Sb.ArgCount = 0;
     Sb.HighSpeed = false;
@@ -79,8 +81,8 @@ static uint8_t Execute(uint8_t command) {
     bool stereoMixer = HasMixer() && (Sb.Mixer[0x0E] & 0x02) != 0;
     uint8_t legacyChannels = stereoMixer ? 2 : 1;
     switch (command) {
-        case 0x14: zss_sb::StartTransfer(false, false, false, 1, Word(a[0], a[1]) + 1u); return 0;
-        case 0x1C: zss_sb::StartTransfer(false, false, true, legacyChannels, Sb.BlockSize + 1u); return 0;
+        case 0x14: sb::StartTransfer(false, false, false, 1, Word(a[0], a[1]) + 1u); return 0;
+        case 0x1C: sb::StartTransfer(false, false, true, legacyChannels, Sb.BlockSize + 1u); return 0;
         case 0x40: Sb.TimeConstant = a[0]; return 0;
         case 0x41: Sb.OutputRate = static_cast<uint16_t>(a[0] << 8 | a[1]); return 0;
         case 0x48: Sb.BlockSize = Word(a[0], a[1]); return 0;
@@ -89,16 +91,16 @@ static uint8_t Execute(uint8_t command) {
             if (!HighSpeedCapable()) return 0;
             // Until the next reset the DSP takes no further commands.
             Sb.HighSpeed = true;
-            zss_sb::StartTransfer(false, false, command == 0x90, legacyChannels, Sb.BlockSize + 1u);
+            sb::StartTransfer(false, false, command == 0x90, legacyChannels, Sb.BlockSize + 1u);
             return 0;
         case 0xD1: Sb.Speaker = true; return 0;
         case 0xD3: Sb.Speaker = false; return 0;
         case 0xD8: Answer(Sb.Speaker ? 0xFF : 0x00); return 0;
         case 0xD9:
-            if (Sb.Play.Playing && Sb.Play.Wide) zss_sb::StopTransfer();
+            if (Sb.Play.Playing && Sb.Play.Wide) sb::StopTransfer();
             return 0;
         case 0xDA:
-            if (Sb.Play.Playing && !Sb.Play.Wide) zss_sb::StopTransfer();
+            if (Sb.Play.Playing && !Sb.Play.Wide) sb::StopTransfer();
             return 0;
         case 0xE0: Answer(static_cast<uint8_t>(~a[0])); return 0;
         case 0xE1: Answer(Sb.Major); Answer(Sb.Minor); return 0;
@@ -110,7 +112,7 @@ static uint8_t Execute(uint8_t command) {
         // Bxh 16-bit, Cxh 8-bit; bit 2 auto-initialised; mode bit 4 signed, bit 5 stereo.
         bool wide = command < 0xC0;
         uint8_t mode = a[0];
-        zss_sb::StartTransfer(wide, (mode & 0x10) != 0, (command & 0x04) != 0, (mode & 0x20) ? 2 : 1,
+        sb::StartTransfer(wide, (mode & 0x10) != 0, (command & 0x04) != 0, (mode & 0x20) ? 2 : 1,
                               Word(a[1], a[2]) + 1u);
     }
     return 0;
@@ -186,26 +188,26 @@ static void SbOut(void*, uint16_t port, uint8_t value) {
         if ((raise & 2) && Sb.Pending16) raise &= static_cast<uint8_t>(~2u);
         if (raise & 1) Sb.Pending8 = true;
         if (raise & 2) Sb.Pending16 = true;
-        if (Sb.Jumpers.Irq == ZSS_SB_NONE) raise = 0;
+        if (Sb.Jumpers.Irq == SB_NONE) raise = 0;
         if (raise) ++Sb.Interrupts;
     }
     // Outside the lock: the handler may run at once and come back to these ports.
-    if (raise) ZSS_PicRaise(Sb.Jumpers.Irq);
+    if (raise) PicRaise(Sb.Jumpers.Irq);
 }
 
-static const ZSS_PortChip SbPorts = {SbIn, SbOut, nullptr, nullptr};
+static const PortChip SbPorts = {SbIn, SbOut, nullptr, nullptr};
 
-bool ZSS_SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const ZSS_SoundBlasterJumpers& jumpers,
+bool SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const SoundBlasterJumpers& jumpers,
                             const ZSS_CardAudioOps* audio) {
-    ZSS_SoundBlasterUnplug();
+    SoundBlasterUnplug();
     std::lock_guard<std::mutex> lock(Sb.Lock);
-    if (!ZSS_MachineClaimPorts(jumpers.Port, 16, &SbPorts, nullptr)) return false;
+    if (!ClaimPorts(jumpers.Port, 16, &SbPorts, nullptr)) return false;
     uint32_t generation = Sb.Play.Generation;
     Sb.Present = true;
     Sb.Major = dspMajor;
     Sb.Minor = dspMinor;
     Sb.Jumpers = jumpers;
-    if (dspMajor < 4) Sb.Jumpers.Dma16 = ZSS_SB_NONE;
+    if (dspMajor < 4) Sb.Jumpers.Dma16 = SB_NONE;
     Sb.Audio = audio;
     Sb.ResetHigh = false;
     Sb.QueueHead = Sb.QueueCount = 0;
@@ -218,7 +220,7 @@ bool ZSS_SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const ZSS_SoundB
     Sb.MixerIndex = 0;
     MixerDefaults();
     Sb.Pending8 = Sb.Pending16 = false;
-    Sb.Play = zss_sb::Transfer{};
+    Sb.Play = sb::Transfer{};
     Sb.Play.Generation = generation + 1;
     Sb.BlocksPlayed = Sb.Interrupts = 0;
     Sb.Resets = 0;
@@ -226,21 +228,21 @@ bool ZSS_SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const ZSS_SoundB
     return true;
 }
 
-void ZSS_SoundBlasterUnplug() {
+void SoundBlasterUnplug() {
     {
         std::lock_guard<std::mutex> lock(Sb.Lock);
         if (Sb.Present) {
-            zss_sb::StopTransfer();
-            ZSS_MachineReleasePorts(Sb.Jumpers.Port, 16);
+            sb::StopTransfer();
+            ReleasePorts(Sb.Jumpers.Port, 16);
             Sb.Present = false;
         }
     }
-    zss_sb::CloseSink();
+    sb::CloseSink();
 }
 
-ZSS_SoundBlasterState ZSS_SoundBlasterSnapshot() {
+SoundBlasterState SoundBlasterSnapshot() {
     std::lock_guard<std::mutex> lock(Sb.Lock);
-    ZSS_SoundBlasterState s{};
+    SoundBlasterState s{};
     s.Present = Sb.Present;
     s.Playing = Sb.Play.Playing;
     s.Speaker = Sb.Speaker;
@@ -265,3 +267,5 @@ ZSS_SoundBlasterState ZSS_SoundBlasterSnapshot() {
         s.Commands[i] = Sb.Commands[(Sb.CommandCount - kept + i) % sizeof Sb.Commands];
     return s;
 }
+
+}  // namespace machine

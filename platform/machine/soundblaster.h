@@ -7,29 +7,31 @@
 
 #include "platform/audio/card_audio.h"
 
-constexpr uint8_t ZSS_SB_NONE = 255;  // an IRQ or DMA jumper left open
+namespace machine {
 
-struct ZSS_SoundBlasterJumpers {
+constexpr uint8_t SB_NONE = 255;  // an IRQ or DMA jumper left open
+
+struct SoundBlasterJumpers {
     uint16_t Port;
-    uint8_t Irq;    // 2..15, or ZSS_SB_NONE
-    uint8_t Dma8;   // 0..3, or ZSS_SB_NONE
-    uint8_t Dma16;  // 4..7 (SB 16 only), or ZSS_SB_NONE
+    uint8_t Irq;    // 2..15, or SB_NONE
+    uint8_t Dma8;   // 0..3, or SB_NONE
+    uint8_t Dma16;  // 4..7 (SB 16 only), or SB_NONE
 };
 
 // The jumpers a BLASTER value describes, read as its owner meant them: A in hexadecimal, I in
 // decimal, D and H one digit each, any case. False when it names no usable port (then the card
 // is not plugged in).
-bool ZSS_SoundBlasterJumpersFrom(const char* blaster, ZSS_SoundBlasterJumpers* jumpers);
+bool SoundBlasterJumpersFrom(const char* blaster, SoundBlasterJumpers* jumpers);
 
 // Plugs a card with DSP version major.minor in at `jumpers`; replaces a card already there.
 // False (and no card) when its ports are taken. `audio` must outlive the card.
-bool ZSS_SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const ZSS_SoundBlasterJumpers& jumpers,
+bool SoundBlasterPlugIn(uint8_t dspMajor, uint8_t dspMinor, const SoundBlasterJumpers& jumpers,
                             const ZSS_CardAudioOps* audio);
 // Stops the card, gives its ports back and closes its sink. The machine's event thread must not
 // be delivering its events (stopped, or the card idle).
-void ZSS_SoundBlasterUnplug();
+void SoundBlasterUnplug();
 
-struct ZSS_SoundBlasterState {
+struct SoundBlasterState {
     bool Present;
     bool Playing;
     bool Speaker;
@@ -51,4 +53,6 @@ struct ZSS_SoundBlasterState {
     uint32_t CommandCount;   // bytes written to the DSP since plug-in
     uint8_t Commands[64];    // the last of them, oldest first (min(CommandCount, 64) bytes)
 };
-ZSS_SoundBlasterState ZSS_SoundBlasterSnapshot();
+SoundBlasterState SoundBlasterSnapshot();
+
+}  // namespace machine

@@ -5,7 +5,9 @@
 
 #include "platform/machine/soundblaster.h"
 
-namespace zss_sb {
+namespace machine {
+
+namespace sb {
 
 struct Transfer {
     bool Playing;
@@ -30,7 +32,7 @@ struct Card {
     std::mutex Lock;
     bool Present;
     uint8_t Major, Minor;
-    ZSS_SoundBlasterJumpers Jumpers;
+    SoundBlasterJumpers Jumpers;
     const ZSS_CardAudioOps* Audio;
 
     bool ResetHigh;
@@ -69,4 +71,6 @@ void StopTransfer();
 // Without the lock: closes the sink.
 void CloseSink();
 
-}  // namespace zss_sb
+}  // namespace sb
+
+}  // namespace machine

@@ -1,7 +1,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/machine/hex_digit.h"
 #include "platform/machine/soundblaster.h"
+
+namespace machine {
 
 // The character after the first `key` (either case), or null.
 static const char* After(const char* text, char key) {
@@ -10,21 +13,14 @@ static const char* After(const char* text, char key) {
     return nullptr;
 }
 
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 static bool Digit(const char* p, int* value) {
     if (p == nullptr || *p < '0' || *p > '9') return false;
     *value = *p - '0';
     return true;
 }
 
-bool ZSS_SoundBlasterJumpersFrom(const char* blaster, ZSS_SoundBlasterJumpers* jumpers) {
-    *jumpers = ZSS_SoundBlasterJumpers{0, ZSS_SB_NONE, ZSS_SB_NONE, ZSS_SB_NONE};
+bool SoundBlasterJumpersFrom(const char* blaster, SoundBlasterJumpers* jumpers) {
+    *jumpers = SoundBlasterJumpers{0, SB_NONE, SB_NONE, SB_NONE};
     if (blaster == nullptr) return false;
     const char* a = After(blaster, 'A');
     if (a == nullptr) return false;
@@ -48,3 +44,5 @@ bool ZSS_SoundBlasterJumpersFrom(const char* blaster, ZSS_SoundBlasterJumpers* j
     if (Digit(After(blaster, 'H'), &dma) && dma >= 4 && dma <= 7) jumpers->Dma16 = static_cast<uint8_t>(dma);
     return true;
 }
+
+}  // namespace machine

@@ -11,17 +11,19 @@
 #include "platform/machine/pic.h"
 #include "platform/machine/soundblaster_internal.h"
 
-namespace zss_sb {
+namespace machine {
+
+namespace sb {
 std::mutex SinkLock;
 ZSS_AudioSink* Sink = nullptr;
 ZSS_AudioFormat SinkFormat{};
-}  // namespace zss_sb
-using zss_sb::Sb;
+}  // namespace sb
+using sb::Sb;
 
 // The longest block: 65536 sixteen-bit samples.
 static uint8_t BlockData[65536 * 2];
 
-static uint64_t BlockEnd(const zss_sb::Transfer& t, uint64_t k) {
+static uint64_t BlockEnd(const sb::Transfer& t, uint64_t k) {
     return t.StartNs + static_cast<uint64_t>(static_cast<unsigned __int128>(k) * t.BlockNsNumerator /
                                              t.BlockNsDenominator);
 }
@@ -29,29 +31,29 @@ static uint64_t BlockEnd(const zss_sb::Transfer& t, uint64_t k) {
 static void BlockEvent(void* context);
 
 static void Schedule(uint64_t at) {
-    Sb.Play.EventId = ZSS_MachineScheduleAt(
+    Sb.Play.EventId = ScheduleAt(
         at, BlockEvent, reinterpret_cast<void*>(static_cast<uintptr_t>(Sb.Play.Generation)));
 }
 
 // Opens a sink of this format unless the open one already is. Lock held.
 static void PrepareSink(const ZSS_AudioFormat& format) {
-    std::lock_guard<std::mutex> lock(zss_sb::SinkLock);
-    ZSS_AudioFormat& current = zss_sb::SinkFormat;
-    if (zss_sb::Sink != nullptr && current.Rate == format.Rate && current.Channels == format.Channels &&
+    std::lock_guard<std::mutex> lock(sb::SinkLock);
+    ZSS_AudioFormat& current = sb::SinkFormat;
+    if (sb::Sink != nullptr && current.Rate == format.Rate && current.Channels == format.Channels &&
         current.Bits == format.Bits)
         return;
-    if (zss_sb::Sink != nullptr && Sb.Audio != nullptr) Sb.Audio->Close(zss_sb::Sink);
-    zss_sb::Sink = Sb.Audio != nullptr ? Sb.Audio->Open(format) : nullptr;
+    if (sb::Sink != nullptr && Sb.Audio != nullptr) Sb.Audio->Close(sb::Sink);
+    sb::Sink = Sb.Audio != nullptr ? Sb.Audio->Open(format) : nullptr;
     current = format;
 }
 
-void zss_sb::CloseSink() {
+void sb::CloseSink() {
     std::lock_guard<std::mutex> lock(SinkLock);
     if (Sink != nullptr && Sb.Audio != nullptr) Sb.Audio->Close(Sink);
     Sink = nullptr;
 }
 
-void zss_sb::StartTransfer(bool wide, bool isSigned, bool autoInit, uint8_t channels, uint32_t units) {
+void sb::StartTransfer(bool wide, bool isSigned, bool autoInit, uint8_t channels, uint32_t units) {
     StopTransfer();
     Transfer& t = Sb.Play;
     t.Wide = wide;
@@ -75,21 +77,21 @@ void zss_sb::StartTransfer(bool wide, bool isSigned, bool autoInit, uint8_t chan
     }
     PrepareSink(ZSS_AudioFormat{t.SinkRate, channels, static_cast<uint16_t>(wide ? 16 : 8)});
     t.Playing = true;
-    t.StartNs = ZSS_MachineTimeNs();
+    t.StartNs = TimeNs();
     t.BlockIndex = 0;
     Schedule(BlockEnd(t, 1));
 }
 
-void zss_sb::StopTransfer() {
+void sb::StopTransfer() {
     Transfer& t = Sb.Play;
-    if (t.EventId != 0) ZSS_MachineCancel(t.EventId);
+    if (t.EventId != 0) Cancel(t.EventId);
     t.EventId = 0;
     t.Playing = false;
     ++t.Generation;  // an event already on its way is ignored
 }
 
 // Turns the block's DMA bytes into the sink's format: signed 16-bit, unsigned 8-bit. Lock held.
-static void ToSinkFormat(uint8_t* data, uint32_t bytes, const zss_sb::Transfer& t) {
+static void ToSinkFormat(uint8_t* data, uint32_t bytes, const sb::Transfer& t) {
     bool silent = Sb.Major < 4 && !Sb.Speaker;
     if (silent) {
         std::fill(data, data + bytes, static_cast<uint8_t>(t.Wide ? 0 : 0x80));
@@ -107,11 +109,11 @@ static void BlockEvent(void* context) {
     bool wantIrq;
     {
         std::lock_guard<std::mutex> lock(Sb.Lock);
-        zss_sb::Transfer& t = Sb.Play;
+        sb::Transfer& t = Sb.Play;
         if (!t.Playing || generation != t.Generation) return;
         t.EventId = 0;
         uint32_t unitBytes = t.Wide ? 2 : 1;
-        uint32_t moved = ZSS_DmaRead(t.DmaChannel, BlockData, t.BlockUnits);
+        uint32_t moved = DmaRead(t.DmaChannel, BlockData, t.BlockUnits);
         // A channel that stops delivering leaves the rest of the block silent; a DSP that got
         // no byte at all never reaches the block's end, so it does not interrupt.
         wantIrq = moved > 0;
@@ -123,29 +125,31 @@ static void BlockEvent(void* context) {
     }
     bool written;
     {
-        std::lock_guard<std::mutex> lock(zss_sb::SinkLock);
-        written = zss_sb::Sink != nullptr && Sb.Audio != nullptr && Sb.Audio->Write(zss_sb::Sink, BlockData, frames);
+        std::lock_guard<std::mutex> lock(sb::SinkLock);
+        written = sb::Sink != nullptr && Sb.Audio != nullptr && Sb.Audio->Write(sb::Sink, BlockData, frames);
     }
-    uint8_t irq = ZSS_SB_NONE;
+    uint8_t irq = SB_NONE;
     {
         std::lock_guard<std::mutex> lock(Sb.Lock);
-        zss_sb::Transfer& t = Sb.Play;
+        sb::Transfer& t = Sb.Play;
         if (!t.Playing || generation != t.Generation) return;
         ++t.BlockIndex;
         if (t.AutoInit) {
             uint64_t next = BlockEnd(t, t.BlockIndex + 1);
-            if (written && !ZSS_MachineFastTime()) next = std::min(next, ZSS_MachineTimeNs());
+            if (written && !FastTime()) next = std::min(next, TimeNs());
             Schedule(next);
         } else {
             t.Playing = false;
         }
         bool& pending = t.Wide ? Sb.Pending16 : Sb.Pending8;
         // The line stays raised until acknowledged: no new edge reaches the controller meanwhile.
-        if (wantIrq && !pending && Sb.Jumpers.Irq != ZSS_SB_NONE) {
+        if (wantIrq && !pending && Sb.Jumpers.Irq != SB_NONE) {
             pending = true;
             ++Sb.Interrupts;
             irq = Sb.Jumpers.Irq;
         }
     }
-    if (irq != ZSS_SB_NONE) ZSS_PicRaise(irq);
+    if (irq != SB_NONE) PicRaise(irq);
 }
+
+}  // namespace machine

@@ -1,30 +1,15 @@
-// The protected-mode interrupt vector table that hardware interrupts enter through.
+// The protected-mode interrupt vector table that hardware interrupts enter through. Its entries
+// are the vectors the DPMI services hand out.
 #pragma once
 #include <cstdint>
 
-// A handler is a plain function in this emulation. A vector keeps the shape of a real one: the
-// selector names the code segment it lives in, and the offset holds the function's host address
-// (code segments are flat, so that address is its offset). Offset 0 means no handler.
-using ZSS_InterruptHandler = void (*)();
+#include "platform/dos/vectors.h"
 
-struct ZSS_ProtectedVector {
-    uint16_t Selector;
-    uintptr_t Offset;
-};
+namespace machine {
 
-inline bool operator==(const ZSS_ProtectedVector& a, const ZSS_ProtectedVector& b) {
-    return a.Selector == b.Selector && a.Offset == b.Offset;
-}
-
-inline ZSS_ProtectedVector ZSS_MakeVector(uint16_t selector, ZSS_InterruptHandler handler) {
-    return ZSS_ProtectedVector{selector, reinterpret_cast<uintptr_t>(handler)};
-}
-
-inline ZSS_InterruptHandler ZSS_VectorHandler(ZSS_ProtectedVector vector) {
-    return reinterpret_cast<ZSS_InterruptHandler>(vector.Offset);
-}
-
-ZSS_ProtectedVector ZSS_MachineGetVector(uint8_t interrupt);
-void ZSS_MachineSetVector(uint8_t interrupt, ZSS_ProtectedVector vector);
+ZSS_ProtectedVector GetVector(uint8_t interrupt);
+void SetVector(uint8_t interrupt, ZSS_ProtectedVector vector);
 // Every vector empty.
-void ZSS_MachineResetVectors();
+void ResetVectors();
+
+}  // namespace machine

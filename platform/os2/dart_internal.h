@@ -7,7 +7,9 @@
 
 #include "platform/os2/dart_audio.h"
 
-namespace zss_dart {
+namespace os2emu {
+
+namespace dart {
 
 constexpr USHORT DeviceId = 1;
 constexpr uint32_t QueueCapacity = 32;
@@ -77,4 +79,6 @@ bool InsideEvent();
 void StopStream();
 LONG Write(uintptr_t mixHandle, MCI_MIX_BUFFER* buffers, ULONG count);
 
-}  // namespace zss_dart
+}  // namespace dart
+
+}  // namespace os2emu

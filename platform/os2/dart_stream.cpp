@@ -10,7 +10,9 @@
 #include "platform/machine/clock.h"
 #include "platform/os2/dart_internal.h"
 
-namespace zss_dart {
+namespace os2emu {
+
+namespace dart {
 
 // Bytes reach the sink this far ahead of machine time, in slices of about 10 ms: enough that the
 // sound card never starves, little enough that a paced sink never has to hold the thread back.
@@ -35,7 +37,7 @@ void WaitIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 static void CancelCompletion() {
-    if (Audio.CompletionEvent != 0) ZSS_MachineCancel(Audio.CompletionEvent);
+    if (Audio.CompletionEvent != 0) machine::Cancel(Audio.CompletionEvent);
     Audio.CompletionEvent = 0;
     // A completion event already on its way finds its serial outdated.
     ++Audio.ScheduledSerial;
@@ -67,12 +69,12 @@ static void ScheduleCompletion() {
     const Entry& head = Audio.Queue[Audio.Head];
     const uint64_t endNs = head.StartNs + FramesToNs(head.Frames, Audio.Format.Rate);
     const uint64_t serial = ++Audio.ScheduledSerial;
-    Audio.CompletionEvent = ZSS_MachineScheduleAt(endNs, CompletionEvent, reinterpret_cast<void*>(serial));
+    Audio.CompletionEvent = machine::ScheduleAt(endNs, CompletionEvent, reinterpret_cast<void*>(serial));
 }
 
 LONG Write(uintptr_t mixHandle, MCI_MIX_BUFFER* buffers, ULONG count) {
     if (mixHandle != DeviceId || (buffers == nullptr && count > 0)) return static_cast<LONG>(MCIERR_INVALID_DEVICE_ID);
-    const uint64_t now = ZSS_MachineTimeNs();
+    const uint64_t now = machine::TimeNs();
     std::lock_guard<std::mutex> lock(Audio.Lock);
     if (!Audio.MixerReady) return static_cast<LONG>(MCIERR_INVALID_DEVICE_ID);
     if (count > QueueCapacity - Audio.Count) return static_cast<LONG>(MCIERR_OUT_OF_MEMORY);
@@ -136,8 +138,8 @@ static int UnsentEntry() {
 // keep the stream that far behind for good, every completion overdue.
 static void DropStalledFrames() {
     const int unsent = UnsentEntry();
-    if (unsent < 0 || ZSS_MachineFastTime()) return;
-    const uint64_t now = ZSS_MachineTimeNs();
+    if (unsent < 0 || machine::FastTime()) return;
+    const uint64_t now = machine::TimeNs();
     const Entry& first = Audio.Queue[unsent];
     if (first.StartNs + FramesToNs(first.SentFrames, Audio.Format.Rate) + StallNs >= now) return;
     for (uint32_t i = 0; i < Audio.Count; ++i) {
@@ -189,7 +191,7 @@ static void ThreadBody() {
             Audio.Wake.wait(lock);
             continue;
         }
-        if (ZSS_MachineFastTime()) {
+        if (machine::FastTime()) {
             // Each buffer reaches the sink at its completion, in step with machine time, so a
             // stop drops the same buffers on every run.
             Audio.Wake.wait(lock);
@@ -197,7 +199,7 @@ static void ThreadBody() {
         }
         Entry& e = Audio.Queue[unsent];
         const uint64_t sliceNs = e.StartNs + FramesToNs(e.SentFrames, Audio.Format.Rate);
-        const uint64_t now = ZSS_MachineTimeNs();
+        const uint64_t now = machine::TimeNs();
         if (sliceNs < now + SinkLeadNs) {
             SendSlice(lock, e);
             continue;
@@ -229,41 +231,43 @@ void StopThread(std::unique_lock<std::mutex>& lock) {
     Audio.Quit = false;
 }
 
-}  // namespace zss_dart
+}  // namespace dart
 
-using zss_dart::Audio;
+using dart::Audio;
 
-void ZSS_DartAudioHold(bool held) {
+void DartAudioHold(bool held) {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     Audio.Held = held;
-    if (held) zss_dart::CancelCompletion();
-    else zss_dart::ScheduleCompletion();
+    if (held) dart::CancelCompletion();
+    else dart::ScheduleCompletion();
     Audio.Wake.notify_all();
 }
 
-uint32_t ZSS_DartAudioQueued(MCI_MIX_BUFFER** buffers, uint32_t max) {
+uint32_t DartAudioQueued(MCI_MIX_BUFFER** buffers, uint32_t max) {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     for (uint32_t i = 0; i < Audio.Count && i < max; ++i)
-        buffers[i] = Audio.Queue[(Audio.Head + i) % zss_dart::QueueCapacity].Buffer;
+        buffers[i] = Audio.Queue[(Audio.Head + i) % dart::QueueCapacity].Buffer;
     return Audio.Count;
 }
 
-bool ZSS_DartAudioComplete() {
+bool DartAudioComplete() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
     if (Audio.Count == 0) return false;
     MCI_MIX_BUFFER* buffer = Audio.Queue[Audio.Head].Buffer;
-    Audio.Head = (Audio.Head + 1) % zss_dart::QueueCapacity;
+    Audio.Head = (Audio.Head + 1) % dart::QueueCapacity;
     --Audio.Count;
-    zss_dart::Deliver(lock, 0, buffer, MIX_WRITE_COMPLETE);
+    dart::Deliver(lock, 0, buffer, MIX_WRITE_COMPLETE);
     return true;
 }
 
-void ZSS_DartAudioReportDry() {
+void DartAudioReportDry() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
-    zss_dart::Deliver(lock, MIX_STATUS_OUT_OF_BUFFERS, nullptr, MIX_STREAM_ERROR | MIX_WRITE_COMPLETE);
+    dart::Deliver(lock, MIX_STATUS_OUT_OF_BUFFERS, nullptr, MIX_STREAM_ERROR | MIX_WRITE_COMPLETE);
 }
 
-bool ZSS_DartAudioOpen() {
+bool DartAudioOpen() {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     return Audio.Open;
 }
+
+}  // namespace os2emu

@@ -65,38 +65,3 @@ APIRET DosWaitThread(TID* tid, ULONG option);
 // 0: hard-error pop-ups off, 1: on.
 APIRET DosError(ULONG flags);
 APIRET DosSleep(ULONG milliseconds);
-
-// --- The emulated system's side ---
-
-// A kernel device driver, reached by name through DosOpen ("ULTRA1$"). Each routine gets the
-// handle so that a driver can tell its clients apart.
-struct ZSS_Os2DeviceDriver {
-    const char* Name;
-    APIRET (*Open)(HFILE handle);
-    void (*Close)(HFILE handle);
-    APIRET (*IOCtl)(HFILE handle, ULONG category, ULONG function, void* parameters, ULONG parametersMax,
-                    ULONG* parametersLength, void* data, ULONG dataMax, ULONG* dataLength);
-    APIRET (*Write)(HFILE handle, const void* buffer, ULONG count, ULONG* written);
-};
-
-// Installs a driver (replacing one of the same name), or removes it; handles open on a removed
-// driver become invalid.
-bool ZSS_Os2InstallDriver(const ZSS_Os2DeviceDriver* driver);
-void ZSS_Os2RemoveDriver(const ZSS_Os2DeviceDriver* driver);
-
-// Called by whatever makes a thread wait (a driver's blocking request): its creator goes on.
-void ZSS_Os2ThreadWaits();
-
-// What tests can see of the Control Program.
-struct ZSS_Os2ThreadInfo {
-    bool Exists;
-    bool Finished;
-    ULONG PriorityClass;
-    LONG PriorityDelta;
-    ULONG StackSize;
-};
-ZSS_Os2ThreadInfo ZSS_Os2Thread(TID tid);
-bool ZSS_Os2HardErrorsEnabled();
-uint32_t ZSS_Os2OpenHandles();
-// Tests: the next DosCreateThread fails.
-void ZSS_Os2FailNextThread();

@@ -3,24 +3,24 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/os2/doscalls.h"
+#include "platform/os2/kernel.h"
 
 static constexpr uint32_t MaxDrivers = 4;
 static constexpr uint32_t MaxHandles = 16;
 static constexpr HFILE FirstHandle = 3;  // after standard input, output and error
 
 struct HandleSlot {
-    const ZSS_Os2DeviceDriver* Driver;  // null: free
+    const os2emu::DeviceDriver* Driver;  // null: free
 };
 
-static std::mutex Lock;
-static const ZSS_Os2DeviceDriver* Drivers[MaxDrivers] = {};
+static std::mutex HandleLock;
+static const os2emu::DeviceDriver* Drivers[MaxDrivers] = {};
 static HandleSlot Handles[MaxHandles] = {};
 static bool HardErrors = true;
 
-bool ZSS_Os2InstallDriver(const ZSS_Os2DeviceDriver* driver) {
+bool os2emu::InstallDriver(const os2emu::DeviceDriver* driver) {
     if (driver == nullptr || driver->Name == nullptr) return false;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     for (auto& d : Drivers)
         if (d != nullptr && std::strcmp(d->Name, driver->Name) == 0) {
             d = driver;
@@ -34,16 +34,16 @@ bool ZSS_Os2InstallDriver(const ZSS_Os2DeviceDriver* driver) {
     return false;
 }
 
-void ZSS_Os2RemoveDriver(const ZSS_Os2DeviceDriver* driver) {
-    std::lock_guard<std::mutex> lock(Lock);
+void os2emu::RemoveDriver(const os2emu::DeviceDriver* driver) {
+    std::lock_guard<std::mutex> lock(HandleLock);
     for (auto& d : Drivers)
         if (d == driver) d = nullptr;
     for (auto& h : Handles)
         if (h.Driver == driver) h.Driver = nullptr;
 }
 
-static const ZSS_Os2DeviceDriver* DriverOf(HFILE handle) {
-    std::lock_guard<std::mutex> lock(Lock);
+static const os2emu::DeviceDriver* DriverOf(HFILE handle) {
+    std::lock_guard<std::mutex> lock(HandleLock);
     if (handle < FirstHandle || handle >= FirstHandle + MaxHandles) return nullptr;
     return Handles[handle - FirstHandle].Driver;
 }
@@ -56,10 +56,10 @@ static bool NameIs(const char* name, const char* driverName) {
 
 APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULONG openFlags, ULONG, PVOID) {
     if (name == nullptr || handle == nullptr) return ERROR_INVALID_PARAMETER;
-    const ZSS_Os2DeviceDriver* driver = nullptr;
+    const os2emu::DeviceDriver* driver = nullptr;
     HFILE h = 0;
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(HandleLock);
         for (auto* d : Drivers)
             if (d != nullptr && NameIs(name, d->Name)) driver = d;
         if (driver == nullptr) return (openFlags & OPEN_ACTION_OPEN_IF_EXISTS) ? ERROR_FILE_NOT_FOUND : ERROR_OPEN_FAILED;
@@ -73,7 +73,7 @@ APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULO
     }
     const APIRET rc = driver->Open != nullptr ? driver->Open(h) : NO_ERROR;
     if (rc != NO_ERROR) {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(HandleLock);
         Handles[h - FirstHandle].Driver = nullptr;
         return rc;
     }
@@ -83,17 +83,17 @@ APIRET DosOpen(const char* name, HFILE* handle, ULONG* action, ULONG, ULONG, ULO
 }
 
 APIRET DosClose(HFILE handle) {
-    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    const os2emu::DeviceDriver* driver = DriverOf(handle);
     if (driver == nullptr) return ERROR_INVALID_HANDLE;
     if (driver->Close != nullptr) driver->Close(handle);
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     Handles[handle - FirstHandle].Driver = nullptr;
     return NO_ERROR;
 }
 
 APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameters, ULONG parametersMax,
                    ULONG* parametersLength, PVOID data, ULONG dataMax, ULONG* dataLength) {
-    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    const os2emu::DeviceDriver* driver = DriverOf(handle);
     if (driver == nullptr) return ERROR_INVALID_HANDLE;
     if (driver->IOCtl == nullptr) return ERROR_INVALID_FUNCTION;
     // A packet the caller claims but does not pass counts as absent.
@@ -105,7 +105,7 @@ APIRET DosDevIOCtl(HFILE handle, ULONG category, ULONG function, PVOID parameter
 
 APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* written) {
     if (written != nullptr) *written = 0;
-    const ZSS_Os2DeviceDriver* driver = DriverOf(handle);
+    const os2emu::DeviceDriver* driver = DriverOf(handle);
     if (driver == nullptr) return ERROR_INVALID_HANDLE;
     if (driver->Write == nullptr) return ERROR_ACCESS_DENIED;
     if (buffer == nullptr && count > 0) return ERROR_INVALID_PARAMETER;
@@ -113,18 +113,18 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* written) {
 }
 
 APIRET DosError(ULONG flags) {
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(HandleLock);
     HardErrors = (flags & 1) != 0;
     return NO_ERROR;
 }
 
-bool ZSS_Os2HardErrorsEnabled() {
-    std::lock_guard<std::mutex> lock(Lock);
+bool os2emu::HardErrorsEnabled() {
+    std::lock_guard<std::mutex> lock(HandleLock);
     return HardErrors;
 }
 
-uint32_t ZSS_Os2OpenHandles() {
-    std::lock_guard<std::mutex> lock(Lock);
+uint32_t os2emu::OpenHandles() {
+    std::lock_guard<std::mutex> lock(HandleLock);
     uint32_t n = 0;
     for (const auto& h : Handles) n += h.Driver != nullptr;
     return n;

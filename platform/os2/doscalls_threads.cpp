@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/machine/clock.h"
-#include "platform/os2/doscalls.h"
+#include "platform/os2/kernel.h"
 
 static constexpr uint32_t MaxThreads = 16;
 static constexpr TID FirstTid = 2;  // thread 1 is the program's own
@@ -20,7 +20,7 @@ struct ThreadSlot {
     ULONG StackSize;
 };
 
-static std::mutex Lock;
+static std::mutex ThreadLock;
 static std::condition_variable Settled;
 static ThreadSlot Threads[MaxThreads] = {};
 static thread_local int OwnSlot = -1;
@@ -39,18 +39,18 @@ static ThreadSlot* SlotOf(TID tid) {
 // thread that waits for it before it stops counting, so time cannot run on between the two.
 static void Body(PFNTHREAD routine, ULONG argument, uint32_t index) {
     OwnSlot = static_cast<int>(index);
-    ZSS_MachineAttachProgramThread();
+    machine::AttachProgramThread();
     routine(argument);
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     Threads[index].Finished = true;
-    ZSS_MachineWakeProgramThread(Threads[index].Joiner);
-    ZSS_MachineDetachProgramThread();
+    machine::WakeProgramThread(Threads[index].Joiner);
+    machine::DetachProgramThread();
     Settled.notify_all();
 }
 
-void ZSS_Os2ThreadWaits() {
+void os2emu::ThreadWaits() {
     if (OwnSlot < 0) return;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     if (Threads[OwnSlot].Blocked) return;
     Threads[OwnSlot].Blocked = true;
     Settled.notify_all();
@@ -58,7 +58,7 @@ void ZSS_Os2ThreadWaits() {
 
 APIRET DosCreateThread(TID* tid, PFNTHREAD routine, ULONG argument, ULONG, ULONG stackSize) {
     if (tid == nullptr || routine == nullptr || stackSize == 0) return ERROR_INVALID_PARAMETER;
-    std::unique_lock<std::mutex> lock(Lock);
+    std::unique_lock<std::mutex> lock(ThreadLock);
     if (FailNext) {
         FailNext = false;
         return ERROR_MAX_THRDS_REACHED;
@@ -83,7 +83,7 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD routine, ULONG argument, ULONG, ULONG
 
 APIRET DosSetPriority(ULONG scope, ULONG priorityClass, LONG delta, ULONG id) {
     if (scope != PRTYS_THREAD || priorityClass > 4 || delta < -31 || delta > 31) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(Lock);
+    std::lock_guard<std::mutex> lock(ThreadLock);
     ThreadSlot* slot = SlotOf(id);
     if (slot == nullptr) return ERROR_INVALID_THREADID;
     if (priorityClass != 0) slot->PriorityClass = priorityClass;
@@ -95,9 +95,9 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
     if (tid == nullptr) return ERROR_INVALID_PARAMETER;
     std::thread* thread = nullptr;
     bool waits = false;
-    ZSS_Os2ThreadWaits();
+    os2emu::ThreadWaits();
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::lock_guard<std::mutex> lock(ThreadLock);
         ThreadSlot* slot = SlotOf(*tid);
         if (slot == nullptr) return ERROR_INVALID_THREADID;
         if (option == DCWW_NOWAIT && !slot->Finished) return 294;  // ERROR_THREAD_NOT_TERMINATED
@@ -106,13 +106,13 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
         slot->Thread = nullptr;  // one waiter takes it
         if (!slot->Finished) {
             // Under the lock that the thread's end takes, so the end cannot slip in between.
-            slot->Joiner = ZSS_MachineProgramThreadId();
-            ZSS_MachineProgramWaitBegin();
+            slot->Joiner = machine::ProgramThreadId();
+            machine::ProgramWaitBegin();
             waits = true;
         }
     }
     thread->join();
-    if (waits) ZSS_MachineProgramWaitEnd();
+    if (waits) machine::ProgramWaitEnd();
     delete thread;
     return NO_ERROR;
 }
@@ -120,22 +120,22 @@ APIRET DosWaitThread(TID* tid, ULONG option) {
 // On the machine clock, so that in fast time a program that sleeps between polls sees the
 // music move on by as much as it slept, not by however far the clock ran meanwhile.
 APIRET DosSleep(ULONG milliseconds) {
-    ZSS_Os2ThreadWaits();
-    if (ZSS_MachineRunning())
-        ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + uint64_t{milliseconds} * 1'000'000);
+    os2emu::ThreadWaits();
+    if (machine::Running())
+        machine::WaitUntil(machine::TimeNs() + uint64_t{milliseconds} * 1'000'000);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return NO_ERROR;
 }
 
-ZSS_Os2ThreadInfo ZSS_Os2Thread(TID tid) {
-    std::lock_guard<std::mutex> lock(Lock);
+os2emu::ThreadInfo os2emu::Thread(TID tid) {
+    std::lock_guard<std::mutex> lock(ThreadLock);
     if (tid < FirstTid || tid >= FirstTid + MaxThreads) return {};
     const ThreadSlot& slot = Threads[tid - FirstTid];
     return {slot.Thread != nullptr, slot.Finished, slot.PriorityClass, slot.PriorityDelta, slot.StackSize};
 }
 
-void ZSS_Os2FailNextThread() {
-    std::lock_guard<std::mutex> lock(Lock);
+void os2emu::FailNextThread() {
+    std::lock_guard<std::mutex> lock(ThreadLock);
     FailNext = true;
 }

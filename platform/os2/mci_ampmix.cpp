@@ -6,16 +6,16 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/os2/dart_internal.h"
 
-namespace zss_dart {
+namespace os2emu::dart {
 AudioSystem Audio{};
 static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
 const ZSS_CardAudioOps* AudioOps = &HostAudio;
-}  // namespace zss_dart
-using zss_dart::Audio;
+}  // namespace os2emu::dart
+using os2emu::dart::Audio;
 
 static constexpr uint32_t LogCapacity = 256;
 static std::mutex LogLock;
-static ZSS_MciLogEntry Log[LogCapacity];
+static os2emu::MciLogEntry Log[LogCapacity];
 static uint32_t LogCount = 0;
 static USHORT FailMessage = 0;
 static ULONG FailFlags = 0;
@@ -29,13 +29,13 @@ static bool ShouldFail(USHORT message, ULONG flags) {
 
 static ULONG Logged(USHORT device, USHORT message, ULONG flags, ULONG result) {
     std::lock_guard<std::mutex> lock(LogLock);
-    if (LogCount < LogCapacity) Log[LogCount++] = ZSS_MciLogEntry{device, message, flags, result};
+    if (LogCount < LogCapacity) Log[LogCount++] = os2emu::MciLogEntry{device, message, flags, result};
     return result;
 }
 
 // Lock held.
 static void CloseSink() {
-    if (Audio.Sink != nullptr) zss_dart::AudioOps->Close(Audio.Sink);
+    if (Audio.Sink != nullptr) os2emu::dart::AudioOps->Close(Audio.Sink);
     Audio.Sink = nullptr;
 }
 
@@ -61,7 +61,7 @@ static ULONG Open(ULONG flags, void* parameters) {
     if (Audio.Open) return MCIERR_DEVICE_OPEN;
     Audio.Open = true;
     Audio.MixerReady = false;
-    p->usDeviceID = zss_dart::DeviceId;
+    p->usDeviceID = os2emu::dart::DeviceId;
     return MCIERR_SUCCESS;
 }
 
@@ -70,8 +70,8 @@ static ULONG MixSetup(ULONG flags, void* parameters) {
     if (p == nullptr) return MCIERR_MISSING_PARAMETER;
     std::unique_lock<std::mutex> lock(Audio.Lock);
     if (flags & MCI_MIXSETUP_DEINIT) {
-        zss_dart::WaitIdle(lock);
-        zss_dart::StopStream();
+        os2emu::dart::WaitIdle(lock);
+        os2emu::dart::StopStream();
         Audio.MixerReady = false;
         return MCIERR_SUCCESS;
     }
@@ -89,13 +89,13 @@ static ULONG MixSetup(ULONG flags, void* parameters) {
     Audio.FrameBytes = p->ulChannels * (p->ulBitsPerSample / 8);
     Audio.Event = p->pmixEvent;
     Audio.MixerReady = true;
-    p->ulMixHandle = zss_dart::DeviceId;
-    p->pmixWrite = zss_dart::Write;
+    p->ulMixHandle = os2emu::dart::DeviceId;
+    p->pmixWrite = os2emu::dart::Write;
     p->pmixRead = nullptr;
     // About a tenth of a second per buffer, the way the audio system would propose it.
     p->ulBufferSize = (p->ulSamplesPerSec / 10) * Audio.FrameBytes;
     p->ulNumBuffers = 4;
-    zss_dart::StartThread();
+    os2emu::dart::StartThread();
     return MCIERR_SUCCESS;
 }
 
@@ -106,8 +106,8 @@ static ULONG Buffers(ULONG flags, void* parameters) {
     if (flags & MCI_DEALLOCATE_MEMORY) {
         if (p->pBufList == nullptr || p->pBufList != Audio.BufferList) return MCIERR_INVALID_BUFFER;
         // Nothing may still be reading them.
-        zss_dart::WaitIdle(lock);
-        zss_dart::StopStream();
+        os2emu::dart::WaitIdle(lock);
+        os2emu::dart::StopStream();
         FreeBuffers();
         return MCIERR_SUCCESS;
     }
@@ -115,7 +115,7 @@ static ULONG Buffers(ULONG flags, void* parameters) {
     if (!Audio.MixerReady) return MCIERR_INVALID_DEVICE_ID;
     if (Audio.BufferList != nullptr) return MCIERR_INVALID_BUFFER;
     if (p->pBufList == nullptr || p->ulNumBuffers == 0 || p->ulBufferSize == 0) return MCIERR_MISSING_PARAMETER;
-    if (p->ulNumBuffers > zss_dart::MaxBuffers || p->ulBufferSize > zss_dart::MaxBufferBytes)
+    if (p->ulNumBuffers > os2emu::dart::MaxBuffers || p->ulBufferSize > os2emu::dart::MaxBufferBytes)
         return MCIERR_OUT_OF_MEMORY;
     auto* list = static_cast<MCI_MIX_BUFFER*>(p->pBufList);
     for (ULONG i = 0; i < p->ulNumBuffers; ++i) {
@@ -134,16 +134,16 @@ static ULONG Buffers(ULONG flags, void* parameters) {
 
 static ULONG Stop() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
-    zss_dart::WaitIdle(lock);
-    zss_dart::StopStream();
+    os2emu::dart::WaitIdle(lock);
+    os2emu::dart::StopStream();
     return MCIERR_SUCCESS;
 }
 
 // Lock held.
 static void CloseLocked(std::unique_lock<std::mutex>& lock) {
-    zss_dart::WaitIdle(lock);
-    zss_dart::StopStream();
-    zss_dart::StopThread(lock);
+    os2emu::dart::WaitIdle(lock);
+    os2emu::dart::StopStream();
+    os2emu::dart::StopThread(lock);
     // Buffers the program never released go with the device.
     if (Audio.BufferList != nullptr) FreeBuffers();
     CloseSink();
@@ -156,7 +156,7 @@ static void CloseLocked(std::unique_lock<std::mutex>& lock) {
 static ULONG Close() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
     // The audio-system thread cannot wait for itself to end.
-    if (zss_dart::OnAudioThread() || zss_dart::InsideEvent()) return MCIERR_UNRECOGNIZED_COMMAND;
+    if (os2emu::dart::OnAudioThread() || os2emu::dart::InsideEvent()) return MCIERR_UNRECOGNIZED_COMMAND;
     CloseLocked(lock);
     return MCIERR_SUCCESS;
 }
@@ -165,7 +165,7 @@ static ULONG Dispatch(USHORT deviceId, USHORT message, ULONG flags, PVOID parame
     if (message == MCI_OPEN) return deviceId == 0 ? Open(flags, parameters) : MCIERR_INVALID_DEVICE_ID;
     {
         std::lock_guard<std::mutex> lock(Audio.Lock);
-        if (!Audio.Open || deviceId != zss_dart::DeviceId) return MCIERR_INVALID_DEVICE_ID;
+        if (!Audio.Open || deviceId != os2emu::dart::DeviceId) return MCIERR_INVALID_DEVICE_ID;
     }
     switch (message) {
     case MCI_CLOSE: return Close();
@@ -181,36 +181,36 @@ ULONG mciSendCommand(USHORT deviceId, USHORT message, ULONG flags, PVOID paramet
     return Logged(deviceId, message, flags, Dispatch(deviceId, message, flags, parameters));
 }
 
-void ZSS_DartAudioShutdown() {
+void os2emu::DartAudioShutdown() {
     std::unique_lock<std::mutex> lock(Audio.Lock);
     if (Audio.Open || Audio.Thread != nullptr) CloseLocked(lock);
     CloseSink();
     Audio.Held = false;
 }
 
-void ZSS_DartAudioUse(const ZSS_CardAudioOps* audio) {
+void os2emu::DartAudioUse(const ZSS_CardAudioOps* audio) {
     std::lock_guard<std::mutex> lock(Audio.Lock);
     CloseSink();
-    zss_dart::AudioOps = audio != nullptr ? audio : &zss_dart::HostAudio;
+    os2emu::dart::AudioOps = audio != nullptr ? audio : &os2emu::dart::HostAudio;
 }
 
-uint32_t ZSS_MciLogCount() {
+uint32_t os2emu::MciLogCount() {
     std::lock_guard<std::mutex> lock(LogLock);
     return LogCount;
 }
 
-ZSS_MciLogEntry ZSS_MciLogAt(uint32_t index) {
+os2emu::MciLogEntry os2emu::MciLogAt(uint32_t index) {
     std::lock_guard<std::mutex> lock(LogLock);
-    return index < LogCount ? Log[index] : ZSS_MciLogEntry{};
+    return index < LogCount ? Log[index] : os2emu::MciLogEntry{};
 }
 
-void ZSS_MciLogClear() {
+void os2emu::MciLogClear() {
     std::lock_guard<std::mutex> lock(LogLock);
     LogCount = 0;
     FailMessage = 0;
 }
 
-void ZSS_MciFailNext(USHORT message, ULONG flags) {
+void os2emu::MciFailNext(USHORT message, ULONG flags) {
     std::lock_guard<std::mutex> lock(LogLock);
     FailMessage = message;
     FailFlags = flags;

@@ -8,38 +8,38 @@
 #include "platform/machine/machine.h"
 #include "platform/os2/dart_audio.h"
 #include "platform/os2/doscalls.h"
-#include "platform/os2/ultra1.h"
+#include "platform/os2/ultra1_driver.h"
 
 static const ZSS_CardAudioOps HostAudio = {ZSS_AudioOpen, ZSS_AudioWrite, ZSS_AudioClose};
 
 static void InstallCardDriver() {
-    const ZSS_HardwareConfig hardware = ZSS_HardwareFromEnvironment(ZSS_OS2_DEFAULT_HARDWARE);
+    const machine::HardwareConfig hardware = machine::HardwareFromEnvironment(machine::OS2_DEFAULT_HARDWARE);
     if (!hardware.Gus) return;
-    if (!ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, hardware.GusDramKb, hardware.GusRevision, &HostAudio)) return;
-    const uint32_t memoryKb = ZSS_Gf1Snapshot().DramSize / 1024;
-    ZSS_Ultra1Install(ZSS_ULTRA1_PORT, memoryKb, ZSS_Ultra1CardTypeFor(hardware.GusRevision),
-                      ZSS_ULTRA1_DEFAULT_VERSION);
+    if (!machine::Gf1PlugIn(os2emu::ULTRA1_PORT, hardware.GusDramKb, hardware.GusRevision, &HostAudio)) return;
+    const uint32_t memoryKb = machine::Gf1Snapshot().DramSize / 1024;
+    os2emu::Ultra1Install(os2emu::ULTRA1_PORT, memoryKb, os2emu::Ultra1CardTypeFor(hardware.GusRevision),
+                      os2emu::ULTRA1_DEFAULT_VERSION);
 }
 
 void ZSS_PlatformStartup() {
-    ZSS_MachineStop();
-    ZSS_MachineReset();
+    machine::Stop();
+    machine::Reset();
     InstallCardDriver();
     // DART's sink opens only when output starts; its notice must come before any full screen.
     ZSS_AudioCheckSetting();
     // The program's own thread: in fast time the machine runs only while it waits, from its
     // very start.
-    ZSS_MachineAttachProgramThread();
-    ZSS_MachineStart();
+    machine::AttachProgramThread();
+    machine::Start();
 }
 
 void ZSS_PlatformShutdown() {
-    ZSS_DartAudioShutdown();
-    ZSS_Ultra1Remove();
-    ZSS_MachineStop();
-    ZSS_Gf1Unplug();
-    ZSS_MachineReset();
-    ZSS_MachineDetachProgramThread();
+    os2emu::DartAudioShutdown();
+    os2emu::Ultra1Remove();
+    machine::Stop();
+    machine::Gf1Unplug();
+    machine::Reset();
+    machine::DetachProgramThread();
 }
 
 void ZSS_KeyWaitPause() { DosSleep(32); }

@@ -4,50 +4,53 @@
 
 #include "platform/machine/gf1.h"
 #include "platform/machine/port_bus.h"
+#include "platform/os2/kernel.h"
 #include "platform/os2/ultra1_internal.h"
 #include "platform/os2/ultra1_packets.h"
 
-namespace zss_ultra1 {
+namespace os2emu {
+
+namespace ultra1 {
 Driver Ultra{};
 }
-using zss_ultra1::Ultra;
+using ultra1::Ultra;
 
 // --- The card's ports ---
 
 static uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(Ultra.Port + offset); }
 static void Write8(uint8_t reg, uint8_t value) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    ZSS_MachineOut8(Port(0x105), value);
+    machine::Out8(Port(0x103), reg);
+    machine::Out8(Port(0x105), value);
 }
 static void Write16(uint8_t reg, uint16_t value) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    ZSS_MachineOut16(Port(0x104), value);
+    machine::Out8(Port(0x103), reg);
+    machine::Out16(Port(0x104), value);
 }
 static uint8_t Read8(uint8_t reg) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    return ZSS_MachineIn8(Port(0x105));
+    machine::Out8(Port(0x103), reg);
+    return machine::In8(Port(0x105));
 }
 static uint16_t Read16(uint8_t reg) {
-    ZSS_MachineOut8(Port(0x103), reg);
-    return ZSS_MachineIn16(Port(0x104));
+    machine::Out8(Port(0x103), reg);
+    return machine::In16(Port(0x104));
 }
-static void SelectVoice(uint32_t voice) { ZSS_MachineOut8(Port(0x102), static_cast<uint8_t>(voice)); }
+static void SelectVoice(uint32_t voice) { machine::Out8(Port(0x102), static_cast<uint8_t>(voice)); }
 static void SetAddress(uint8_t reg, uint32_t address) {
     Write16(reg, static_cast<uint16_t>(address >> 7));
     Write16(static_cast<uint8_t>(reg + 1), static_cast<uint16_t>(address << 9));
 }
 
 static void StopAllVoices() {
-    for (uint32_t v = 0; v < ZSS_GF1_VOICES; ++v) {
+    for (uint32_t v = 0; v < machine::GF1_VOICES; ++v) {
         SelectVoice(v);
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
-        Write8(0x0D, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
+        Write8(0x0D, machine::GF1_STOPPED | machine::GF1_STOP);
         Write16(0x09, 0);
     }
 }
 
 static void SetVoices(uint32_t voices) {
-    Ultra.Voices = voices < ZSS_GF1_MIN_VOICES ? ZSS_GF1_MIN_VOICES : voices > ZSS_GF1_VOICES ? ZSS_GF1_VOICES : voices;
+    Ultra.Voices = voices < machine::GF1_MIN_VOICES ? machine::GF1_MIN_VOICES : voices > machine::GF1_VOICES ? machine::GF1_VOICES : voices;
     Write8(0x0E, static_cast<uint8_t>(0xC0 + Ultra.Voices - 1));
 }
 
@@ -56,7 +59,7 @@ static void ResetCard() {
     Write8(0x4C, 0);
     Write8(0x4C, 1);
     StopAllVoices();
-    SetVoices(ZSS_GF1_MIN_VOICES);
+    SetVoices(machine::GF1_MIN_VOICES);
     Ultra.OutputEnabled = false;
 }
 
@@ -82,7 +85,7 @@ static void RampVolume(uint16_t target, uint8_t rate) {
     if (target < current) {
         low = target;
         high = current;
-        direction = ZSS_GF1_DECREASING;
+        direction = machine::GF1_DECREASING;
     }
     // Small steps are written at once; a ramp's bounds hold only the upper 8 bits.
     if (high - low < 0x40) {
@@ -140,29 +143,29 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
     case GF1_START_VOICE: {
         gf1_packet::StartVoice q;
         if (!p.ReadParameters(q)) return ERROR_INVALID_PARAMETER;
-        if (q.Voice >= ZSS_GF1_VOICES || q.Start >= Ultra.DramSize || q.LoopStart >= Ultra.DramSize ||
+        if (q.Voice >= machine::GF1_VOICES || q.Start >= Ultra.DramSize || q.LoopStart >= Ultra.DramSize ||
             q.End >= Ultra.DramSize)
             return ERROR_INVALID_PARAMETER;
         SelectVoice(q.Voice);
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
         SetAddress(0x02, q.LoopStart);
         SetAddress(0x04, q.End);
         SetAddress(0x0A, q.Start);
-        Write8(0x00, q.Mode & (ZSS_GF1_LOOP | ZSS_GF1_BIDIRECTIONAL));
+        Write8(0x00, q.Mode & (machine::GF1_LOOP | machine::GF1_BIDIRECTIONAL));
         p.UsedParameters<gf1_packet::StartVoice>();
         return NO_ERROR;
     }
     case GF1_STOP_VOICE: {
         gf1_packet::StopVoice q;
-        if (!p.ReadData(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.ReadData(q) || q.Voice >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(q.Voice);
-        Write8(0x00, ZSS_GF1_STOPPED | ZSS_GF1_STOP);
+        Write8(0x00, machine::GF1_STOPPED | machine::GF1_STOP);
         p.UsedData<gf1_packet::StopVoice>();
         return NO_ERROR;
     }
     case GF1_SET_BALANCE: {
         gf1_packet::Balance q;
-        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.ReadParameters(q) || q.Voice >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(q.Voice);
         Write8(0x0C, q.Position & 0x0F);
         p.UsedParameters<gf1_packet::Balance>();
@@ -170,8 +173,8 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
     }
     case GF1_SET_FREQUENCY: {
         gf1_packet::Frequency q;
-        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
-        const uint64_t rate = ZSS_GF1_CLOCK / Ultra.Voices;
+        if (!p.ReadParameters(q) || q.Voice >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        const uint64_t rate = machine::GF1_CLOCK / Ultra.Voices;
         const uint64_t fc = 2 * ((uint64_t{q.Rate} * 512 + rate / 2) / rate);
         SelectVoice(q.Voice);
         // Past the register's range the voice stays at its highest pitch rather than wrapping.
@@ -181,7 +184,7 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
     }
     case GF1_SET_VOLUME: {
         gf1_packet::Volume q;
-        if (!p.ReadParameters(q) || q.Voice >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.ReadParameters(q) || q.Voice >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(q.Voice);
         RampVolume(LogVolume(q.Level), q.RampRate);
         p.UsedParameters<gf1_packet::Volume>();
@@ -189,9 +192,9 @@ static APIRET VoiceRequest(ULONG function, const Packets& p) {
     }
     case GF1_VOICE_STOPPED: {
         gf1_packet::VoiceStopped q;
-        if (!p.ReadData(q) || q.Value >= ZSS_GF1_VOICES) return ERROR_INVALID_PARAMETER;
+        if (!p.ReadData(q) || q.Value >= machine::GF1_VOICES) return ERROR_INVALID_PARAMETER;
         SelectVoice(q.Value);
-        q.Value = (Read8(0x80) & (ZSS_GF1_STOPPED | ZSS_GF1_STOP)) != 0 ? 1 : 0;
+        q.Value = (Read8(0x80) & (machine::GF1_STOPPED | machine::GF1_STOP)) != 0 ? 1 : 0;
         p.WriteData(q);
         p.UsedData<gf1_packet::VoiceStopped>();
         return NO_ERROR;
@@ -225,7 +228,7 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
         Ultra.UploadSet = false;
         return NO_ERROR;
     case GF1_RELEASE:
-        zss_ultra1::StopTimer();
+        ultra1::StopTimer();
         ResetCard();
         Ultra.Owner = 0;
         return NO_ERROR;
@@ -262,14 +265,14 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
     case GF1_START_TIMER: {
         gf1_packet::StartTimer q;
         if (!p.ReadParameters(q) || q.Timer != 2 || q.Count == 0) return ERROR_INVALID_PARAMETER;
-        zss_ultra1::StartTimer(q.Count);
+        os2emu::ultra1::StartTimer(q.Count);
         p.UsedParameters<gf1_packet::StartTimer>();
         return NO_ERROR;
     }
     case GF1_STOP_TIMER: {
         gf1_packet::StopTimer q;
         if (!p.ReadData(q) || q.Timer != 2) return ERROR_INVALID_PARAMETER;
-        zss_ultra1::StopTimer();
+        os2emu::ultra1::StopTimer();
         p.UsedData<gf1_packet::StopTimer>();
         return NO_ERROR;
     }
@@ -287,7 +290,7 @@ static APIRET IOCtl(HFILE handle, ULONG category, ULONG function, void* paramete
     if (function < std::size(Ultra.Counters.Requests)) ++Ultra.Counters.Requests[function];
     if (function == GF1_WAIT_TIMER) {
         if (Ultra.Owner != handle) return ERROR_ACCESS_DENIED;
-        return zss_ultra1::WaitTimer(lock) ? NO_ERROR : ERROR_INVALID_FUNCTION;
+        return ultra1::WaitTimer(lock) ? NO_ERROR : ERROR_INVALID_FUNCTION;
     }
     return Request(handle, function, p);
 }
@@ -305,7 +308,7 @@ static APIRET Write(HFILE handle, const void* buffer, ULONG count, ULONG* writte
             bank = static_cast<int32_t>(address >> 16);
             Write8(0x44, static_cast<uint8_t>(bank));
         }
-        ZSS_MachineOut8(Port(0x107), bytes[i]);
+        machine::Out8(Port(0x107), bytes[i]);
     }
     Ultra.UploadAddress = address;
     ++Ultra.Counters.Writes;
@@ -323,22 +326,22 @@ static APIRET Open(HFILE) {
 static void Close(HFILE handle) {
     std::lock_guard<std::mutex> lock(Ultra.Lock);
     if (!Ultra.Installed || Ultra.Owner != handle) return;
-    zss_ultra1::StopTimer();
+    ultra1::StopTimer();
     ResetCard();
     Ultra.Owner = 0;
 }
 
-static const ZSS_Os2DeviceDriver Ultra1Driver = {"ULTRA1$", Open, Close, IOCtl, Write};
+static const DeviceDriver Ultra1Driver = {"ULTRA1$", Open, Close, IOCtl, Write};
 
-uint8_t ZSS_Ultra1CardTypeFor(uint8_t boardRevision) {
+uint8_t Ultra1CardTypeFor(uint8_t boardRevision) {
     if (boardRevision >= 5 && boardRevision <= 9) return 3;  // ICS2101 mixer
     if (boardRevision >= 10 && boardRevision <= 15) return 4;  // CS4231 codec
     return 1;
 }
 
-bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
-    ZSS_Ultra1Remove();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+bool Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint16_t version) {
+    Ultra1Remove();
+    const machine::Gf1State card = machine::Gf1Snapshot();
     if (!card.Present || card.Port != port) return false;
     {
         std::lock_guard<std::mutex> lock(Ultra.Lock);
@@ -353,25 +356,25 @@ bool ZSS_Ultra1Install(uint16_t port, uint32_t memoryKb, uint8_t cardType, uint1
         Ultra.UploadSet = false;
         Ultra.Ticks = Ultra.WaiterSeen = 0;
         Ultra.Waiting = false;
-        Ultra.Counters = ZSS_Ultra1State{};
+        Ultra.Counters = Ultra1State{};
         ResetCard();
     }
-    return ZSS_Os2InstallDriver(&Ultra1Driver);
+    return InstallDriver(&Ultra1Driver);
 }
 
-void ZSS_Ultra1Remove() {
-    ZSS_Os2RemoveDriver(&Ultra1Driver);
+void Ultra1Remove() {
+    RemoveDriver(&Ultra1Driver);
     std::lock_guard<std::mutex> lock(Ultra.Lock);
     if (!Ultra.Installed) return;
-    zss_ultra1::StopTimer();
+    ultra1::StopTimer();
     Ultra.Installed = false;
     Ultra.Owner = 0;
     Ultra.TickArrived.notify_all();
 }
 
-ZSS_Ultra1State ZSS_Ultra1Snapshot() {
+Ultra1State Ultra1Snapshot() {
     std::lock_guard<std::mutex> lock(Ultra.Lock);
-    ZSS_Ultra1State s = Ultra.Counters;
+    Ultra1State s = Ultra.Counters;
     s.Installed = Ultra.Installed;
     s.Claimed = Ultra.Owner != 0;
     s.OutputEnabled = Ultra.OutputEnabled;
@@ -381,3 +384,5 @@ ZSS_Ultra1State ZSS_Ultra1Snapshot() {
     s.Ticks = Ultra.Ticks;
     return s;
 }
+
+}  // namespace os2emu

@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/os2/ultra1.h"
+#include "platform/os2/ultra1_driver.h"
 
-namespace zss_ultra1 {
+namespace os2emu {
+
+namespace ultra1 {
 
 struct Driver {
     std::mutex Lock;
@@ -33,7 +35,7 @@ struct Driver {
     bool Waiting;       // a thread is inside GF1_WAIT_TIMER
     uint64_t WaiterSeen;  // the tick it last returned for
 
-    ZSS_Ultra1State Counters;
+    Ultra1State Counters;
 };
 
 extern Driver Ultra;
@@ -44,4 +46,6 @@ void StopTimer();
 // Lock held through `lock`; blocks until the next tick (false when no timer runs).
 bool WaitTimer(std::unique_lock<std::mutex>& lock);
 
-}  // namespace zss_ultra1
+}  // namespace ultra1
+
+}  // namespace os2emu

@@ -4,23 +4,26 @@
 #include <chrono>
 
 #include "platform/machine/clock.h"
+#include "platform/os2/kernel.h"
 #include "platform/os2/ultra1_internal.h"
 
-namespace zss_ultra1 {
+namespace os2emu {
+
+namespace ultra1 {
 
 // Generous: only a host slowed down (a sanitizer build on a busy machine) comes near it.
 static constexpr auto LockstepLimit = std::chrono::milliseconds(5000);
 static uint64_t Generation = 0;
 static bool WaiterActive = false;  // someone has waited since the timer started
 
-static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ZSS_ULTRA1_TIMER2_STEP_NS; }
+static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ULTRA1_TIMER2_STEP_NS; }
 
 static void TimerEvent(void* context) {
     std::unique_lock<std::mutex> lock(Ultra.Lock);
     if (!Ultra.TimerRunning || reinterpret_cast<uintptr_t>(context) != Generation) return;
     ++Ultra.Ticks;
     Ultra.NextTickNs += PeriodNs();
-    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, context);
+    Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, context);
     Ultra.TickArrived.notify_all();
     const uint64_t tick = Ultra.Ticks;
     Ultra.TickTaken.wait_for(lock, LockstepLimit, [tick] {
@@ -37,15 +40,15 @@ void StartTimer(uint8_t count) {
     // that thread's first wait too, so fast time cannot run on while the thread is still busy.
     WaiterActive = true;
     ++Generation;
-    Ultra.NextTickNs = ZSS_MachineTimeNs() + PeriodNs();
-    Ultra.TimerEvent = ZSS_MachineScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
+    Ultra.NextTickNs = machine::TimeNs() + PeriodNs();
+    Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
 }
 
 void StopTimer() {
     if (!Ultra.TimerRunning) return;
     Ultra.TimerRunning = false;
     ++Generation;
-    if (Ultra.TimerEvent != 0) ZSS_MachineCancel(Ultra.TimerEvent);
+    if (Ultra.TimerEvent != 0) machine::Cancel(Ultra.TimerEvent);
     Ultra.TimerEvent = 0;
     Ultra.TickArrived.notify_all();
     Ultra.TickTaken.notify_all();
@@ -54,8 +57,8 @@ void StopTimer() {
 bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     if (!Ultra.TimerRunning) return false;
     lock.unlock();
-    ZSS_Os2ThreadWaits();
-    ZSS_MachineProgramWait wait;
+    ThreadWaits();
+    machine::ProgramWait wait;
     lock.lock();
     if (!Ultra.TimerRunning) return false;
     WaiterActive = true;
@@ -67,4 +70,6 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     return Ultra.TimerRunning;
 }
 
-}  // namespace zss_ultra1
+}  // namespace ultra1
+
+}  // namespace os2emu

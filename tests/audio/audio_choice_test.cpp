@@ -14,10 +14,10 @@ static const ZSS_AudioFormat Stereo16 = {44100, 2, 16};
 
 class AudioChoiceTest : public testing::Test {
 protected:
-    void SetUp() override { ZSS_MachineSelectMode(ZSS_ClockMode::Real); }
+    void SetUp() override { machine::SelectMode(machine::ClockMode::Real); }
     void TearDown() override {
         ::unsetenv("ZSS_AUDIO");
-        ZSS_MachineSelectMode(ZSS_ClockMode::Real);
+        machine::SelectMode(machine::ClockMode::Real);
     }
 
     // Opens what ZSS_AUDIO names and returns its kind, with what was said on standard error.
@@ -75,7 +75,7 @@ TEST_F(AudioChoiceTest, AutoWithoutDeviceIsSilentWithOneNotice) {
 TEST_F(AudioChoiceTest, FastTimeNeverOpensTheDevice) {
     std::string raw = AudioTestDirectory() + "/played.raw";
     UseAlsaFileDevice(raw);
-    ZSS_MachineSelectMode(ZSS_ClockMode::Fast);
+    machine::SelectMode(machine::ClockMode::Fast);
     std::string said;
     EXPECT_EQ(Open("auto", said), ZSS_AudioKind::Silent);
     EXPECT_EQ(said, "");

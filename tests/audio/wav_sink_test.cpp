@@ -203,7 +203,7 @@ static void RecordPastTheLimit(const std::string& path) {
     const rlimit size{64 * 1024, 64 * 1024};
     setrlimit(RLIMIT_FSIZE, &size);
     ::setenv("ZSS_AUDIO", path.c_str(), 1);
-    ZSS_MachineSelectMode(ZSS_ClockMode::Fast);  // unpaced
+    machine::SelectMode(machine::ClockMode::Fast);  // unpaced
     const ZSS_AudioFormat format{44100, 2, 16};
     ZSS_AudioSink* sink = ZSS_AudioOpen(format);
     std::vector<char> block = TestFrames(format, 441);

@@ -107,7 +107,7 @@ TEST_F(BlasterTest, WithoutTheVariableNothingIsProbed) {
     EXPECT_FALSE(RegisterAndSelect());
     EXPECT_EQ(Lines().back(), "DEV_INIT:        - SOUND BLASTER DETECTION FAILED!");
     EXPECT_TRUE(ZSS_BlasterDevice.Name.Empty());
-    EXPECT_EQ(ZSS_SoundBlasterSnapshot().Resets, 0u);
+    EXPECT_EQ(machine::SoundBlasterSnapshot().Resets, 0u);
 }
 
 // Values the variable does not really give the driver: it fails detection without touching the
@@ -121,9 +121,9 @@ TEST_F(BlasterTest, UnusableResourcesFailDetectionWithoutProbing) {
         SB16AtTheUsualPlaceWith(value);
         EXPECT_FALSE(RegisterAndSelect());
         EXPECT_EQ(Lines().back(), "DEV_INIT:        - SOUND BLASTER DETECTION FAILED!");
-        EXPECT_EQ(ZSS_SoundBlasterSnapshot().Resets, 0u);
+        EXPECT_EQ(machine::SoundBlasterSnapshot().Resets, 0u);
         EXPECT_FALSE(ZSS_DspDetect());
-        EXPECT_EQ(ZSS_SoundBlasterSnapshot().Resets, 0u);
+        EXPECT_EQ(machine::SoundBlasterSnapshot().Resets, 0u);
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(BlasterTest, SixteenBitCardNeedsAWordChannel) {
         SCOPED_TRACE(value);
         SB16AtTheUsualPlaceWith(value);
         EXPECT_FALSE(RegisterAndSelect());
-        EXPECT_EQ(ZSS_SoundBlasterSnapshot().CommandCount, 1u);  // only the version was asked
+        EXPECT_EQ(machine::SoundBlasterSnapshot().CommandCount, 1u);  // only the version was asked
     }
     // An SB Pro never uses the 16-bit channel, so it need not be given.
     TearDown();
@@ -148,7 +148,7 @@ TEST_F(BlasterTest, AbsentCardTimesOut) {
     EXPECT_FALSE(ZSS_DspReset());
     EXPECT_FALSE(ZSS_DspWrite(0xE1));
     EXPECT_EQ(ZSS_DspVersion(), 0);
-    EXPECT_EQ(ZSS_SoundBlasterSnapshot().CommandCount, 0u);
+    EXPECT_EQ(machine::SoundBlasterSnapshot().CommandCount, 0u);
 }
 
 TEST_F(BlasterTest, DspProtocolAgainstTheCard) {
@@ -162,7 +162,7 @@ TEST_F(BlasterTest, DspProtocolAgainstTheCard) {
     ASSERT_TRUE(ZSS_DspWrite(0x5A));
     EXPECT_EQ(ZSS_DspRead(), 0xA5);
     EXPECT_TRUE(ZSS_DspReset());
-    EXPECT_EQ(ZSS_SoundBlasterSnapshot().Resets, 2u);
+    EXPECT_EQ(machine::SoundBlasterSnapshot().Resets, 2u);
 }
 
 }  // namespace

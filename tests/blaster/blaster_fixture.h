@@ -42,39 +42,39 @@ protected:
     std::string Output;
 
     void SetUp() override {
-        ZSS_MachineStop();
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
-        ZSS_MachineReset();
+        machine::Stop();
+        machine::SelectMode(machine::ClockMode::Stepped);
+        machine::Reset();
         ZSS_DpmiReset();
-        ZSS_DmaReset();
+        machine::DmaReset();
         Captured = CapturedAudio{};
         Output.clear();
         ZSS_Blaster = ZSS_BlasterConfig{};
         ZSS_BlasterDevice = ZSS_Device{};
-        ZSS_MachineStart();
+        machine::Start();
         ZSS_ConsoleCapture(&Output);
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
-        ZSS_MachineStop();
-        ZSS_SoundBlasterUnplug();
-        ZSS_MachineReset();
+        machine::Stop();
+        machine::SoundBlasterUnplug();
+        machine::Reset();
         ::unsetenv("BLASTER");
     }
     // The card jumpered as BLASTER says (nothing plugged in when it names no port).
     void Machine(const char* blaster, uint8_t major, uint8_t minor) {
         ::setenv("BLASTER", blaster, 1);
-        ZSS_SoundBlasterJumpers jumpers;
-        if (ZSS_SoundBlasterJumpersFrom(blaster, &jumpers)) {
-            ASSERT_TRUE(ZSS_SoundBlasterPlugIn(major, minor, jumpers, &CaptureOps));
+        machine::SoundBlasterJumpers jumpers;
+        if (machine::SoundBlasterJumpersFrom(blaster, &jumpers)) {
+            ASSERT_TRUE(machine::SoundBlasterPlugIn(major, minor, jumpers, &CaptureOps));
         }
     }
     // A fresh machine with an SB16 jumpered at 220h, IRQ 5, DMA 1 and 5, whatever BLASTER says.
     void SB16AtTheUsualPlaceWith(const char* blaster) {
         TearDown();
         SetUp();
-        ZSS_SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
-        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
+        machine::SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
+        ASSERT_TRUE(machine::SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
         ::setenv("BLASTER", blaster, 1);
     }
     std::vector<std::string> Lines() const { return EndedLines(Output); }

@@ -8,6 +8,7 @@
 #include "mixer/mixer.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/machine/pic.h"
+#include "platform/machine/vectors.h"
 #include "player/player.h"
 #include "tests/blaster/blaster_fixture.h"
 
@@ -36,7 +37,7 @@ protected:
         Machine(blaster, major, minor);
         ASSERT_TRUE(RegisterAndSelect());
         Output.clear();
-        StartNs = ZSS_MachineTimeNs();
+        StartNs = machine::TimeNs();
         ASSERT_TRUE(ZSS_BlasterStart(MarkingRoutine));
     }
     // Machine time of `halves` halves after the start, and a little more.
@@ -44,10 +45,10 @@ protected:
         uint64_t halfNs = uint64_t{ZSS_HalfBufferBytes} * 1000000000u /
                           (uint64_t{ZSS_BlasterRate} * ((ZSS_BlasterDevice.Caps & ZSS_CAP_STEREO) ? 2 : 1) *
                            ((ZSS_BlasterDevice.Caps & ZSS_CAP_16BIT) ? 2 : 1));
-        ZSS_MachineWaitUntil(StartNs + halves * halfNs + halfNs / 2);
+        machine::WaitUntil(StartNs + halves * halfNs + halfNs / 2);
     }
     std::vector<uint8_t> LastCommands(uint32_t n) {
-        ZSS_SoundBlasterState s = ZSS_SoundBlasterSnapshot();
+        machine::SoundBlasterState s = machine::SoundBlasterSnapshot();
         uint32_t kept = s.CommandCount < 64 ? s.CommandCount : 64;
         return std::vector<uint8_t>(s.Commands + kept - n, s.Commands + kept);
     }
@@ -84,11 +85,11 @@ TEST_F(BlasterOutputTest, StartsEachCardType) {
                                    std::to_string(c.HalfBytes) + " bytes",
                                "DEV_INIT: Starting Sound Blaster output..."}));
         EXPECT_EQ(LastCommands(static_cast<uint32_t>(c.DspStart.size())), c.DspStart);
-        ZSS_DmaChannelState dma = ZSS_DmaSnapshot(c.Dma);
+        machine::DmaChannelState dma = machine::DmaSnapshot(c.Dma);
         EXPECT_FALSE(dma.Masked);
         EXPECT_EQ(dma.Mode & 0xFC, 0x58);
         EXPECT_EQ(dma.BaseCount + 1u, c.Dma >= 4 ? c.HalfBytes : 2 * c.HalfBytes);
-        ZSS_SoundBlasterState card = ZSS_SoundBlasterSnapshot();
+        machine::SoundBlasterState card = machine::SoundBlasterSnapshot();
         EXPECT_TRUE(card.Playing);
         EXPECT_EQ(card.SinkRate, c.Format.Rate);
         EXPECT_EQ(Captured.Format.Rate, c.Format.Rate);
@@ -125,7 +126,7 @@ TEST_F(BlasterOutputTest, TimeConstantRoundsTheRate) {
 TEST_F(BlasterOutputTest, FirstTwoHalvesAreTheZeroedBufferThenEachHalfAsMixed) {
     Start("A220 I5 D1 H5", 4, 13);
     PlayHalves(6);
-    ZSS_SoundBlasterState card = ZSS_SoundBlasterSnapshot();
+    machine::SoundBlasterState card = machine::SoundBlasterSnapshot();
     EXPECT_EQ(card.BlocksPlayed, 6u);
     EXPECT_EQ(card.Interrupts, 6u);
     EXPECT_EQ(Calls, 48u);
@@ -140,35 +141,35 @@ TEST_F(BlasterOutputTest, FirstTwoHalvesAreTheZeroedBufferThenEachHalfAsMixed) {
 
 TEST_F(BlasterOutputTest, IrqTenAcknowledgesBothControllers) {
     Start("A220 I10 D1 H5", 4, 13);
-    ZSS_PicState pic = ZSS_PicSnapshot();
+    machine::PicState pic = machine::PicSnapshot();
     EXPECT_EQ(pic.Mask[1] & 0x04, 0);
     EXPECT_EQ(pic.Mask[0] & 0x04, 0);
-    EXPECT_EQ(ZSS_VectorHandler(ZSS_MachineGetVector(0x72)), &ZSS_BlasterInterrupt);
+    EXPECT_EQ(ZSS_VectorHandler(machine::GetVector(0x72)), &ZSS_BlasterInterrupt);
     PlayHalves(4);
     EXPECT_EQ(Calls, 32u);  // an interrupt left in service would have stopped the next
-    pic = ZSS_PicSnapshot();
+    pic = machine::PicSnapshot();
     EXPECT_EQ(pic.InService[0], 0);
     EXPECT_EQ(pic.InService[1], 0);
     EXPECT_TRUE(ZSS_BlasterStop(MarkingRoutine));
-    pic = ZSS_PicSnapshot();
+    pic = machine::PicSnapshot();
     EXPECT_EQ(pic.Mask[1] & 0x04, 0x04);
     EXPECT_EQ(pic.Mask[0] & 0x04, 0);
 }
 
 TEST_F(BlasterOutputTest, StopReleasesEverythingAndSilencesTheCard) {
-    ZSS_MachineSetVector(0x0D, ZSS_ProtectedVector{0x1234, 0x5678});
+    machine::SetVector(0x0D, ZSS_ProtectedVector{0x1234, 0x5678});
     Start("A220 I5 D1", 3, 2);
     PlayHalves(2);
     Output.clear();
     EXPECT_TRUE(ZSS_BlasterStop(MarkingRoutine));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"DEV_INIT: Sound Blaster output stopped."}));
-    EXPECT_EQ(ZSS_MachineGetVector(0x0D), (ZSS_ProtectedVector{0x1234, 0x5678}));
-    EXPECT_TRUE(ZSS_DmaSnapshot(1).Masked);
-    EXPECT_EQ(ZSS_PicSnapshot().Mask[0] & 0x20, 0x20);
+    EXPECT_EQ(machine::GetVector(0x0D), (ZSS_ProtectedVector{0x1234, 0x5678}));
+    EXPECT_TRUE(machine::DmaSnapshot(1).Masked);
+    EXPECT_EQ(machine::PicSnapshot().Mask[0] & 0x20, 0x20);
     EXPECT_EQ(ZSS_DmaSelector, 0);
     EXPECT_EQ(ZSS_DosBlockCount(), 0u);
     EXPECT_FALSE(ZSS_MixerReady);
-    ZSS_SoundBlasterState card = ZSS_SoundBlasterSnapshot();
+    machine::SoundBlasterState card = machine::SoundBlasterSnapshot();
     EXPECT_FALSE(card.Playing);
     EXPECT_EQ(LastCommands(1), std::vector<uint8_t>{0xDA});
     uint32_t calls = Calls;
@@ -183,7 +184,7 @@ TEST_F(BlasterOutputTest, StopReleasesEverythingAndSilencesTheCard) {
 TEST_F(BlasterOutputTest, StartFailsWhenTheDspDoesNotReset) {
     Machine("A220 I5 D1 H5", 4, 13);
     ASSERT_TRUE(RegisterAndSelect());
-    ZSS_SoundBlasterUnplug();
+    machine::SoundBlasterUnplug();
     Output.clear();
     EXPECT_FALSE(ZSS_BlasterStart(MarkingRoutine));
     EXPECT_TRUE(Output.empty());
@@ -200,8 +201,8 @@ TEST_F(BlasterOutputTest, StartFailsWithoutConventionalMemory) {
     Output.clear();
     EXPECT_FALSE(ZSS_BlasterStart(MarkingRoutine));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"DEV_FAIL: ERROR! Failed to start Sound Blaster output!"}));
-    EXPECT_FALSE(ZSS_SoundBlasterSnapshot().Playing);
-    EXPECT_EQ(ZSS_DmaSnapshot(5).Masked, true);
+    EXPECT_FALSE(machine::SoundBlasterSnapshot().Playing);
+    EXPECT_EQ(machine::DmaSnapshot(5).Masked, true);
 }
 
 }  // namespace

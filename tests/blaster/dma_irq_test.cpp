@@ -28,19 +28,19 @@ void RecordOut(void*, uint16_t port, uint8_t value) {
     Ports.Writes.push_back({port, value});
     Ports.Values[port & 0xFF] = value;
 }
-const ZSS_PortChip RecordingChip = {RecordIn, RecordOut, nullptr, nullptr};
+const machine::PortChip RecordingChip = {RecordIn, RecordOut, nullptr, nullptr};
 
 class DriverPortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZSS_MachineReset();
+        machine::Reset();
         Ports = Recorder{};
         for (auto [first, count] : {std::pair{0x00, 0x10}, {0x20, 2}, {0x81, 0x0F}, {0xA0, 2}, {0xC0, 0x20}}) {
-            ZSS_MachineReleasePorts(static_cast<uint16_t>(first), static_cast<uint32_t>(count));
-            ASSERT_TRUE(ZSS_MachineClaimPorts(static_cast<uint16_t>(first), static_cast<uint32_t>(count), &RecordingChip, nullptr));
+            machine::ReleasePorts(static_cast<uint16_t>(first), static_cast<uint32_t>(count));
+            ASSERT_TRUE(machine::ClaimPorts(static_cast<uint16_t>(first), static_cast<uint32_t>(count), &RecordingChip, nullptr));
         }
     }
-    void TearDown() override { ZSS_MachineReset(); }
+    void TearDown() override { machine::Reset(); }
 };
 
 TEST_F(DriverPortsTest, ProgramsChannelsOneAndFiveInRegisterOrder) {

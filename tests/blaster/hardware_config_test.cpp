@@ -35,8 +35,8 @@ TEST(HardwareConfig, ReadsEveryItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        ZSS_HardwareConfig h;
-        ASSERT_TRUE(ZSS_ParseHardware(c.Text, &h));
+        machine::HardwareConfig h;
+        ASSERT_TRUE(machine::ParseHardware(c.Text, &h));
         EXPECT_EQ(h.SoundBlaster, c.Blaster);
         if (c.Blaster) {
             EXPECT_EQ(h.DspMajor, c.Major);
@@ -55,31 +55,31 @@ TEST(HardwareConfig, RefusesMalformedItemsAndPointsAtThem) {
                          "gus=2048", "gus=512/", "gus=512/256", "gusx", "sb16,bogus", "SB16"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        ZSS_HardwareConfig h;
+        machine::HardwareConfig h;
         const char* error = nullptr;
-        EXPECT_FALSE(ZSS_ParseHardware(text, &h, &error));
+        EXPECT_FALSE(machine::ParseHardware(text, &h, &error));
         ASSERT_NE(error, nullptr);
         EXPECT_NE(std::string(error).find_first_not_of(' '), std::string::npos);
     }
-    ZSS_HardwareConfig h;
+    machine::HardwareConfig h;
     const char* error = nullptr;
-    ZSS_ParseHardware("sb16,bogus", &h, &error);
+    machine::ParseHardware("sb16,bogus", &h, &error);
     EXPECT_STREQ(error, "bogus");
 }
 
 TEST(HardwareConfig, EnvironmentFallsBackToTheBuildDefault) {
     ::unsetenv("ZSS_HARDWARE");
-    ZSS_HardwareConfig dos = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
+    machine::HardwareConfig dos = machine::HardwareFromEnvironment(machine::DOS_DEFAULT_HARDWARE);
     EXPECT_TRUE(dos.SoundBlaster && dos.Gus);
     EXPECT_EQ(dos.DspMajor, 4);
-    ZSS_HardwareConfig os2 = ZSS_HardwareFromEnvironment(ZSS_OS2_DEFAULT_HARDWARE);
+    machine::HardwareConfig os2 = machine::HardwareFromEnvironment(machine::OS2_DEFAULT_HARDWARE);
     EXPECT_FALSE(os2.SoundBlaster || os2.Gus);
     ::setenv("ZSS_HARDWARE", "sbpro", 1);
-    ZSS_HardwareConfig pro = ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE);
+    machine::HardwareConfig pro = machine::HardwareFromEnvironment(machine::DOS_DEFAULT_HARDWARE);
     EXPECT_TRUE(pro.SoundBlaster && !pro.Gus);
     EXPECT_EQ(pro.DspMajor, 3);
     ::setenv("ZSS_HARDWARE", "sbpro,nonsense", 1);
-    EXPECT_EQ(ZSS_HardwareFromEnvironment(ZSS_DOS_DEFAULT_HARDWARE).DspMajor, 4);
+    EXPECT_EQ(machine::HardwareFromEnvironment(machine::DOS_DEFAULT_HARDWARE).DspMajor, 4);
     ::unsetenv("ZSS_HARDWARE");
 }
 

@@ -166,22 +166,22 @@ TEST_F(KeyboardTest, TerminalIsRawForTheRunAndRestoredAfter) {
 TEST_F(KeyboardTest, ScriptedKeysArriveAtTheirMachineTimes) {
     std::vector<ZSS_ScriptedKey> keys;
     ASSERT_TRUE(ZSS_ParseKeyScript("1:+ 2.5:right 2.5:x 4:esc", keys));
-    ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
-    ZSS_MachineStart();
+    machine::SelectMode(machine::ClockMode::Stepped);
+    machine::Start();
     ZSS_KeyboardStartScript(keys);
     const uint64_t S = 1000000000;
 
-    ZSS_MachineWaitUntil(S - 1);
+    machine::WaitUntil(S - 1);
     EXPECT_FALSE(ZSS_KeyPressed());
-    ZSS_MachineWaitUntil(S);
+    machine::WaitUntil(S);
     EXPECT_EQ(ReadAll(), (std::vector<uint8_t>{'+'}));
-    ZSS_MachineWaitUntil(3 * S);
+    machine::WaitUntil(3 * S);
     EXPECT_EQ(ReadAll(), (std::vector<uint8_t>{0, 77, 'x'}));
-    ZSS_MachineWaitUntil(4 * S);
+    machine::WaitUntil(4 * S);
     EXPECT_EQ(ReadAll(), (std::vector<uint8_t>{27}));
     EXPECT_EQ(ZSS_ReadKey(), 27);  // the script is spent: no waiting for ever
     ZSS_KeyboardStop();
-    ZSS_MachineStop();
+    machine::Stop();
 }
 
 TEST_F(KeyboardTest, EnvironmentScriptReplacesStandardInput) {

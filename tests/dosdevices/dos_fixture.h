@@ -10,7 +10,7 @@
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
+        machine::SelectMode(machine::ClockMode::Stepped);
         ZSS_PlatformStartup();
         for (ZSS_TimerSlot& s : ZSS_TimerSlots) s = ZSS_TimerSlot{};
         ZSS_TimerDivisor = 0;
@@ -22,6 +22,6 @@ protected:
 
     // Runs the machine up to and including the next PIT interrupt.
     static void RunInterrupts(int count) {
-        for (int i = 0; i < count; ++i) ZSS_MachineWaitUntil(ZSS_PitSnapshot().NextInterruptNs);
+        for (int i = 0; i < count; ++i) machine::WaitUntil(machine::PitSnapshot().NextInterruptNs);
     }
 };

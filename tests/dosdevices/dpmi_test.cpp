@@ -17,9 +17,9 @@ TEST_F(DpmiTest, ConventionalBlocksAreFirstFitBelow640KAndReachableThroughTheirS
     EXPECT_EQ(base, segB * 16u);
     uint8_t* block = ZSS_SelectorAddress(selB, 0x1FF0, 16);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block, ZSS_PhysicalMemory() + segB * 16u + 0x1FF0);
+    EXPECT_EQ(block, machine::PhysicalMemory() + segB * 16u + 0x1FF0);
     EXPECT_EQ(ZSS_SelectorAddress(selB, 0x1FF0, 17), nullptr);
-    EXPECT_EQ(ZSS_SelectorAddress(ZSS_ConventionalSelector(), ZSS_CONVENTIONAL_SIZE - 4, 5), nullptr);
+    EXPECT_EQ(ZSS_SelectorAddress(ZSS_ConventionalSelector(), machine::CONVENTIONAL_SIZE - 4, 5), nullptr);
 
     ASSERT_TRUE(ZSS_DpmiFreeDosMemory(selA));
     EXPECT_FALSE(ZSS_DpmiFreeDosMemory(selA));

@@ -35,12 +35,12 @@ struct Playback {
 Playback Watch;
 
 void MixAndWatch() {
-    if (Watch.Blocks == 0 && Watch.FirstCallNs == 0) Watch.FirstCallNs = ZSS_MachineTimeNs();
+    if (Watch.Blocks == 0 && Watch.FirstCallNs == 0) Watch.FirstCallNs = machine::TimeNs();
     bool wasActive = ZSS_VoiceTable[0].Flags & ZSS_VF_ACTIVE;
     ZSS_NoSoundOps.UpdateVoices();
     if (!wasActive) return;
     ++Watch.Blocks;
-    if (!(ZSS_VoiceTable[0].Flags & ZSS_VF_ACTIVE)) Watch.EndNs = ZSS_MachineTimeNs();
+    if (!(ZSS_VoiceTable[0].Flags & ZSS_VF_ACTIVE)) Watch.EndNs = machine::TimeNs();
 }
 }  // namespace
 
@@ -117,7 +117,7 @@ TEST_F(NoSoundTest, ASampleWithoutLoopEndsAfterItsLengthOverItsRate) {
         Watch = Playback{};
 
         ASSERT_TRUE(ZSS_NoSoundStart(MixAndWatch));
-        ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 2 * uint64_t{1000000000});
+        machine::WaitUntil(machine::TimeNs() + 2 * uint64_t{1000000000});
         ASSERT_TRUE(ZSS_NoSoundStop(MixAndWatch));
 
         double expected = static_cast<double>(c.Points) / c.Frequency;

@@ -6,7 +6,7 @@
 #include "tests/dosdevices/dos_fixture.h"
 
 namespace {
-// Written on the event thread inside the handler; read after ZSS_MachineWaitUntil.
+// Written on the event thread inside the handler; read after machine::WaitUntil.
 uint32_t Counts[3];
 template <int N>
 void Count() {
@@ -31,7 +31,7 @@ protected:
 TEST_F(TimerTest, ARoutineAtThePitRateRunsFromTheSecondInterruptOn) {
     ASSERT_TRUE(ZSS_InstallTimer(Count<0>, 23863));
     EXPECT_EQ(ZSS_TimerDivisor, 23863u);
-    EXPECT_EQ(ZSS_PitSnapshot().Divisor, 23863u);
+    EXPECT_EQ(machine::PitSnapshot().Divisor, 23863u);
     RunInterrupts(1);
     EXPECT_EQ(Counts[0], 0u);
     RunInterrupts(1);
@@ -43,15 +43,15 @@ TEST_F(TimerTest, ARoutineAtThePitRateRunsFromTheSecondInterruptOn) {
 // What the first handler to run after each "enable interrupts" would find: the PIT's rate and
 // the rate the timer service counts with.
 std::vector<std::pair<uint32_t, uint32_t>> RatesAtEnable;
-void RecordRates() { RatesAtEnable.emplace_back(ZSS_PitSnapshot().Divisor, ZSS_TimerDivisor); }
+void RecordRates() { RatesAtEnable.emplace_back(machine::PitSnapshot().Divisor, ZSS_TimerDivisor); }
 
 TEST_F(TimerTest, AnInterruptRightAfterTheRateChangesCountsTheNewRate) {
-    ZSS_MachineSetInterruptsEnabledHook(RecordRates);
+    machine::SetInterruptsEnabledHook(RecordRates);
     ASSERT_TRUE(ZSS_InstallTimer(Count<0>, 23863));
     ASSERT_TRUE(ZSS_InstallTimer(Count<1>, 8522));
     ASSERT_TRUE(ZSS_RemoveTimer(Count<1>));
     ASSERT_TRUE(ZSS_RemoveTimer(Count<0>));
-    ZSS_MachineSetInterruptsEnabledHook(nullptr);
+    machine::SetInterruptsEnabledHook(nullptr);
     std::vector<std::pair<uint32_t, uint32_t>> changes;
     for (const auto& rates : RatesAtEnable) {
         EXPECT_EQ(rates.first, rates.second) << "PIT " << rates.first << ", counted " << rates.second;
@@ -76,13 +76,13 @@ TEST_F(TimerTest, ARoutineAtTwiceTheDivisorRunsOnEverySecondInterrupt) {
 TEST_F(TimerTest, RemovingTheFasterRoutineKeepsThePitRateAndTheSlowerOnesPace) {
     ASSERT_TRUE(ZSS_InstallTimer(Count<0>, 23863));
     ASSERT_TRUE(ZSS_InstallTimer(Count<1>, 8522));
-    EXPECT_EQ(ZSS_PitSnapshot().Divisor, 8522u);
+    EXPECT_EQ(machine::PitSnapshot().Divisor, 8522u);
     ASSERT_TRUE(ZSS_RemoveTimer(Count<1>));
     EXPECT_EQ(ZSS_TimerDivisor, 8522u);
-    EXPECT_EQ(ZSS_PitSnapshot().Divisor, 8522u);
+    EXPECT_EQ(machine::PitSnapshot().Divisor, 8522u);
     EXPECT_TRUE(ZSS_TimerHooked);
     Counts[0] = 0;
-    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 10 * uint64_t{1000000000});
+    machine::WaitUntil(machine::TimeNs() + 10 * uint64_t{1000000000});
     EXPECT_NEAR(Counts[0], 500, 2);
 }
 
@@ -113,7 +113,7 @@ TEST_F(TimerTest, TheLastRemovalGivesBackTheVectorTheBiosRateAndEveryLock) {
     EXPECT_TRUE(after == bios);
     EXPECT_FALSE(ZSS_TimerHooked);
     EXPECT_EQ(ZSS_TimerDivisor, 65536u);
-    EXPECT_EQ(ZSS_PitSnapshot().Divisor, 65536u);
+    EXPECT_EQ(machine::PitSnapshot().Divisor, 65536u);
     EXPECT_EQ(ZSS_DpmiLockedRegionCount(), 0u);
 
     // The BIOS handler has the clock again: one tick per interrupt at divisor 65536.
@@ -124,7 +124,7 @@ TEST_F(TimerTest, TheLastRemovalGivesBackTheVectorTheBiosRateAndEveryLock) {
 
 TEST_F(TimerTest, APeriodAboveTheBiosRateRunsWhenEnoughInterruptsHaveGathered) {
     ASSERT_TRUE(ZSS_InstallTimer(Count<0>, 100000));
-    EXPECT_EQ(ZSS_PitSnapshot().Divisor, 65536u);
+    EXPECT_EQ(machine::PitSnapshot().Divisor, 65536u);
     std::vector<int> calls;
     for (int i = 1; i <= 6; ++i) {
         uint32_t before = Counts[0];

@@ -25,7 +25,7 @@ TEST_F(GusTest, RegistrationShowsTheRevisionAndTheMemoryTheProbeFound) {
     };
     ::setenv("ULTRASND", "240,1,1,5,5", 1);
     for (const Case& c : cases) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, c.Kb, c.Revision, &GusCaptureOps));
+        ASSERT_TRUE(machine::Gf1PlugIn(0x240, c.Kb, c.Revision, &GusCaptureOps));
         Output.clear();
         ZSS_RegisterGusDevice();
         EXPECT_EQ(Output, c.Lines);
@@ -40,11 +40,11 @@ TEST_F(GusTest, RegistrationShowsTheRevisionAndTheMemoryTheProbeFound) {
         EXPECT_TRUE(d.Ops->Detect());
     }
     // The probe's test bytes stay in each bank it passed.
-    ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
+    ASSERT_TRUE(machine::Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
     ASSERT_TRUE(ZSS_GusProbe());
     for (uint32_t bank = 0; bank < 4; ++bank) {
         uint8_t b = 0;
-        ASSERT_TRUE(ZSS_Gf1ReadDram(bank * 262144, &b, 1));
+        ASSERT_TRUE(machine::Gf1ReadDram(bank * 262144, &b, 1));
         EXPECT_EQ(b, 0xAA);
     }
 }
@@ -53,7 +53,7 @@ TEST_F(GusTest, DetectionFailsWithoutSettingsOrWithoutACardThere) {
     const char* const failed =
         "DEV_INIT: Device - Gravis Ultrasound GF1 Based Wavetable Device Driver 0.6.6\n"
         "DEV_INIT:        - ULTRASOUND DETECTION FAILED!\n";
-    ASSERT_TRUE(ZSS_Gf1PlugIn(0x2A0, 1024, 255, &GusCaptureOps));
+    ASSERT_TRUE(machine::Gf1PlugIn(0x2A0, 1024, 255, &GusCaptureOps));
     for (const char* setting : {static_cast<const char*>(nullptr), "2A0,1,1,5,5", "240,1,1,5,5", "0,1,1,5,5"}) {
         SCOPED_TRACE(setting ? setting : "(unset)");
         if (setting) ::setenv("ULTRASND", setting, 1); else ::unsetenv("ULTRASND");
@@ -77,7 +77,7 @@ TEST_F(GusTest, SamplesGoIntoCardMemoryAsEightBitPointsWithoutGaps) {
     EXPECT_EQ(ZSS_GusNextFree, 10100u);
 
     std::vector<uint8_t> dram(10100);
-    ASSERT_TRUE(ZSS_Gf1ReadDram(0, dram.data(), 10100));
+    ASSERT_TRUE(machine::Gf1ReadDram(0, dram.data(), 10100));
     EXPECT_EQ(dram[0], 0);  // the first point of every sample is 0
     for (uint32_t i = 1; i < 10000; ++i) ASSERT_EQ(dram[i], wide.Bytes[2 * i + 1]) << i;
     EXPECT_EQ(dram[10000], 0);
@@ -89,7 +89,7 @@ TEST_F(GusTest, UploadCrossesA64KBoundaryAndASampleThatDoesNotFitIsRefused) {
     TestSample first(70000, 0), second(262144 - 70000, 0), last(1, 0);
     ASSERT_TRUE(ZSS_GusLoadSample(&first.Record));
     uint8_t b[2];
-    ASSERT_TRUE(ZSS_Gf1ReadDram(65535, b, 2));
+    ASSERT_TRUE(machine::Gf1ReadDram(65535, b, 2));
     EXPECT_EQ(b[0], first.Bytes[65535]);
     EXPECT_EQ(b[1], first.Bytes[65536]);
     // One byte of room is always kept after the last sample.
@@ -109,7 +109,7 @@ void RecordTickStep() {
 
 TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
     PlugAndInit();
-    ZSS_MachineSetInterruptsEnabledHook(RecordTickStep);
+    machine::SetInterruptsEnabledHook(RecordTickStep);
     struct Case {
         uint16_t Channels;
         uint32_t Voices;
@@ -131,7 +131,7 @@ TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
         EXPECT_EQ(ZSS_TimerSlots[0].Period, 8522u);
         EXPECT_EQ(ZSS_GusVoices, c.Voices);
         EXPECT_EQ(ZSS_GusOutputRate, c.Rate);
-        ZSS_Gf1State card = ZSS_Gf1Snapshot();
+        machine::Gf1State card = machine::Gf1Snapshot();
         EXPECT_EQ(card.Synth.ActiveVoices, c.Voices);
         EXPECT_EQ(card.OutputRate, c.Rate);
         Output.clear();
@@ -139,11 +139,11 @@ TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
         EXPECT_EQ(Output, "DEV_INIT: Gravis Ultrasound output stopped.\n");
         EXPECT_EQ(ZSS_GusNextFree, 0u);
         EXPECT_FALSE(ZSS_TimerSlots[0].Active);
-        card = ZSS_Gf1Snapshot();
+        card = machine::Gf1Snapshot();
         EXPECT_EQ(card.Reset, 3);
         EXPECT_EQ(card.MixControl, 8);
-        for (const ZSS_Gf1Voice& v : card.Synth.Voices) {
-            EXPECT_EQ(v.Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+        for (const machine::Gf1Voice& v : card.Synth.Voices) {
+            EXPECT_EQ(v.Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
             EXPECT_EQ(v.RampRate, 0x3F);
             EXPECT_EQ(v.Volume, 0x500);
         }

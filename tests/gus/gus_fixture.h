@@ -36,7 +36,7 @@ class GusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::unsetenv("ULTRASND");
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
+        machine::SelectMode(machine::ClockMode::Stepped);
         ZSS_PlatformStartup();
         for (ZSS_TimerSlot& s : ZSS_TimerSlots) s = ZSS_TimerSlot{};
         ZSS_TimerDivisor = 0;
@@ -52,7 +52,7 @@ protected:
 
     // A card of `kb` at 0x240, registered and initialised as the library would.
     void PlugAndInit(uint32_t kb = 1024, uint8_t revision = 255) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, kb, revision, &GusCaptureOps));
+        ASSERT_TRUE(machine::Gf1PlugIn(0x240, kb, revision, &GusCaptureOps));
         ::setenv("ULTRASND", "240,1,1,5,5", 1);
         ZSS_RegisterGusDevice();
         ASSERT_TRUE(ZSS_GusDevice.Available);
@@ -62,8 +62,8 @@ protected:
         Output.clear();
     }
 
-    static void RunFor(uint64_t ns) { ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + ns); }
-    static ZSS_Gf1Voice CardVoice(uint32_t i) { return ZSS_Gf1Snapshot().Synth.Voices[i]; }
+    static void RunFor(uint64_t ns) { machine::WaitUntil(machine::TimeNs() + ns); }
+    static machine::Gf1Voice CardVoice(uint32_t i) { return machine::Gf1Snapshot().Synth.Voices[i]; }
 
     std::string Output;
     ZSS_Voice Voices[ZSS_MAX_VOICES];

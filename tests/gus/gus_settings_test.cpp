@@ -35,13 +35,13 @@ TEST(GusSettings, UltrasndReadsAHexPortThatStopsAtALetterAndFourDecimals) {
 
 TEST(GusSettings, TheCardIsJumperedToTheFullHexPort) {
     uint16_t port = 0;
-    EXPECT_TRUE(ZSS_Gf1PortFrom("$2A0,1,1,5,5", &port));
+    EXPECT_TRUE(machine::Gf1PortFrom("$2A0,1,1,5,5", &port));
     EXPECT_EQ(port, 0x2A0);
-    EXPECT_TRUE(ZSS_Gf1PortFrom("240,1,1,5,5", &port));
+    EXPECT_TRUE(machine::Gf1PortFrom("240,1,1,5,5", &port));
     EXPECT_EQ(port, 0x240);
-    EXPECT_FALSE(ZSS_Gf1PortFrom("245,1,1,5,5", &port));
-    EXPECT_FALSE(ZSS_Gf1PortFrom("340", &port));
-    EXPECT_FALSE(ZSS_Gf1PortFrom(nullptr, &port));
+    EXPECT_FALSE(machine::Gf1PortFrom("245,1,1,5,5", &port));
+    EXPECT_FALSE(machine::Gf1PortFrom("340", &port));
+    EXPECT_FALSE(machine::Gf1PortFrom(nullptr, &port));
 }
 
 TEST(GusSettings, RevisionTexts) {

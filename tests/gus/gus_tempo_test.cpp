@@ -40,7 +40,7 @@ class GusTempoTest : public GusTest, public ::testing::WithParamInterface<uint16
 protected:
     void SetUp() override {
         GusTest::SetUp();
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
+        ASSERT_TRUE(machine::Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
         ::setenv("ULTRASND", "240,1,1,5,5", 1);
         ZSS_RegisterGusDevice();
         ZSS_RegisterLoaders();
@@ -69,14 +69,14 @@ TEST_P(GusTempoTest, ThreeMinutesOfBusyVoicesKeepTheTimersTempo) {
     PlayerTicks = 0;
     ZSS_PlayerTickObserver = CountTick;
 
-    const uint64_t interruptsBefore = ZSS_PitSnapshot().Interrupts;
-    const uint64_t start = ZSS_MachineTimeNs();
+    const uint64_t interruptsBefore = machine::PitSnapshot().Interrupts;
+    const uint64_t start = machine::TimeNs();
     ASSERT_TRUE(ZSS_StartModulePlay());
-    const uint64_t framesAtStart = ZSS_Gf1Snapshot().FramesRendered;  // after the rate is set
-    ZSS_MachineWaitUntil(start + 180 * uint64_t{1'000'000'000});
-    const uint64_t elapsed = ZSS_MachineTimeNs() - start;
-    const ZSS_PitState pit = ZSS_PitSnapshot();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    const uint64_t framesAtStart = machine::Gf1Snapshot().FramesRendered;  // after the rate is set
+    machine::WaitUntil(start + 180 * uint64_t{1'000'000'000});
+    const uint64_t elapsed = machine::TimeNs() - start;
+    const machine::PitState pit = machine::PitSnapshot();
+    const machine::Gf1State card = machine::Gf1Snapshot();
     const uint64_t ticks = PlayerTicks;
     const uint32_t tickPeriod = PlayerState->TickPeriod;
     ZSS_PlayerTickObserver = nullptr;
@@ -86,7 +86,7 @@ TEST_P(GusTempoTest, ThreeMinutesOfBusyVoicesKeepTheTimersTempo) {
 
     ASSERT_EQ(pit.Divisor, ZSS_GUS_TIMER_PERIOD);
     // The PIT at its programmed rate: interrupt k comes k divisors after the count is loaded.
-    const uint64_t units = elapsed * ZSS_PIT_CLOCK_RATE / 1'000'000'000;
+    const uint64_t units = elapsed * machine::PIT_CLOCK_RATE / 1'000'000'000;
     const uint64_t interrupts = units / ZSS_GUS_TIMER_PERIOD;
     EXPECT_NEAR(static_cast<double>(pit.Interrupts - interruptsBefore), static_cast<double>(interrupts), 1.0);
     // The routine runs from the second interrupt on, 8522 units a call.

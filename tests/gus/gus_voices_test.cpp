@@ -37,8 +37,8 @@ TEST_F(GusVoiceTest, ANoteStartProgramsAddressesFrequencyPanAndRampsUp) {
     ASSERT_TRUE(ZSS_GusLoadSample(&looped.Record));
     StartNote(&looped.Record, 100);
     EXPECT_EQ(Voices[0].Flags, ZSS_VF_ACTIVE);
-    ZSS_Gf1Voice v = CardVoice(0);
-    EXPECT_EQ(v.Control & 0x1B, ZSS_GF1_LOOP);  // running, forward loop
+    machine::Gf1Voice v = CardVoice(0);
+    EXPECT_EQ(v.Control & 0x1B, machine::GF1_LOOP);  // running, forward loop
     EXPECT_EQ(v.LoopStart, (500u + 200) << 9);
     EXPECT_EQ(v.LoopEnd, (500u + 799) << 9);
     EXPECT_EQ(v.Current >> 9, 600u);
@@ -50,7 +50,7 @@ TEST_F(GusVoiceTest, ANoteStartProgramsAddressesFrequencyPanAndRampsUp) {
     RunFor(20'000'000);
     v = CardVoice(0);
     EXPECT_EQ(v.Volume, 0xF00);
-    EXPECT_EQ(v.Control & ZSS_GF1_STOPPED, 0);  // still looping
+    EXPECT_EQ(v.Control & machine::GF1_STOPPED, 0);  // still looping
     EXPECT_GE(v.Current >> 9, 700u);
 }
 
@@ -59,11 +59,11 @@ TEST_F(GusVoiceTest, AStartOffsetBeyondALoopingSampleRestartsAtTheLoopStart) {
     ASSERT_TRUE(ZSS_GusLoadSample(&wide.Record));
     StartNote(&wide.Record, 1000);  // points: 1000 points in card memory, 1000 > 999
     EXPECT_EQ(Voices[0].StartOffset, 200u);
-    ZSS_Gf1Voice v = CardVoice(0);
+    machine::Gf1Voice v = CardVoice(0);
     EXPECT_EQ(v.Current >> 9, 200u);
     EXPECT_EQ(v.LoopStart >> 9, 200u);
     EXPECT_EQ(v.LoopEnd >> 9, 799u);
-    EXPECT_EQ(v.Control & 0x18, ZSS_GF1_BIDIRECTIONAL);
+    EXPECT_EQ(v.Control & 0x18, machine::GF1_BIDIRECTIONAL);
 }
 
 TEST_F(GusVoiceTest, SmallVolumeStepsAreWrittenAtOnceLargeOnesRamp) {
@@ -76,9 +76,9 @@ TEST_F(GusVoiceTest, SmallVolumeStepsAreWrittenAtOnceLargeOnesRamp) {
     Voices[0].FinalVolume = 63;
     Voices[0].Flags |= ZSS_VF_VOLUME;
     ZSS_GusUpdateVoices();
-    ZSS_Gf1Voice v = CardVoice(0);
+    machine::Gf1Voice v = CardVoice(0);
     EXPECT_EQ(v.Volume, 0xEF8);
-    EXPECT_EQ(v.VolumeControl & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    EXPECT_EQ(v.VolumeControl & machine::GF1_STOPPED, machine::GF1_STOPPED);
 
     Voices[0].FinalVolume = 0;
     Voices[0].Flags |= ZSS_VF_VOLUME;
@@ -86,7 +86,7 @@ TEST_F(GusVoiceTest, SmallVolumeStepsAreWrittenAtOnceLargeOnesRamp) {
     v = CardVoice(0);
     EXPECT_EQ(v.RampStart, 0x04);
     EXPECT_EQ(v.RampEnd, 0xEF);
-    EXPECT_EQ(v.VolumeControl & 0x43, ZSS_GF1_DECREASING);
+    EXPECT_EQ(v.VolumeControl & 0x43, machine::GF1_DECREASING);
     RunFor(20'000'000);
     EXPECT_EQ(CardVoice(0).Volume, 0x040);
 }
@@ -96,13 +96,13 @@ TEST_F(GusVoiceTest, AStopFadesOutWithinTheUpdateEvenWhileMachineTimeStandsStill
     ASSERT_TRUE(ZSS_GusLoadSample(&s.Record));
     StartNote(&s.Record);
     RunFor(20'000'000);
-    const uint64_t before = ZSS_MachineTimeNs();
+    const uint64_t before = machine::TimeNs();
     Voices[0].Flags |= ZSS_VF_STOP;
     ZSS_GusUpdateVoices();  // pass 2 polls the ramp until it ends
-    EXPECT_EQ(ZSS_MachineTimeNs(), before);
-    ZSS_Gf1Voice v = CardVoice(0);
+    EXPECT_EQ(machine::TimeNs(), before);
+    machine::Gf1Voice v = CardVoice(0);
     EXPECT_EQ(v.Volume, 0x040);
-    EXPECT_EQ(v.Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    EXPECT_EQ(v.Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
     // Active with no change bit: left alone, even though the card stopped it.
     EXPECT_EQ(Voices[0].Flags, ZSS_VF_ACTIVE);
 }
@@ -117,7 +117,7 @@ TEST_F(GusVoiceTest, TheEndOfASampleWithoutLoopClearsTheActiveFlag) {
     EXPECT_EQ(CardVoice(0).FrequencyControl, 1024);
     EXPECT_TRUE(Voices[0].Flags & ZSS_VF_ACTIVE);
     RunFor(15'000'000);
-    EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
     Voices[0].Flags |= ZSS_VF_PANNING;
     ZSS_GusUpdateVoices();
     EXPECT_EQ(Voices[0].Flags, 0u);
@@ -128,7 +128,7 @@ TEST_F(GusVoiceTest, ARefusedSampleStartsNothing) {
     ASSERT_TRUE(ZSS_GusLoadSample(&fits.Record));
     ASSERT_FALSE(ZSS_GusLoadSample(&huge.Record));
     StartNote(&huge.Record);
-    EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
+    EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
     EXPECT_EQ(Voices[0].Flags, 0u);
 }
 
@@ -142,11 +142,11 @@ TEST_F(GusVoiceTest, AStartPastTheLoopEndUnderBothRules) {
         ZSS_ActiveRules = rules;
         for (uint32_t offset : {800u, 900u}) {
             StartNote(&looped.Record, offset);
-            EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, rules ? ZSS_GF1_STOPPED : 0);
+            EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, rules ? machine::GF1_STOPPED : 0);
             EXPECT_EQ(Voices[0].Flags & ZSS_VF_ACTIVE, rules ? 0u : ZSS_VF_ACTIVE);
         }
         StartNote(&looped.Record, 799);  // the loop's last point plays under both
-        EXPECT_EQ(CardVoice(0).Control & ZSS_GF1_STOPPED, 0);
+        EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, 0);
     }
     ZSS_ActiveRules = 0;
 }
@@ -157,7 +157,7 @@ TEST_F(GusVoiceTest, TheCardPlaysToItsSinkAtItsOutputRate) {
     ASSERT_TRUE(ZSS_GusLoadSample(&s.Record));
     StartNote(&s.Record);
     RunFor(200'000'000);
-    ZSS_Gf1Flush();
+    machine::Gf1Flush();
     EXPECT_EQ(GusCapture::Rate, 44100u);
     ASSERT_GE(GusCapture::Frames.size(), 2u * 8000);
     // A square of 64 points at 8363 points a second: about 130 Hz, panned to the centre.

@@ -7,14 +7,14 @@
 
 class MachineTest : public ::testing::Test {
 protected:
-    void StartMachine(ZSS_ClockMode mode) {
-        ZSS_MachineStop();
-        ZSS_MachineSelectMode(mode);
-        ZSS_MachineReset();
-        ZSS_MachineStart();
+    void StartMachine(machine::ClockMode mode) {
+        machine::Stop();
+        machine::SelectMode(mode);
+        machine::Reset();
+        machine::Start();
     }
     void TearDown() override {
-        ZSS_MachineStop();
-        ZSS_MachineReset();
+        machine::Stop();
+        machine::Reset();
     }
 };

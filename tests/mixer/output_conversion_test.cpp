@@ -100,7 +100,7 @@ TEST_F(MixerTest, ThirtyTwoFullVoicesClipOnlyAtConversion) {
 
 TEST_F(MixerTest, BlocksGoThroughTheConventionalMemorySelector) {
     const uint16_t selector = ZSS_ConventionalSelector();
-    uint8_t* memory = ZSS_PhysicalMemory();
+    uint8_t* memory = machine::PhysicalMemory();
     TestSample s({64}, false, ZSS_SMP_LOOP, 0, 1);
     ASSERT_TRUE(ZSS_MixerInit(44100, 4, selector, 0x20000, kUnsigned8));
     std::memset(memory + 0x20000, 0xAA, 8);
@@ -114,10 +114,10 @@ TEST_F(MixerTest, BlocksGoThroughTheConventionalMemorySelector) {
     ZSS_MixUpdateVoices();
     EXPECT_EQ(memory[0x20005], 0x90);
     EXPECT_EQ(memory[0x20006], 0xAA);
-    std::memset(memory + ZSS_CONVENTIONAL_SIZE - 3, 0xAA, 3);
-    ZSS_MixerState->OutputAddress = ZSS_CONVENTIONAL_SIZE - 3;
+    std::memset(memory + machine::CONVENTIONAL_SIZE - 3, 0xAA, 3);
+    ZSS_MixerState->OutputAddress = machine::CONVENTIONAL_SIZE - 3;
     ZSS_MixUpdateVoices();
-    EXPECT_EQ(memory[ZSS_CONVENTIONAL_SIZE - 1], 0xAA);
+    EXPECT_EQ(memory[machine::CONVENTIONAL_SIZE - 1], 0xAA);
     ZSS_MixerState->OutputAddress = uintptr_t{1} << 40;
     ZSS_MixUpdateVoices();  // far outside any segment: nothing written, nothing read
 }

@@ -58,10 +58,10 @@ const ZSS_CardAudioOps StallingAudio = {SinkOpen, SinkWrite, SinkClose};
 void Nothing() {}
 
 TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
-    ZSS_MachineStop();
-    ZSS_MachineSelectMode(ZSS_ClockMode::Real);
-    ZSS_DartAudioUse(&StallingAudio);
-    ZSS_MachineStart();
+    machine::Stop();
+    machine::SelectMode(machine::ClockMode::Real);
+    os2emu::DartAudioUse(&StallingAudio);
+    machine::Start();
     ZSS_RegisterDartDevice();
     ASSERT_TRUE(DartStartOutput(Nothing));
 
@@ -71,9 +71,9 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     uint64_t playhead, now;
     {
-        std::lock_guard<std::mutex> lock(zss_dart::Audio.Lock);
-        playhead = zss_dart::Audio.PlayheadNs;
-        now = ZSS_MachineTimeNs();
+        std::lock_guard<std::mutex> lock(os2emu::dart::Audio.Lock);
+        playhead = os2emu::dart::Audio.PlayheadNs;
+        now = machine::TimeNs();
     }
     // The device keeps buffers queued ahead of machine time; left behind after the stall, the
     // written stream would end about the stall's length before now.
@@ -81,9 +81,9 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
 
     DartStopOutput(Nothing);
     if (ZSS_MixerReady) ZSS_MixerDone();
-    ZSS_DartAudioShutdown();
-    ZSS_DartAudioUse(nullptr);
-    ZSS_MachineStop();
+    os2emu::DartAudioShutdown();
+    os2emu::DartAudioUse(nullptr);
+    machine::Stop();
 }
 
 }  // namespace

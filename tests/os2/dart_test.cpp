@@ -17,7 +17,7 @@ class DartTest : public Os2Test {
 protected:
     void SetUp() override {
         Os2Test::SetUp();
-        ZSS_DartAudioHold(true);
+        os2emu::DartAudioHold(true);
         ZSS_RegisterDartDevice();
         RoutineCalls = 0;
     }
@@ -28,14 +28,14 @@ protected:
     static int BufferIndex(const MCI_MIX_BUFFER* b) { return b == nullptr ? -1 : static_cast<int>(b - DartBuffers); }
     static std::vector<int> Queued() {
         MCI_MIX_BUFFER* q[32];
-        const uint32_t n = ZSS_DartAudioQueued(q, 32);
+        const uint32_t n = os2emu::DartAudioQueued(q, 32);
         std::vector<int> indexes;
         for (uint32_t i = 0; i < n && i < 32; ++i) indexes.push_back(BufferIndex(q[i]));
         return indexes;
     }
     static bool Logged(USHORT message, ULONG flags) {
-        for (uint32_t i = 0; i < ZSS_MciLogCount(); ++i)
-            if (ZSS_MciLogAt(i).Message == message && (ZSS_MciLogAt(i).Flags & flags) == flags) return true;
+        for (uint32_t i = 0; i < os2emu::MciLogCount(); ++i)
+            if (os2emu::MciLogAt(i).Message == message && (os2emu::MciLogAt(i).Flags & flags) == flags) return true;
         return false;
     }
 };
@@ -56,8 +56,8 @@ TEST_F(DartTest, StartComputesChunksAndBuffersAndQueuesTwoSilentOnes) {
     EXPECT_EQ(DartBufferParms.ulNumBuffers, 4u);
     EXPECT_EQ(DartBufferParms.ulBufferSize, 23520u);
     for (const MCI_MIX_BUFFER& b : DartBuffers) EXPECT_EQ(b.ulBufferLength, 23520u);
-    EXPECT_EQ(ZSS_MciLogAt(0).Message, MCI_OPEN);
-    EXPECT_EQ(ZSS_MciLogAt(0).Flags, 0x3002u);
+    EXPECT_EQ(os2emu::MciLogAt(0).Message, MCI_OPEN);
+    EXPECT_EQ(os2emu::MciLogAt(0).Flags, 0x3002u);
     EXPECT_EQ(ZSS_MixerState->OutputFormat, ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED);
     EXPECT_EQ(ZSS_MixerState->BlockFrames, 245u);
     EXPECT_EQ(Queued(), (std::vector<int>{0, 1}));
@@ -71,7 +71,7 @@ TEST_F(DartTest, EachCompletionRendersTheNextBufferInTurn) {
     const int expected[] = {2, 3, 0, 1, 2, 3};
     for (int index : expected) {
         const uint32_t before = RoutineCalls;
-        ASSERT_TRUE(ZSS_DartAudioComplete());
+        ASSERT_TRUE(os2emu::DartAudioComplete());
         EXPECT_EQ(RoutineCalls - before, 24u);
         const std::vector<int> q = Queued();
         ASSERT_EQ(q.size(), 2u);
@@ -81,13 +81,13 @@ TEST_F(DartTest, EachCompletionRendersTheNextBufferInTurn) {
 
 TEST_F(DartTest, AStreamErrorRequeuesAllBuffersOnlyForItsStatus) {
     ASSERT_TRUE(DartStartOutput(CountCalls));
-    ASSERT_TRUE(ZSS_DartAudioComplete());
-    ASSERT_TRUE(ZSS_DartAudioComplete());
-    ASSERT_TRUE(ZSS_DartAudioComplete());
+    ASSERT_TRUE(os2emu::DartAudioComplete());
+    ASSERT_TRUE(os2emu::DartAudioComplete());
+    ASSERT_TRUE(os2emu::DartAudioComplete());
     const uint32_t next = DartNextBuffer;
     EXPECT_EQ(DartEvent(1234, nullptr, MIX_STREAM_ERROR | MIX_WRITE_COMPLETE), 1);
     EXPECT_EQ(Queued().size(), 2u);
-    ZSS_DartAudioReportDry();
+    os2emu::DartAudioReportDry();
     EXPECT_EQ(Queued(), (std::vector<int>{3, 0, 0, 1, 2, 3}));
     EXPECT_EQ(DartNextBuffer, next);
     EXPECT_EQ(RoutineCalls, 72u);  // nothing rendered for the requeue
@@ -99,47 +99,47 @@ TEST_F(DartTest, StopWaitsForTheEventRoutineToStopTheStream) {
     ASSERT_TRUE(DartStartOutput(CountCalls));
     // Attached, this thread holds machine time while it is busy, as a program's thread does: the
     // stop's bounded wait cannot run out before the completion below has been delivered.
-    ZSS_MachineAttachProgramThread();
+    machine::AttachProgramThread();
     bool stopped = false;
     std::thread stopper([&] { stopped = DartStopOutput(CountCalls); });
     // The next completion finds the stop request: it stops the stream and renders nothing.
     while (!std::atomic_ref<bool>(DartStopRequested).load()) std::this_thread::yield();
     const bool releasedEarly = Logged(MCI_BUFFER, MCI_DEALLOCATE_MEMORY);
-    const bool completed = ZSS_DartAudioComplete();
+    const bool completed = os2emu::DartAudioComplete();
     {
-        ZSS_MachineProgramWait wait;
+        machine::ProgramWait wait;
         stopper.join();
     }
-    ZSS_MachineDetachProgramThread();
+    machine::DetachProgramThread();
     EXPECT_FALSE(releasedEarly);
     ASSERT_TRUE(completed);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(RoutineCalls, 0u);
     uint32_t stop = 0, release = 0, close = 0;
-    for (uint32_t i = 0; i < ZSS_MciLogCount(); ++i) {
-        const ZSS_MciLogEntry e = ZSS_MciLogAt(i);
+    for (uint32_t i = 0; i < os2emu::MciLogCount(); ++i) {
+        const os2emu::MciLogEntry e = os2emu::MciLogAt(i);
         if (e.Message == MCI_STOP) stop = i;
         if (e.Message == MCI_BUFFER && (e.Flags & MCI_DEALLOCATE_MEMORY)) release = i;
         if (e.Message == MCI_CLOSE) close = i;
     }
     EXPECT_LT(stop, release);
     EXPECT_LT(release, close);
-    EXPECT_FALSE(ZSS_DartAudioOpen());
+    EXPECT_FALSE(os2emu::DartAudioOpen());
     EXPECT_FALSE(ZSS_MixerReady);
     EXPECT_EQ(Lines().back(), "DEV_INIT: DART Device Driver output stopped.");
 }
 
 TEST_F(DartTest, StopReportsSuccessWhenTheReleaseFailsAndSkipsTheClose) {
     ASSERT_TRUE(DartStartOutput(CountCalls));
-    ZSS_MciFailNext(MCI_BUFFER, MCI_DEALLOCATE_MEMORY);
+    os2emu::MciFailNext(MCI_BUFFER, MCI_DEALLOCATE_MEMORY);
     std::thread completer([] {
         while (!std::atomic_ref<bool>(DartStopRequested).load()) std::this_thread::yield();
-        ZSS_DartAudioComplete();
+        os2emu::DartAudioComplete();
     });
     EXPECT_TRUE(DartStopOutput(CountCalls));
     completer.join();
     EXPECT_FALSE(Logged(MCI_CLOSE, 0));
-    EXPECT_TRUE(ZSS_DartAudioOpen());
+    EXPECT_TRUE(os2emu::DartAudioOpen());
     EXPECT_EQ(Lines().back(), "DEV_INIT: DART Device Driver output stopped.");
     // The next start closes what was left open and starts afresh.
     EXPECT_TRUE(DartStartOutput(CountCalls));
@@ -148,11 +148,11 @@ TEST_F(DartTest, StopReportsSuccessWhenTheReleaseFailsAndSkipsTheClose) {
 TEST_F(DartTest, AFailedOpenOrSetupFailsTheStartAndLeavesNothingOpen) {
     for (USHORT message : {MCI_OPEN, MCI_MIXSETUP, MCI_BUFFER}) {
         Output.clear();
-        ZSS_MciFailNext(message, 0);
+        os2emu::MciFailNext(message, 0);
         EXPECT_FALSE(DartStartOutput(CountCalls)) << message;
         EXPECT_EQ(Lines().at(0), "DEV_FAIL: ERROR! Failed to start DART Device Driver output!");
         EXPECT_EQ(Lines().at(1), "DEV_FAIL:        - There is not enough memory for the command.");
-        EXPECT_FALSE(ZSS_DartAudioOpen());
+        EXPECT_FALSE(os2emu::DartAudioOpen());
         EXPECT_FALSE(ZSS_MixerReady);
     }
 }

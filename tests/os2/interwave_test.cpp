@@ -48,9 +48,9 @@ TEST_F(Gf1Test, RegistrationShowsTheDriversData) {
     EXPECT_EQ(d.MemorySize, 512u * 1024);
     EXPECT_EQ(d.MaxVoices, 32);
     // Registration gives the card back.
-    EXPECT_FALSE(ZSS_Ultra1Snapshot().Claimed);
-    EXPECT_EQ(ZSS_Os2OpenHandles(), 0u);
-    EXPECT_TRUE(ZSS_Os2HardErrorsEnabled());
+    EXPECT_FALSE(os2emu::Ultra1Snapshot().Claimed);
+    EXPECT_EQ(os2emu::OpenHandles(), 0u);
+    EXPECT_TRUE(os2emu::HardErrorsEnabled());
 }
 
 TEST_F(Gf1Test, NoDriverOrNoMemoryMeansNoDevice) {
@@ -81,7 +81,7 @@ protected:
     }
     static std::vector<uint8_t> Dram(uint32_t address, uint32_t count) {
         std::vector<uint8_t> bytes(count);
-        EXPECT_TRUE(ZSS_Gf1ReadDram(address, bytes.data(), count));
+        EXPECT_TRUE(machine::Gf1ReadDram(address, bytes.data(), count));
         return bytes;
     }
 };
@@ -112,7 +112,7 @@ TEST_F(Gf1DeviceTest, TheLastByteOfCardMemoryStaysFree) {
     TestSample fits(size - 1, 0);
     EXPECT_TRUE(Gf1LoadSample(&fits.Record));
     // Uploads go in blocks of at most 64000 bytes.
-    const ZSS_Ultra1State s = ZSS_Ultra1Snapshot();
+    const os2emu::Ultra1State s = os2emu::Ultra1Snapshot();
     EXPECT_EQ(s.LargestWrite, 64000u);
     EXPECT_EQ(s.Writes, 5u);  // 4 x 64000 + 6143
     EXPECT_EQ(Dram(size - 2, 1)[0], fits.Bytes[size - 2]);
@@ -151,10 +151,10 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
         v.Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING;
     }
     Gf1UpdateVoices();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    const machine::Gf1State card = machine::Gf1Snapshot();
     for (uint16_t i = 0; i < std::size(cases); ++i) {
         const uint32_t a = static_cast<uint32_t>(cases[i].Sample->DeviceData);
-        const ZSS_Gf1Voice& g = card.Synth.Voices[i];
+        const machine::Gf1Voice& g = card.Synth.Voices[i];
         EXPECT_EQ(g.Current >> 9, a + cases[i].Current) << i;
         EXPECT_EQ(g.LoopStart >> 9, a + cases[i].LoopStart) << i;
         EXPECT_EQ(g.LoopEnd >> 9, a + cases[i].LoopEnd) << i;
@@ -162,7 +162,7 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
         EXPECT_EQ(g.Pan, 15) << i;
         EXPECT_EQ(voices[i].Flags & ~ZSS_VF_ACTIVE, 0u) << i;
     }
-    EXPECT_EQ(card.Synth.Voices[0].Control & 0x18, ZSS_GF1_LOOP);
+    EXPECT_EQ(card.Synth.Voices[0].Control & 0x18, machine::GF1_LOOP);
     EXPECT_EQ(card.Synth.Voices[3].Control & 0x18, 0);
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
@@ -188,8 +188,8 @@ TEST_F(Gf1DeviceTest, PlayerVolumesReachTheCardAsTheDosDriverPutsThem) {
         v.Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
     }
     Gf1UpdateVoices();
-    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 20'000'000);  // the ramps up end
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
+    machine::WaitUntil(machine::TimeNs() + 20'000'000);  // the ramps up end
+    const machine::Gf1State card = machine::Gf1Snapshot();
     for (uint16_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(card.Synth.Voices[i].Volume, cases[i].Card) << int{cases[i].FinalVolume};
     ZSS_VoiceTable = nullptr;
@@ -216,10 +216,10 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
         voices[i].Flags = ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
     }
     Gf1UpdateVoices();
-    const ZSS_Gf1State card = ZSS_Gf1Snapshot();
-    EXPECT_EQ(card.Synth.Voices[0].Control & ZSS_GF1_STOPPED, 0);  // the sample at card address 0 plays
-    EXPECT_EQ(card.Synth.Voices[1].Control & ZSS_GF1_STOPPED, ZSS_GF1_STOPPED);
-    EXPECT_EQ(ZSS_Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
+    const machine::Gf1State card = machine::Gf1Snapshot();
+    EXPECT_EQ(card.Synth.Voices[0].Control & machine::GF1_STOPPED, 0);  // the sample at card address 0 plays
+    EXPECT_EQ(card.Synth.Voices[1].Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
+    EXPECT_EQ(os2emu::Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
     ZSS_VoiceTable = nullptr;
     ZSS_ActiveVoices = 0;
 }
@@ -244,7 +244,7 @@ TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
             voices[0].Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY;
             Gf1UpdateVoices();
             const bool silent = rules != 0 && offset >= 800;
-            EXPECT_EQ(ZSS_Gf1Snapshot().Synth.Voices[0].Control & ZSS_GF1_STOPPED, silent ? ZSS_GF1_STOPPED : 0);
+            EXPECT_EQ(machine::Gf1Snapshot().Synth.Voices[0].Control & machine::GF1_STOPPED, silent ? machine::GF1_STOPPED : 0);
             EXPECT_EQ(voices[0].Flags & ZSS_VF_ACTIVE, silent ? 0u : ZSS_VF_ACTIVE);
         }
     }
@@ -257,41 +257,41 @@ TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
 static std::atomic<uint32_t> Calls{0};
 static std::atomic<uint32_t> WaitsAtFirstCall{~0u};
 static void CountingRoutine() {
-    if (Calls.fetch_add(1) == 0) WaitsAtFirstCall = ZSS_Ultra1Snapshot().Requests[GF1_WAIT_TIMER];
+    if (Calls.fetch_add(1) == 0) WaitsAtFirstCall = os2emu::Ultra1Snapshot().Requests[GF1_WAIT_TIMER];
 }
 
 TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     // The player thread waits for timer ticks that the clock delivers: let it run in fast time.
-    ZSS_MachineStop();
-    ZSS_MachineSelectMode(ZSS_ClockMode::Fast);
-    ZSS_MachineStart();
+    machine::Stop();
+    machine::SelectMode(machine::ClockMode::Fast);
+    machine::Start();
     Calls = 0;
     WaitsAtFirstCall = ~0u;
     ZSS_ActiveVoices = 4;
     ASSERT_TRUE(Gf1StartOutput(CountingRoutine));
-    const ZSS_Os2ThreadInfo thread = ZSS_Os2Thread(Gf1ThreadId);
+    const os2emu::ThreadInfo thread = os2emu::Thread(Gf1ThreadId);
     EXPECT_EQ(thread.PriorityClass, PRTYC_TIMECRITICAL);
     EXPECT_EQ(thread.PriorityDelta, 31);
     EXPECT_EQ(thread.StackSize, 8192u);
-    ZSS_MachineWaitUntil(ZSS_MachineTimeNs() + 100'000'000);
-    const ZSS_Ultra1State running = ZSS_Ultra1Snapshot();
+    machine::WaitUntil(machine::TimeNs() + 100'000'000);
+    const os2emu::Ultra1State running = os2emu::Ultra1Snapshot();
     EXPECT_TRUE(running.OutputEnabled);
     EXPECT_TRUE(running.TimerRunning);
     EXPECT_EQ(running.TimerCount, 22);
-    EXPECT_EQ(ZSS_Gf1Snapshot().Synth.ActiveVoices, 14u);
+    EXPECT_EQ(machine::Gf1Snapshot().Synth.ActiveVoices, 14u);
     ASSERT_TRUE(Gf1StopOutput(CountingRoutine));
     EXPECT_EQ(WaitsAtFirstCall.load(), 0u);
     EXPECT_EQ(TickStep, GF1_TICK_STEP);
     // The thread has ended and stopped the timer before the stop returned. 100 ms of 7.04 ms ticks
     // make 14 calls when the host keeps up; a slow host (a sanitizer build) may miss some.
-    EXPECT_FALSE(ZSS_Ultra1Snapshot().TimerRunning);
+    EXPECT_FALSE(os2emu::Ultra1Snapshot().TimerRunning);
     EXPECT_GE(Calls.load(), 2u);
     EXPECT_EQ(Lines().back(), "DEV_INIT: OS/2 GF1/Interwave Driver output stopped.");
     ZSS_ActiveVoices = 0;
 }
 
 TEST_F(Gf1DeviceTest, AThreadThatCannotBeCreatedFailsTheStart) {
-    ZSS_Os2FailNextThread();
+    os2emu::FailNextThread();
     EXPECT_FALSE(Gf1StartOutput(CountingRoutine));
     EXPECT_EQ(Lines().back(), "DEV_FAIL: ERROR! Failed to start OS/2 GF1/Interwave Driver output!");
 }

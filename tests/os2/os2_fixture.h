@@ -12,7 +12,8 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1.h"
 #include "platform/os2/dart_audio.h"
-#include "platform/os2/ultra1.h"
+#include "platform/os2/kernel.h"
+#include "platform/os2/ultra1_driver.h"
 #include "tests/support/card_sample.h"
 #include "tests/support/test_files.h"
 
@@ -25,27 +26,27 @@ class Os2Test : public ::testing::Test {
 protected:
     std::string Output;
     void SetUp() override {
-        ZSS_MachineStop();
+        machine::Stop();
         // Stepped: machine time moves only as far as a test waits, so what a test reads after a
         // step does not depend on how fast the host runs.
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
-        ZSS_DartAudioUse(&CountingAudio);
-        ZSS_MciLogClear();
+        machine::SelectMode(machine::ClockMode::Stepped);
+        os2emu::DartAudioUse(&CountingAudio);
+        os2emu::MciLogClear();
         ZSS_ConsoleCapture(&Output);
-        ZSS_MachineStart();
+        machine::Start();
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
-        ZSS_DartAudioShutdown();
-        ZSS_DartAudioUse(nullptr);
-        ZSS_Ultra1Remove();
-        ZSS_MachineStop();
-        ZSS_Gf1Unplug();
+        os2emu::DartAudioShutdown();
+        os2emu::DartAudioUse(nullptr);
+        os2emu::Ultra1Remove();
+        machine::Stop();
+        machine::Gf1Unplug();
     }
     // A card of `kb` KB with its driver reporting `reportedKb`, card type and version.
     void InstallCard(uint32_t kb = 1024, uint32_t reportedKb = 1024, uint8_t type = 1, uint16_t version = 112) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
-        ASSERT_TRUE(ZSS_Ultra1Install(ZSS_ULTRA1_PORT, reportedKb, type, version));
+        ASSERT_TRUE(machine::Gf1PlugIn(os2emu::ULTRA1_PORT, kb, 255, &CountingAudio));
+        ASSERT_TRUE(os2emu::Ultra1Install(os2emu::ULTRA1_PORT, reportedKb, type, version));
     }
     std::vector<std::string> Lines() const { return EndedLines(Output); }
 };

@@ -48,7 +48,7 @@ protected:
         // Reserved up front so that its growth does not count against a module.
         Output.reserve(1 << 20);
         ZSS_ConsoleCapture(&Output);
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
+        machine::SelectMode(machine::ClockMode::Stepped);
         ZSS_PlatformStartup();
         ZSS_RegisterLoaders();
         ZSS_RegisterNoSoundDevice();
@@ -88,10 +88,10 @@ TEST_F(Soak, EveryRealModulePlaysWithoutGrowingTheHeap) {
         ASSERT_TRUE(ZSS_StartModulePlay());
         const std::size_t playing = LiveHeapBytes();
         PlayerTicks = 0;
-        const uint64_t start = ZSS_MachineTimeNs();
+        const uint64_t start = machine::TimeNs();
         // In steps, so that the heap is looked at while the song runs, not only at its end.
         for (int step = 1; step <= 4; ++step) {
-            ZSS_MachineWaitUntil(start + stretchNs / 4 * step);
+            machine::WaitUntil(start + stretchNs / 4 * step);
             EXPECT_LE(LiveHeapBytes(), playing + LiveHeapSlack) << "the heap grew while playing, step " << step;
         }
         // At least the slowest tempo's 12.8 ticks a second, so the song really ran the whole stretch.
