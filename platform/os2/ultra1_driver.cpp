@@ -265,14 +265,14 @@ static APIRET Request(HFILE handle, ULONG function, const Packets& p) {
     case GF1_START_TIMER: {
         gf1_packet::StartTimer q;
         if (!p.ReadParameters(q) || q.Timer != 2 || q.Count == 0) return ERROR_INVALID_PARAMETER;
-        os2emu::ultra1::StartTimer(q.Count);
+        ultra1::StartTimer(q.Count);
         p.UsedParameters<gf1_packet::StartTimer>();
         return NO_ERROR;
     }
     case GF1_STOP_TIMER: {
         gf1_packet::StopTimer q;
         if (!p.ReadData(q) || q.Timer != 2) return ERROR_INVALID_PARAMETER;
-        os2emu::ultra1::StopTimer();
+        ultra1::StopTimer();
         p.UsedData<gf1_packet::StopTimer>();
         return NO_ERROR;
     }
