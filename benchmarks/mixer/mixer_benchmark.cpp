@@ -26,13 +26,13 @@ struct Song {
     uint32_t frames;
 
     // Each of `voices` voices on its own sample; a sample without a loop is restarted when it ends.
-    Song(uint32_t voices, bool wide, Kind kind, uint16_t format, uint32_t frames)
-        : samples(voices), output(frames * 4), voices(voices), frames(frames) {
+    Song(uint32_t voiceCount, bool wide, Kind kind, uint16_t format, uint32_t frameCount)
+        : samples(voiceCount), output(frameCount * 4), voices(voiceCount), frames(frameCount) {
         const uint32_t bytes = kPoints * (wide ? 2 : 1);
         data.resize(size_t{bytes} * voices);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
         ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
-        ZSS_ActiveVoices = voices;
+        ZSS_ActiveVoices = static_cast<uint16_t>(voices);
         ZSS_MixerInit(kRate, frames, 0, reinterpret_cast<uintptr_t>(output.data()), format);
         for (uint32_t v = 0; v < voices; ++v) {
             ZSS_Sample& s = samples[v];

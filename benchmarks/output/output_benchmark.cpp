@@ -28,7 +28,7 @@ double ThreadSeconds() {
 // The processor time since `start` per frame handled, system calls included.
 void PerFrame(benchmark::State& state, double start, uint64_t frames) {
     const double seconds = ThreadSeconds() - start;
-    state.counters["ns_per_frame"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * frames);
+    state.counters["ns_per_frame"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(frames));
 }
 
 std::vector<uint8_t> Frames(uint32_t count) {

@@ -90,7 +90,7 @@ XmPattern Intro() {
     Pads(w, 0, 64);
     for (unsigned r = 16; r < 32; ++r) w.Volume(r, PadLow, 0xD1);  // panning slide left
     for (unsigned r = 48; r < 64; ++r) w.Volume(r, PadHigh, 0xE1);  // and right
-    for (unsigned r = 32; r < 64; r += 2) w.Note(r, Hat, N("C-4"), HatIns, 0x18 + (r - 32));
+    for (unsigned r = 32; r < 64; r += 2) w.Note(r, Hat, N("C-4"), HatIns, static_cast<uint8_t>(0x18 + (r - 32)));
     w.Note(32, Bass, N("A-2"), BassIns);
     w.Note(40, Bass, N("A-3"), 0, 0, 0x3, 0x20);  // tone portamento up an octave
     w.Note(48, Bass, N("C-3"), BassIns);
