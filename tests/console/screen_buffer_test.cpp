@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/screen/screen_probe.h"
+#include "tests/support/screen_probe.h"
 
 class ScreenBuffer : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/voice.h"
-#include "tests/voice/voice_fixture.h"
+#include "tests/core/voice_fixture.h"
 
 namespace {
 

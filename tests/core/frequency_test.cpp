@@ -3,7 +3,7 @@
 
 #include "core/voice.h"
 #include "player/player.h"
-#include "tests/voice/voice_fixture.h"
+#include "tests/core/voice_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // BLASTER, the DSP protocol and the registration, against the emulated card.
 #include <vector>
 
-#include "tests/blaster/blaster_fixture.h"
+#include "tests/dosdevices/blaster_fixture.h"
 
 namespace {
 

@@ -14,28 +14,10 @@
 #include "platform/machine/dma8237.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/soundblaster.h"
+#include "tests/support/card_sound.h"
 #include "tests/support/test_files.h"
 
-struct CapturedAudio {
-    ZSS_AudioFormat Format{};
-    std::vector<uint8_t> Bytes;
-    int Opens = 0;
-};
-inline CapturedAudio Captured;
-inline ZSS_AudioSink* const CaptureSink = reinterpret_cast<ZSS_AudioSink*>(&Captured);
-
-inline ZSS_AudioSink* CaptureOpen(const ZSS_AudioFormat& format) {
-    Captured.Format = format;
-    ++Captured.Opens;
-    return CaptureSink;
-}
-inline bool CaptureWrite(ZSS_AudioSink*, const void* frames, uint32_t count) {
-    const uint8_t* p = static_cast<const uint8_t*>(frames);
-    Captured.Bytes.insert(Captured.Bytes.end(), p, p + count * Captured.Format.Channels * (Captured.Format.Bits / 8));
-    return true;
-}
-inline void CaptureClose(ZSS_AudioSink*) {}
-inline const ZSS_CardAudioOps CaptureOps = {CaptureOpen, CaptureWrite, CaptureClose};
+inline CardSound Captured;
 
 class BlasterTest : public ::testing::Test {
 protected:
@@ -47,7 +29,7 @@ protected:
         ZSS_MachineReset();
         ZSS_DpmiReset();
         ZSS_DmaReset();
-        Captured = CapturedAudio{};
+        Captured = CardSound{};
         Output.clear();
         ZSS_Blaster = ZSS_BlasterConfig{};
         ZSS_BlasterDevice = ZSS_Device{};
@@ -66,7 +48,7 @@ protected:
         ::setenv("BLASTER", blaster, 1);
         ZSS_SoundBlasterJumpers jumpers;
         if (ZSS_SoundBlasterJumpersFrom(blaster, &jumpers)) {
-            ASSERT_TRUE(ZSS_SoundBlasterPlugIn(major, minor, jumpers, &CaptureOps));
+            ASSERT_TRUE(ZSS_SoundBlasterPlugIn(major, minor, jumpers, &CardSoundOps<Captured>));
         }
     }
     // A fresh machine with an SB16 jumpered at 220h, IRQ 5, DMA 1 and 5, whatever BLASTER says.
@@ -74,7 +56,7 @@ protected:
         TearDown();
         SetUp();
         ZSS_SoundBlasterJumpers jumpers{0x220, 5, 1, 5};
-        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CaptureOps));
+        ASSERT_TRUE(ZSS_SoundBlasterPlugIn(4, 13, jumpers, &CardSoundOps<Captured>));
         ::setenv("BLASTER", blaster, 1);
     }
     std::vector<std::string> Lines() const { return EndedLines(Output); }

@@ -9,7 +9,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/machine/pic.h"
 #include "player/player.h"
-#include "tests/blaster/blaster_fixture.h"
+#include "tests/dosdevices/blaster_fixture.h"
 
 namespace {
 

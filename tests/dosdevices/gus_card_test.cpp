@@ -1,4 +1,4 @@
-#include "tests/gus/gus_fixture.h"
+#include "tests/dosdevices/gus_fixture.h"
 
 #include "platform/machine/interrupt_flag.h"
 #include "player/player.h"
@@ -25,7 +25,7 @@ TEST_F(GusTest, RegistrationShowsTheRevisionAndTheMemoryTheProbeFound) {
     };
     ::setenv("ULTRASND", "240,1,1,5,5", 1);
     for (const Case& c : cases) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, c.Kb, c.Revision, &GusCaptureOps));
+        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, c.Kb, c.Revision, GusSoundOps));
         Output.clear();
         ZSS_RegisterGusDevice();
         EXPECT_EQ(Output, c.Lines);
@@ -40,7 +40,7 @@ TEST_F(GusTest, RegistrationShowsTheRevisionAndTheMemoryTheProbeFound) {
         EXPECT_TRUE(d.Ops->Detect());
     }
     // The probe's test bytes stay in each bank it passed.
-    ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
+    ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, GusSoundOps));
     ASSERT_TRUE(ZSS_GusProbe());
     for (uint32_t bank = 0; bank < 4; ++bank) {
         uint8_t b = 0;
@@ -53,7 +53,7 @@ TEST_F(GusTest, DetectionFailsWithoutSettingsOrWithoutACardThere) {
     const char* const failed =
         "DEV_INIT: Device - Gravis Ultrasound GF1 Based Wavetable Device Driver 0.6.6\n"
         "DEV_INIT:        - ULTRASOUND DETECTION FAILED!\n";
-    ASSERT_TRUE(ZSS_Gf1PlugIn(0x2A0, 1024, 255, &GusCaptureOps));
+    ASSERT_TRUE(ZSS_Gf1PlugIn(0x2A0, 1024, 255, GusSoundOps));
     for (const char* setting : {static_cast<const char*>(nullptr), "2A0,1,1,5,5", "240,1,1,5,5", "0,1,1,5,5"}) {
         SCOPED_TRACE(setting ? setting : "(unset)");
         if (setting) ::setenv("ULTRASND", setting, 1); else ::unsetenv("ULTRASND");

@@ -14,45 +14,30 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1.h"
 #include "tests/support/card_sample.h"
+#include "tests/support/card_sound.h"
+#include "tests/support/dos_fixture.h"
 
-struct GusCapture {
-    static inline std::vector<int16_t> Frames;  // interleaved stereo
-    static inline uint32_t Rate = 0;
-    static ZSS_AudioSink* Open(const ZSS_AudioFormat& format) {
-        Rate = format.Rate;
-        Frames.clear();
-        return reinterpret_cast<ZSS_AudioSink*>(&Frames);
-    }
-    static bool Write(ZSS_AudioSink*, const void* frames, uint32_t count) {
-        const int16_t* p = static_cast<const int16_t*>(frames);
-        Frames.insert(Frames.end(), p, p + 2 * size_t{count});
-        return true;
-    }
-    static void Close(ZSS_AudioSink*) {}
-};
-inline const ZSS_CardAudioOps GusCaptureOps = {GusCapture::Open, GusCapture::Write, GusCapture::Close};
+// The card's sound: interleaved 16-bit stereo.
+inline CardSound GusSound;
+inline const ZSS_CardAudioOps* const GusSoundOps = &CardSoundOps<GusSound>;
 
-class GusTest : public ::testing::Test {
+class GusTest : public DosTest {
 protected:
     void SetUp() override {
         ::unsetenv("ULTRASND");
-        ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
-        ZSS_PlatformStartup();
-        for (ZSS_TimerSlot& s : ZSS_TimerSlots) s = ZSS_TimerSlot{};
-        ZSS_TimerDivisor = 0;
-        ZSS_TimerHooked = false;
+        DosTest::SetUp();
         ZSS_ConsoleCapture(&Output);
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
         ZSS_VoiceTable = nullptr;
-        ZSS_PlatformShutdown();
+        DosTest::TearDown();
         ::unsetenv("ULTRASND");
     }
 
     // A card of `kb` at 0x240, registered and initialised as the library would.
     void PlugAndInit(uint32_t kb = 1024, uint8_t revision = 255) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, kb, revision, &GusCaptureOps));
+        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, kb, revision, GusSoundOps));
         ::setenv("ULTRASND", "240,1,1,5,5", 1);
         ZSS_RegisterGusDevice();
         ASSERT_TRUE(ZSS_GusDevice.Available);

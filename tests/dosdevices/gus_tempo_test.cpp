@@ -2,11 +2,12 @@
 // periodic call fades out and restarts all the voices, so the voice update busy-waits for the
 // card's ramps inside the timer interrupt, and still no interrupt, player tick or card frame
 // may be lost or gained over minutes of machine time.
-#include "tests/gus/gus_fixture.h"
+#include "tests/dosdevices/gus_fixture.h"
 
 #include "module/loader.h"
 #include "platform/machine/pit.h"
 #include "player/player.h"
+#include "tests/support/library_test.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
@@ -26,13 +27,7 @@ XmSong BusySong(uint16_t channels) {
                                 static_cast<uint8_t>(0x10 + (r * 29 + c * 13) % 65), 0, 0};
     song.Patterns.push_back(p);
     song.Orders = {0};
-    XmInstrument instrument;
-    XmSample s;
-    for (unsigned i = 0; i < 256; ++i) s.Values.push_back(i % 32 < 16 ? 100 : -100);
-    s.Loop = XmLoop::Forward;
-    s.LoopLength = 256;
-    instrument.Samples.push_back(s);
-    song.Instruments.push_back(instrument);
+    song.Instruments.push_back(XmSquareInstrument(256, 32, 100));
     return song;
 }
 
@@ -40,7 +35,7 @@ class GusTempoTest : public GusTest, public ::testing::WithParamInterface<uint16
 protected:
     void SetUp() override {
         GusTest::SetUp();
-        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, &GusCaptureOps));
+        ASSERT_TRUE(ZSS_Gf1PlugIn(0x240, 1024, 255, GusSoundOps));
         ::setenv("ULTRASND", "240,1,1,5,5", 1);
         ZSS_RegisterGusDevice();
         ZSS_RegisterLoaders();
@@ -80,9 +75,7 @@ TEST_P(GusTempoTest, ThreeMinutesOfBusyVoicesKeepTheTimersTempo) {
     const uint64_t ticks = PlayerTicks;
     const uint32_t tickPeriod = PlayerState->TickPeriod;
     ZSS_PlayerTickObserver = nullptr;
-    EXPECT_TRUE(ZSS_StopModulePlay());
-    EXPECT_TRUE(ZSS_DoneModulePlay());
-    EXPECT_TRUE(ZSS_FreeModule(module));
+    EndModulePlay(module);
 
     ASSERT_EQ(pit.Divisor, ZSS_GUS_TIMER_PERIOD);
     // The PIT at its programmed rate: interrupt k comes k divisors after the count is loaded.

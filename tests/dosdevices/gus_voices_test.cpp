@@ -1,4 +1,4 @@
-#include "tests/gus/gus_fixture.h"
+#include "tests/dosdevices/gus_fixture.h"
 
 #include "player/player.h"
 
@@ -138,16 +138,20 @@ TEST_F(GusVoiceTest, TheCardPlaysToItsSinkAtItsOutputRate) {
     StartNote(&s.Record);
     RunFor(200'000'000);
     ZSS_Gf1Flush();
-    EXPECT_EQ(GusCapture::Rate, 44100u);
-    ASSERT_GE(GusCapture::Frames.size(), 2u * 8000);
+    EXPECT_EQ(GusSound.Format.Rate, 44100u);
+    // A tenth of a second from well after the note's start, each frame with the next one (the
+    // sink has had whole blocks of the 200 ms, not every frame of them).
+    const std::vector<int16_t> frames = GusSound.Points16();
+    constexpr size_t from = 4000, window = 4410;
+    ASSERT_GE(frames.size(), 2 * (from + window + 1));
     // A square of 64 points at 8363 points a second: about 130 Hz, panned to the centre.
     uint32_t crossings = 0;
     int32_t peakFirst = 0, peakSecond = 0;
-    for (size_t f = 4410; f < 4410 + 4410; ++f) {
-        const int16_t a = GusCapture::Frames[2 * f], b = GusCapture::Frames[2 * f + 2];
+    for (size_t f = from; f < from + window; ++f) {
+        const int16_t a = frames[2 * f], b = frames[2 * f + 2];
         if ((a < 0) != (b < 0)) ++crossings;
         peakFirst = std::max<int32_t>(peakFirst, a);
-        peakSecond = std::max<int32_t>(peakSecond, GusCapture::Frames[2 * f + 1]);
+        peakSecond = std::max<int32_t>(peakSecond, frames[2 * f + 1]);
     }
     EXPECT_NEAR(crossings / 2.0 / 0.1, 8363.0 / 64, 12);
     EXPECT_NEAR(peakFirst, 100 * 256 * 8 / 15, 400);

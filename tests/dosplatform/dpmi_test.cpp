@@ -3,7 +3,7 @@
 #include "platform/dos/dpmi.h"
 #include "platform/dos/selectors.h"
 #include "platform/machine/memory.h"
-#include "tests/dosdevices/dos_fixture.h"
+#include "tests/support/dos_fixture.h"
 
 using DpmiTest = DosTest;
 

@@ -49,7 +49,7 @@ TEST_P(StreamEqualsZssrender, OnAFixtureAndOnTheDemo) {
     std::string fixture = WriteFile(Dir + "/short.xm", Image(ShortSong()));
     for (const std::string& module : {fixture, std::string(ZSS_DEMO_XM)}) {
         SCOPED_TRACE(module);
-        std::string expected = ZssrenderRaw(module, arguments, Dir + "/zssrender.raw");
+        std::string expected = ZssrenderRaw(module, arguments);
         ASSERT_FALSE(expected.empty());
         std::string pcm = ApiStream(module, c, 4096);
         EXPECT_EQ(pcm.size(), expected.size());

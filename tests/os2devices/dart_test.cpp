@@ -6,7 +6,7 @@
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
 #include "player/player.h"
-#include "tests/os2/os2_fixture.h"
+#include "tests/os2devices/os2_fixture.h"
 
 namespace {
 

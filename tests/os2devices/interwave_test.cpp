@@ -3,7 +3,7 @@
 
 #include "devices/os2/interwave.h"
 #include "player/player.h"
-#include "tests/os2/os2_fixture.h"
+#include "tests/os2devices/os2_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The OS/2 platform under a test: the machine clock in fast time, and when asked a GF1 card
-// with its kernel driver, playing into a sink that only counts.
+// The OS/2 platform under a test: the machine clock in stepped time, and when asked a GF1 card
+// with its kernel driver, their sound kept in memory.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include "platform/os2/dart_audio.h"
 #include "platform/os2/ultra1.h"
 #include "tests/support/card_sample.h"
+#include "tests/support/card_sound.h"
 #include "tests/support/test_files.h"
 
-inline ZSS_AudioSink* CountingOpen(const ZSS_AudioFormat&) { return reinterpret_cast<ZSS_AudioSink*>(1); }
-inline bool CountingWrite(ZSS_AudioSink*, const void*, uint32_t) { return true; }
-inline void CountingClose(ZSS_AudioSink*) {}
-inline const ZSS_CardAudioOps CountingAudio = {CountingOpen, CountingWrite, CountingClose};
+// The two ways out of the OS/2 platform, each into a recording of its own.
+inline CardSound DartSound;
+inline CardSound Gf1Sound;
 
 class Os2Test : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         // Stepped: machine time moves only as far as a test waits, so what a test reads after a
         // step does not depend on how fast the host runs.
         ZSS_MachineSelectMode(ZSS_ClockMode::Stepped);
-        ZSS_DartAudioUse(&CountingAudio);
+        ZSS_DartAudioUse(&CardSoundOps<DartSound>);
         ZSS_MciLogClear();
         ZSS_ConsoleCapture(&Output);
         ZSS_MachineStart();
@@ -44,7 +44,7 @@ protected:
     }
     // A card of `kb` KB with its driver reporting `reportedKb`, card type and version.
     void InstallCard(uint32_t kb = 1024, uint32_t reportedKb = 1024, uint8_t type = 1, uint16_t version = 112) {
-        ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CountingAudio));
+        ASSERT_TRUE(ZSS_Gf1PlugIn(ZSS_ULTRA1_PORT, kb, 255, &CardSoundOps<Gf1Sound>));
         ASSERT_TRUE(ZSS_Ultra1Install(ZSS_ULTRA1_PORT, reportedKb, type, version));
     }
     std::vector<std::string> Lines() const { return EndedLines(Output); }

@@ -4,46 +4,30 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/wav_file.h"
+
 namespace {
 
-struct Wav {
-    SF_INFO Info{};
-    std::vector<short> Samples;  // libsndfile's signed 16-bit view, whatever the file holds
-};
-
-bool ReadWav(const std::string& path, Wav* wav) {
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav->Info);
-    if (f == nullptr) return false;
-    wav->Samples.resize(static_cast<std::size_t>(wav->Info.frames * wav->Info.channels));
-    sf_readf_short(f, wav->Samples.data(), wav->Info.frames);
-    sf_close(f);
-    return true;
+// The program's exit code; `errors` is what it wrote on standard error.
+int RunFor(std::vector<std::string> arguments, std::vector<std::string> settings, std::string* errors) {
+    ChildCommand command;
+    command.Arguments = std::move(arguments);
+    command.Settings = std::move(settings);
+    ProgramRun run = RunProgram(command);
+    *errors = run.Err;
+    return run.End.Code;
 }
 
-int RunCommand(const std::string& command, std::string* errors) {
-    std::string errPath = testing::TempDir() + "blaster_stderr_" + std::to_string(getpid());
-    int status = std::system((command + " >/dev/null 2>'" + errPath + "'").c_str());
-    std::ifstream in(errPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    *errors = text.str();
-    std::remove(errPath.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// First channel only, as doubles.
-std::vector<double> Channel0(const Wav& w) {
+std::vector<double> Channel0(const WavFile& w) {
     std::vector<double> v;
-    for (std::size_t i = 0; i < w.Samples.size(); i += static_cast<std::size_t>(w.Info.channels)) v.push_back(w.Samples[i]);
+    for (short point : w.Channel0()) v.push_back(point);
     return v;
 }
 
@@ -85,33 +69,34 @@ TEST_P(BlasterProgramTest, PlaysSixtySecondsIntoAWavFile) {
     const CardRun& c = GetParam();
     std::string base = testing::TempDir() + "blaster_" + c.Hardware + "_" + std::to_string(getpid());
     std::string played = base + ".wav", rendered = base + "_render.wav", errors;
-    std::string command = std::string("env BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=") + c.Hardware +
-                          " ZSS_CLOCK=fast ZSS_AUDIO='" + played + "' ZSS_KEYS='60:esc' '" + ZSSPLAY_DOS + "' '" +
-                          DEMO_MODULE + "' </dev/null";
-    ASSERT_EQ(RunCommand(command, &errors), 0) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-
-    Wav wav;
-    ASSERT_TRUE(ReadWav(played, &wav));
-    EXPECT_EQ(wav.Info.samplerate, c.Rate);
-    EXPECT_EQ(wav.Info.channels, c.Channels);
-    EXPECT_EQ(wav.Info.format & SF_FORMAT_SUBMASK, c.Format);
-    // The key comes at 60 s of machine time, and loading takes none: the card has played for 60 s,
-    // to within the half it was playing.
-    EXPECT_NEAR(double(wav.Info.frames), 60.0 * c.Rate, c.HalfFrames);
-
-    // The first two halves played are silence in every format (80h bytes in unsigned 8-bit).
-    for (std::size_t i = 0; i < 2 * c.HalfFrames * static_cast<std::size_t>(c.Channels); ++i)
-        ASSERT_EQ(wav.Samples[i], 0) << i;
-
-    ASSERT_EQ(RunCommand(std::string("'") + ZSSRENDER + "' -o '" + rendered + "' --seconds 20 --rate " + std::to_string(c.Rate) +
-                      " " + c.RenderFlags + " '" + DEMO_MODULE + "'",
+    ASSERT_EQ(RunFor({ZSSPLAY_DOS, ZSS_DEMO_XM},
+                  {"BLASTER=A220 I5 D1 H5", std::string("ZSS_HARDWARE=") + c.Hardware, "ZSS_CLOCK=fast",
+                   "ZSS_AUDIO=" + played, "ZSS_KEYS=60:esc"},
                   &errors),
               0)
         << errors;
-    Wav reference;
-    ASSERT_TRUE(ReadWav(rendered, &reference));
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+
+    const WavFile wav = ReadWavFile(played);
+    ASSERT_TRUE(wav.Opened);
+    EXPECT_EQ(wav.Rate, c.Rate);
+    EXPECT_EQ(wav.Channels, c.Channels);
+    EXPECT_EQ(wav.Subtype, c.Format);
+    // The key comes at 60 s of machine time, and loading takes none: the card has played for 60 s,
+    // to within the half it was playing.
+    EXPECT_NEAR(double(wav.Frames), 60.0 * c.Rate, c.HalfFrames);
+
+    // The first two halves played are silence in every format (80h bytes in unsigned 8-bit).
+    for (std::size_t i = 0; i < 2 * c.HalfFrames * static_cast<std::size_t>(c.Channels); ++i)
+        ASSERT_EQ(wav.Points[i], 0) << i;
+
+    std::vector<std::string> render = {ZSSRENDER, "-o", rendered, "--seconds", "20", "--rate", std::to_string(c.Rate)};
+    for (const std::string& flag : Words(c.RenderFlags)) render.push_back(flag);
+    render.push_back(ZSS_DEMO_XM);
+    ASSERT_EQ(RunFor(render, {}, &errors), 0) << errors;
+    const WavFile reference = ReadWavFile(rendered);
+    ASSERT_TRUE(reference.Opened);
     std::vector<double> a = Channel0(wav), b = Channel0(reference);
     std::size_t aStart = FirstSound(a, 2 * c.HalfFrames), bStart = FirstSound(b, 0);
     ASSERT_LT(aStart, a.size());

@@ -2,59 +2,47 @@
 // against zssrender's rendering of the same module and against the OS/2 build's GF1 driver,
 // which plays on the same card through "ULTRA1$".
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
 std::string GusTestDirectory() { return TestDirectory("zss-gus-"); }
 
-std::string RunCommand(const std::string& command, const std::string& dir) {
-    const std::string out = dir + "/stdout";
-    const int status = std::system((command + " >'" + out + "' 2>'" + dir + "/stderr' </dev/null").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return ReadFile(out);
+// Standard output of a run that must succeed.
+std::string RunChecked(std::vector<std::string> arguments, std::vector<std::string> settings) {
+    ChildCommand command;
+    command.Arguments = std::move(arguments);
+    command.Settings = std::move(settings);
+    ProgramRun run = RunProgram(command);
+    EXPECT_EQ(run.End.Code, 0) << command.Arguments[0] << ": " << run.Err;
+    return run.Out;
 }
 
 // The two ways onto the card: the DOS build's own driver, found through ULTRASND, and the OS/2
 // build's GF1/Interwave device over the card's kernel driver.
 enum class Card { Dos, Os2 };
 
-// The four notes end 3.4 s into the song; the key comes after them. `env` may set ZSS_HARDWARE
-// for another card size.
-std::string Zssplay(Card card, const std::string& env, const std::string& module, const std::string& dir) {
-    // Of two settings of one variable the later holds: `env` comes after the card's own.
-    const std::string settings = card == Card::Dos ? "ULTRASND=240,1,1,5,5 " : "ZSS_HARDWARE=gus ";
-    const char* program = card == Card::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2;
-    return RunCommand("env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=4:esc " + settings + env +
-                          " '" + program + "' '" + module + "'",
-                      dir);
+// The four notes end 3.4 s into the song; the key comes after them. `settings` may set
+// ZSS_HARDWARE for another card size.
+std::string Zssplay(Card card, std::vector<std::string> settings, const std::string& module) {
+    // Of two settings of one variable the later holds: `settings` come after the card's own.
+    settings.insert(settings.begin(), {"ZSS_CLOCK=fast", "ZSS_KEYS=4:esc",
+                                       card == Card::Dos ? "ULTRASND=240,1,1,5,5" : "ZSS_HARDWARE=gus"});
+    return RunChecked({card == Card::Dos ? ZSSPLAY_DOS : ZSSPLAY_OS2, module}, settings);
 }
 
-void Write(const XmSong& song, const std::string& path) {
-    std::vector<uint8_t> image = XmWrite(song);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
-}
+void Write(const XmSong& song, const std::string& path) { WriteBytes(path, XmWrite(song)); }
 
-XmSample Square(uint32_t points) {
-    XmSample s;
-    for (uint32_t i = 0; i < points; ++i) s.Values.push_back(i % 64 < 32 ? 90 : -90);
-    s.Loop = XmLoop::Forward;
-    s.LoopLength = points;
-    return s;
-}
+XmSample Square(uint32_t points) { return XmSquareLoop(points, 64, 90); }
 
 // Four notes on one channel, each held for four rows and cut by a key off.
 XmSong Tones() {
@@ -79,29 +67,12 @@ struct Pcm {
     std::vector<int32_t> Mono;  // the two channels added
 };
 
+// A 16-bit stereo recording.
 Pcm ReadWav(const std::string& path) {
-    const std::string bytes = ReadFile(path);
+    const WavFile wav = ReadWavFile(path);
     Pcm pcm;
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-                                     static_cast<uint8_t>(bytes[at + 2]) << 16 |
-                                     static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24);
-    };
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const uint32_t size = u32(at + 4);
-        if (id == "fmt ") pcm.Rate = u32(at + 12);
-        if (id == "data") {
-            for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
-                auto s16 = [&](size_t k) {
-                    return static_cast<int16_t>(static_cast<uint8_t>(bytes[k]) | static_cast<uint8_t>(bytes[k + 1]) << 8);
-                };
-                pcm.Mono.push_back(s16(i) + s16(i + 2));
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
+    pcm.Rate = static_cast<uint32_t>(wav.Rate);
+    for (size_t i = 0; i + 1 < wav.Points.size(); i += 2) pcm.Mono.push_back(wav.Points[i] + wav.Points[i + 1]);
     return pcm;
 }
 
@@ -155,10 +126,11 @@ struct CardRun {
     Pcm Recording;
     std::vector<Note> Notes;
 };
-CardRun PlayOnTheCard(Card card, const std::string& env, const std::string& module, const std::string& dir) {
+CardRun PlayOnTheCard(Card card, std::vector<std::string> settings, const std::string& module, const std::string& dir) {
     CardRun run;
     std::remove((dir + "/gus.wav").c_str());
-    run.Output = Zssplay(card, env + " ZSS_AUDIO=" + dir + "/gus.wav", module, dir);
+    settings.push_back("ZSS_AUDIO=" + dir + "/gus.wav");
+    run.Output = Zssplay(card, settings, module);
     run.Recording = ReadWav(dir + "/gus.wav");
     run.Notes = Notes(run.Recording);
     return run;
@@ -168,14 +140,14 @@ CardRun PlayOnTheCard(Card card, const std::string& env, const std::string& modu
 TEST(GusProgram, ZssplaySelectsTheCardAndPlaysTheSameNotesAsZssrender) {
     const std::string dir = GusTestDirectory();
     Write(Tones(), dir + "/tones.xm");
-    const CardRun run = PlayOnTheCard(Card::Dos, "", dir + "/tones.xm", dir);
+    const CardRun run = PlayOnTheCard(Card::Dos, {}, dir + "/tones.xm", dir);
     const std::string& out = run.Output;
     EXPECT_NE(out.find("DEV_INIT:        - Hardware Revision: Classic\n"
                        "DEV_INIT:        - Baseport: $0240 IRQ:5 DMA1:1 DMA2:1 DRAM:1024KB\n"),
               std::string::npos) << out;
     EXPECT_NE(out.find("ZSS_INIT: Selected Device - Gravis Ultrasound\n"), std::string::npos);
     EXPECT_NE(out.find("DEV_INIT: Starting Gravis Ultrasound output...\n"), std::string::npos);
-    RunCommand("'" ZSSRENDER_PATH "' --seconds 4 -o '" + dir + "/ref.wav' '" + dir + "/tones.xm'", dir);
+    RunChecked({ZSSRENDER, "--seconds", "4", "-o", dir + "/ref.wav", dir + "/tones.xm"}, {});
 
     const Pcm ref = ReadWav(dir + "/ref.wav");
     EXPECT_EQ(run.Recording.Rate, 44100u);
@@ -198,7 +170,7 @@ TEST(GusProgram, ThirtyTwoChannelsPlayAt19293Hz) {
     song.Channels = 32;
     song.Patterns[0].Channels = 4;  // the writer fills the other channels with empty cells
     Write(song, dir + "/wide.xm");
-    const CardRun run = PlayOnTheCard(Card::Dos, "", dir + "/wide.xm", dir);
+    const CardRun run = PlayOnTheCard(Card::Dos, {}, dir + "/wide.xm", dir);
     EXPECT_EQ(run.Recording.Rate, 19293u);
     ASSERT_EQ(run.Notes.size(), 4u);
     EXPECT_NEAR(run.Notes[0].Hz, 8363.0 / 64, 2.0);
@@ -209,7 +181,7 @@ TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
     XmSong song = Tones();
     song.Instruments[0].Samples.push_back(Square(300000));
     Write(song, dir + "/big.xm");
-    const std::string out = Zssplay(Card::Dos, "ZSS_HARDWARE=gus=256 ZSS_AUDIO=none", dir + "/big.xm", dir);
+    const std::string out = Zssplay(Card::Dos, {"ZSS_HARDWARE=gus=256", "ZSS_AUDIO=none"}, dir + "/big.xm");
     EXPECT_NE(out.find("DRAM:256KB\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ZSS_PLAY: \u25A0! [2] - DONE\n"), std::string::npos) << out;
 }
@@ -218,11 +190,11 @@ TEST(GusProgram, ASampleThatDoesNotFitTheCardIsMarked) {
 TEST(GusProgram, BothCardDriversPlayAFullVolumeNoteAtOneLevel) {
     const std::string dir = GusTestDirectory();
     Write(Tones(), dir + "/tones.xm");
-    const CardRun dos = PlayOnTheCard(Card::Dos, "", dir + "/tones.xm", dir);
-    const CardRun os2 = PlayOnTheCard(Card::Os2, "", dir + "/tones.xm", dir);
+    const CardRun dos = PlayOnTheCard(Card::Dos, {}, dir + "/tones.xm", dir);
+    const CardRun os2 = PlayOnTheCard(Card::Os2, {}, dir + "/tones.xm", dir);
     EXPECT_NE(os2.Output.find("ZSS_INIT: Selected Device - OS/2 GF1/Interwave Driver\n"), std::string::npos)
         << os2.Output;
-    RunCommand("'" ZSSRENDER_PATH "' --seconds 4 -o '" + dir + "/ref.wav' '" + dir + "/tones.xm'", dir);
+    RunChecked({ZSSRENDER, "--seconds", "4", "-o", dir + "/ref.wav", dir + "/tones.xm"}, {});
     const std::vector<Note> mixed = Notes(ReadWav(dir + "/ref.wav"));
     ASSERT_EQ(mixed.size(), 4u);
     ASSERT_EQ(dos.Notes.size(), 4u);
@@ -254,7 +226,7 @@ TEST(GusProgram, ASampleTheCardRefusedIsSilentThroughEitherDriver) {
     Write(song, dir + "/full.xm");
     for (Card card : {Card::Dos, Card::Os2}) {
         SCOPED_TRACE(card == Card::Dos ? "DOS" : "OS/2");
-        const CardRun run = PlayOnTheCard(card, "ZSS_HARDWARE=gus=256", dir + "/full.xm", dir);
+        const CardRun run = PlayOnTheCard(card, {"ZSS_HARDWARE=gus=256"}, dir + "/full.xm", dir);
         EXPECT_NE(run.Output.find("ZSS_PLAY: \u25A0\u25A0! [3] - DONE\n"), std::string::npos) << run.Output;
         ASSERT_FALSE(run.Notes.empty());
         for (const Note& n : run.Notes) EXPECT_NEAR(n.Hz, 8363.0 / 64, 2.0) << n.OnsetMs;

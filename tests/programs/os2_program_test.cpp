@@ -6,8 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -19,14 +20,13 @@ struct Run {
 Run Play(const std::string& module, const char* hardware) {
     const std::string wav = testing::TempDir() + "os2_play_" + std::to_string(getpid()) + ".wav";
     std::remove(wav.c_str());
-    const std::string command = std::string("env ZSS_CLOCK=fast ZSS_KEYS=3:esc ZSS_HARDWARE=") + hardware +
-                                " ZSS_AUDIO='" + wav + "' '" ZSSPLAY_OS2 "' '" + module + "' </dev/null";
+    ChildCommand command;
+    command.Arguments = {ZSSPLAY_OS2, module};
+    command.Settings = {"ZSS_CLOCK=fast", "ZSS_KEYS=3:esc", std::string("ZSS_HARDWARE=") + hardware, "ZSS_AUDIO=" + wav};
+    const ProgramRun played = RunProgram(command);
+    EXPECT_EQ(played.End.Code, 0) << module << ": " << played.Err;
     Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << module;
+    run.Output = played.Out;
     std::error_code error;
     run.WavBytes = std::filesystem::file_size(wav, error);
     if (error) run.WavBytes = 0;

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_device.h"
 #include "tests/regressions/replay.h"
-#include "tests/soak/live_heap.h"
+#include "tests/support/live_heap.h"
 
 namespace fs = std::filesystem;
 

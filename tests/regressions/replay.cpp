@@ -7,7 +7,7 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "player/player.h"
-#include "tests/soak/live_heap.h"
+#include "tests/support/live_heap.h"
 
 ReplayResult Replay(const uint8_t* image, std::size_t size, uint8_t format, uint32_t calls) {
     // Reserved up front so that its growth does not count as the module's.

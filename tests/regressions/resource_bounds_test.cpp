@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/regressions/replay.h"
-#include "tests/soak/live_heap.h"
+#include "tests/support/live_heap.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {

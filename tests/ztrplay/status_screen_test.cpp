@@ -7,7 +7,7 @@
 #include "player/player.h"
 #include "programs/ztrplay/program_state.h"
 #include "programs/ztrplay/status_screen.h"
-#include "tests/screen/screen_probe.h"
+#include "tests/support/screen_probe.h"
 
 static const std::string Sq = "■";
 
