@@ -1,25 +1,26 @@
 #include "fuzz/fuzz_support.h"
 
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "module/loader.h"
 #include "platform/console/console.h"
+#include "tests/support/live_heap.h"
 
 static std::string ConsoleSink;
 
 void FuzzSetUp() {
     ConsoleSink.reserve(1 << 20);
     ZSS_ConsoleCapture(&ConsoleSink);
-    ZSS_RegisterLoaders();
+    if (!ZSS_LoadersReady) ZSS_RegisterLoaders();
 }
 
 void FuzzBeginRun() { ConsoleSink.clear(); }
 
-std::size_t FuzzLiveHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
+std::size_t FuzzLiveHeapBytes() { return LiveHeapBytes(); }
+
+const std::size_t FuzzHeapSlack = LiveHeapSlack;
 
 std::size_t FuzzHeapAllowance(std::size_t fileSize) {
     // 256 patterns of 256 rows by 128 channels with one byte per empty cell, and every record.

@@ -8,8 +8,11 @@ void FuzzSetUp();
 // Starts a run: forgets what the previous input wrote.
 void FuzzBeginRun();
 
-// Bytes the program holds on the heap right now.
+// Bytes the program holds on the heap right now: exact under AddressSanitizer, as the targets
+// always run; glibc's count otherwise (the regression test's normal build).
 std::size_t FuzzLiveHeapBytes();
+// How far that count may stand above where it was with nothing held: 0 under AddressSanitizer.
+extern const std::size_t FuzzHeapSlack;
 
 // What a module built from `fileSize` bytes may hold: a small multiple of the file plus the fixed
 // worst case of the records and of empty patterns spelled out in full.

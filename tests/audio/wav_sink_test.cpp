@@ -18,6 +18,7 @@
 #include "tests/audio/audio_test_config.h"
 #include "tests/support/riff_header.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 
 struct WavCase {
     ZSS_AudioFormat Format;
@@ -43,17 +44,15 @@ TEST_P(WavSinkTest, FileReadsBackAsWritten) {
     EXPECT_EQ(ZSS_AudioFramesWritten(sink), c.Frames);
     ZSS_AudioClose(sink);
 
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(info.samplerate, static_cast<int>(c.Format.Rate));
-    EXPECT_EQ(info.channels, c.Format.Channels);
-    EXPECT_EQ(info.frames, static_cast<sf_count_t>(c.Frames));
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.Format.Bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-    std::vector<short> points(static_cast<std::size_t>(c.Frames) * c.Format.Channels);
-    EXPECT_EQ(sf_readf_short(file, points.data(), c.Frames), static_cast<sf_count_t>(c.Frames));
-    sf_close(file);
+    const WavFile file = ReadWavFile(path);
+    ASSERT_TRUE(file.Opened);
+    EXPECT_EQ(file.Rate, static_cast<int>(c.Format.Rate));
+    EXPECT_EQ(file.Channels, c.Format.Channels);
+    EXPECT_EQ(file.Frames, static_cast<long long>(c.Frames));
+    EXPECT_EQ(file.Major, SF_FORMAT_WAV);
+    EXPECT_EQ(file.Subtype, c.Format.Bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    const std::vector<short>& points = file.Points;
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(c.Frames) * c.Format.Channels);
     for (std::size_t i = 0; i < points.size(); ++i) {
         // Stereo frames arrive right channel first and are stored left first.
         std::size_t j = c.Format.Channels == 2 ? i ^ 1 : i;
@@ -131,12 +130,10 @@ TEST(WavSink, Rf64OnlyPastWhatAPlainWavCanCount) {
         std::vector<char> frames = TestFrames(c.Format, 1000);
         ASSERT_TRUE(ZSS_AudioWrite(sink, frames.data(), 1000));
         ZSS_AudioClose(sink);
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr);
-        sf_close(file);
-        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.Type);
-        EXPECT_EQ(info.frames, 1000);
+        const WavFile file = ReadWavFile(path);
+        ASSERT_TRUE(file.Opened);
+        EXPECT_EQ(file.Major, c.Type);
+        EXPECT_EQ(file.Frames, 1000);
         EXPECT_EQ(ReadRiffHeader(path).Form, c.Form);
     }
 }
@@ -223,10 +220,8 @@ TEST(WavSinkDeathTest, AFailedWriteIsReportedOnceWithItsReason) {
                 "^ZSS_AUDIO: writing .*/limited.wav failed: File too large; recording stopped.\n"
                 "taken=37 failure=File too large\n$");
     // What was written before the limit is a whole WAV file.
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    sf_close(file);
-    EXPECT_EQ(info.frames, (64 * 1024 - 44) / 4);
-    EXPECT_EQ(ReadRiffHeader(path).DataSize, static_cast<uint64_t>(info.frames) * 4);
+    const WavFile file = ReadWavFile(path);
+    ASSERT_TRUE(file.Opened);
+    EXPECT_EQ(file.Frames, (64 * 1024 - 44) / 4);
+    EXPECT_EQ(ReadRiffHeader(path).DataSize, static_cast<uint64_t>(file.Frames) * 4);
 }

@@ -5,7 +5,7 @@
 #include "devices/dos/nosound.h"
 #include "mixer/mixer.h"
 #include "platform/console/console.h"
-#include "tests/dosdevices/dos_fixture.h"
+#include "tests/support/dos_fixture.h"
 
 namespace {
 class NoSoundTest : public DosTest {

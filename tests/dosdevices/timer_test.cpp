@@ -3,7 +3,7 @@
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
 #include "platform/machine/interrupt_flag.h"
-#include "tests/dosdevices/dos_fixture.h"
+#include "tests/support/dos_fixture.h"
 
 namespace {
 // Written on the event thread inside the handler; read after machine::WaitUntil.

@@ -1,14 +1,13 @@
 // The committed demo song must be what the composer writes today.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <iterator>
+#include <string>
 
+#include "tests/support/child_process.h"
 #include "tools/composer/demo_song.h"
 
 TEST(DemoSong, CommittedFileIsUpToDate) {
@@ -31,12 +30,15 @@ TEST(DemoSong, TheComposerWritesOnlyWhereItIsToldAndExplainsItself) {
     for (const Case c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--out x.xm", 2, true}, Case{"", 2, true},
                          Case{"a.xm b.xm", 2, true}, Case{"song.xm", 0, false}}) {
         SCOPED_TRACE(c.Arguments);
-        const std::string command = "cd '" + dir + "' && '" ZSSCOMPOSE "' " + c.Arguments + " >out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.ExitCode);
-        std::ifstream out(dir + "/out.txt");
-        const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+        ChildCommand command;
+        command.Arguments = {ZSSCOMPOSE};
+        for (const std::string& word : Words(c.Arguments)) command.Arguments.push_back(word);
+        command.Directory = dir;
+        command.ErrorsWithOutput = true;
+        const ProgramRun run = RunProgram(command);
+        ASSERT_TRUE(run.End.Exited);
+        EXPECT_EQ(run.End.Code, c.ExitCode);
+        const std::string& text = run.Out;
         EXPECT_EQ(text.find("usage: zsscompose") != std::string::npos, c.Usage) << text;
         // Nothing named after an option.
         EXPECT_FALSE(std::filesystem::exists(dir + "/--help") || std::filesystem::exists(dir + "/-h") ||

@@ -7,7 +7,8 @@
 # the installed zssrender's byte for byte on the demo and on every real module in XM_FOLDER.
 #
 # usage: install_test.sh BUILD XM_FOLDER SOURCE BINDIR LIBDIR INCLUDEDIR MANDIR DOCDIR SONAME DATE
-# (the folders are the absolute install folders; DATE is the banner's build date)
+# (the folders are the absolute install folders; DATE is the banner's build date), run by ctest
+# through zss_cleanrun, so without the host settings (tests/support/clean_environment.h).
 set -eu
 BUILD=$1 XM=$2 SOURCE=$3 BINDIR=$4 LIBDIR=$5 INCLUDEDIR=$6 MANDIR=$7 DOCDIR=$8 SONAME=$9
 shift 9
@@ -83,7 +84,7 @@ for build in ztrplay:OS/2-EMX ztrplay-dos:DOS-GO32V2; do
 done
 # play <program> <recording>: three seconds of the demo in fast time with no card setting
 play() {
-    env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_AUDIO="$2" ZSS_KEYS=3:esc \
+    env ZSS_CLOCK=fast ZSS_AUDIO="$2" ZSS_KEYS=3:esc \
         "$ROOT$BINDIR/$1" "$DEMO" </dev/null >"$WORK/play.log" 2>&1 || fail "$1 did not play: $(cat "$WORK/play.log")"
 }
 # The recording, past its header, holds some sound.

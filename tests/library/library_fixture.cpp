@@ -1,20 +1,11 @@
 #include "tests/library/library_fixture.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 
 static XmInstrument Square() {
-    XmInstrument instrument;
+    XmInstrument instrument = XmSquareInstrument(64, 64, 90);
     instrument.Name = "square";
-    XmSample sample;
-    for (int i = 0; i < 64; ++i) sample.Values.push_back(i < 32 ? 90 : -90);
-    sample.Loop = XmLoop::Forward;
-    sample.LoopLength = 64;
-    instrument.Samples.push_back(sample);
     return instrument;
 }
 
@@ -47,11 +38,7 @@ XmSong HardLeftSong() {
 
 std::vector<uint8_t> Image(const XmSong& song) { return XmWrite(song); }
 
-std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
+std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) { return WriteBytes(path, bytes); }
 
 std::string RenderAll(zss_song song, const Output& output, std::size_t chunk, std::size_t limit) {
     std::string pcm;
@@ -75,12 +62,14 @@ std::string ZssrenderArguments(const Output& output) {
     return arguments;
 }
 
-std::string ZssrenderRaw(const std::string& module, const std::string& arguments, const std::string& scratch) {
-    std::string command =
-        "'" ZSSRENDER_PATH "' " + arguments + " -o - '" + module + "' >'" + scratch + "' 2>/dev/null </dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return ReadFile(scratch);
+std::string ZssrenderRaw(const std::string& module, const std::string& arguments) {
+    ChildCommand command;
+    command.Arguments = {ZSSRENDER};
+    for (const std::string& word : Words(arguments + " -o -")) command.Arguments.push_back(word);
+    command.Arguments.push_back(module);
+    ProgramRun run = RunProgram(command);
+    EXPECT_EQ(run.End.Code, 0) << arguments << " " << module << ": " << run.Err;
+    return run.Out;
 }
 
 void LibraryApiTest::SetUp() { Dir = TestDirectory("zss-library-"); }

@@ -30,8 +30,8 @@ struct Output {
 // a negative result.
 std::string RenderAll(zss_song song, const Output& output, std::size_t chunk, std::size_t limit);
 
-// zssrender's raw output for `arguments` (before the file name), by way of the file `scratch`.
-std::string ZssrenderRaw(const std::string& module, const std::string& arguments, const std::string& scratch);
+// zssrender's raw output for `arguments` (words before the file name).
+std::string ZssrenderRaw(const std::string& module, const std::string& arguments);
 std::string ZssrenderArguments(const Output& output);
 
 // Closes the test's song, if still open, whatever the test did.

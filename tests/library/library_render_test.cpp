@@ -49,7 +49,7 @@ TEST_P(StreamEqualsZssrender, OnAFixtureAndOnTheDemo) {
     std::string fixture = WriteFile(Dir + "/short.xm", Image(ShortSong()));
     for (const std::string& module : {fixture, std::string(ZSS_DEMO_XM)}) {
         SCOPED_TRACE(module);
-        std::string expected = ZssrenderRaw(module, arguments, Dir + "/zssrender.raw");
+        std::string expected = ZssrenderRaw(module, arguments);
         ASSERT_FALSE(expected.empty());
         std::string pcm = ApiStream(module, c, 4096);
         EXPECT_EQ(pcm.size(), expected.size());
@@ -211,8 +211,8 @@ TEST_F(LibraryApiTest, TheRulesAreTheSystemsUnlessFt2sAreChosen) {
     EXPECT_FALSE(Silent(ft2));
     EXPECT_EQ(ft2.size(), system.size());
     EXPECT_TRUE(byDefault == system);
-    EXPECT_TRUE(system == ZssrenderRaw(path, ZssrenderArguments(output), Dir + "/system.raw"));
-    EXPECT_TRUE(ft2 == ZssrenderRaw(path, ZssrenderArguments(output) + " --rules=ft2", Dir + "/ft2.raw"));
+    EXPECT_TRUE(system == ZssrenderRaw(path, ZssrenderArguments(output)));
+    EXPECT_TRUE(ft2 == ZssrenderRaw(path, ZssrenderArguments(output) + " --rules=ft2"));
 
     // The rules hold through a change of output, and FT2's chosen for one song are not the next one's.
     zss_song song = 0;
@@ -221,7 +221,6 @@ TEST_F(LibraryApiTest, TheRulesAreTheSystemsUnlessFt2sAreChosen) {
     ASSERT_EQ(zss_set_output(song, 22050, 1, 8), ZSS_OK);
     const std::string ft2Mono = RenderAll(song, Output{22050, 1, 8}, 1000, 600 * 22050);
     zss_close(song);
-    EXPECT_TRUE(ft2Mono == ZssrenderRaw(path, ZssrenderArguments(Output{22050, 1, 8}) + " --rules=ft2",
-                                        Dir + "/ft2mono.raw"));
+    EXPECT_TRUE(ft2Mono == ZssrenderRaw(path, ZssrenderArguments(Output{22050, 1, 8}) + " --rules=ft2"));
     EXPECT_TRUE(render(-1) == system);
 }

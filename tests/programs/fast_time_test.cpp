@@ -1,15 +1,13 @@
 // Fast machine time is exact: the same zssplay command records the same bytes on every run, on
 // every device of both builds, and a key at T seconds ends the recording after T seconds of music.
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
@@ -27,68 +25,57 @@ XmSong Melody() {
     }
     song.Patterns.push_back(p);
     song.Orders = {0};
-    XmInstrument instrument;
-    XmSample s;
-    for (uint32_t i = 0; i < 256; ++i) s.Values.push_back(static_cast<int8_t>(i % 32 < 16 ? 70 : -70));
-    s.Loop = XmLoop::Forward;
-    s.LoopLength = 256;
-    instrument.Samples.push_back(s);
-    song.Instruments.push_back(instrument);
+    song.Instruments.push_back(XmSquareInstrument(256, 32, 70));
     return song;
 }
 
 struct Device {
     const char* Name;
     const char* Program;
-    const char* Settings;
+    std::vector<std::string> Settings;
     double BlockSeconds;  // how far the recording's end may be from the key
 };
 
 const Device Devices[] = {
-    {"SB 2.0", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sb20", 0.05},
-    {"SB Pro", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sbpro", 0.05},
-    {"SB16", ZSSPLAY_DOS, "BLASTER='A220 I5 D1 H5' ZSS_HARDWARE=sb16", 0.05},
+    {"SB 2.0", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sb20"}, 0.05},
+    {"SB Pro", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sbpro"}, 0.05},
+    {"SB16", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sb16"}, 0.05},
     // The card's sound, and so its recording, starts with the first note on the first ticks.
-    {"Gravis", ZSSPLAY_DOS, "ULTRASND=240,1,1,5,5", 0.05},
-    {"DART", ZSSPLAY_OS2, "", 0.14},
-    {"OS/2 GF1", ZSSPLAY_OS2, "ZSS_HARDWARE=gus", 0.05},
+    {"Gravis", ZSSPLAY_DOS, {"ULTRASND=240,1,1,5,5"}, 0.05},
+    {"DART", ZSSPLAY_OS2, {}, 0.14},
+    {"OS/2 GF1", ZSSPLAY_OS2, {"ZSS_HARDWARE=gus"}, 0.05},
 };
 
-std::string Zssplay(const Device& d, const std::string& module, const std::string& out, const std::string& dir) {
-    const std::string command = "env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_KEYS=" +
-                                std::to_string(KeySeconds) + ":esc ZSS_AUDIO='" + out + "' " + d.Settings +
-                                " '" + d.Program + "' '" + module + "' >'" + dir + "/stdout' 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return ReadFile(dir + "/stdout");
+// The transcript, standard error with standard output.
+std::string Zssplay(const Device& d, const std::string& module, const std::string& out) {
+    ChildCommand command;
+    command.Arguments = {d.Program, module};
+    command.Settings = {"ZSS_CLOCK=fast", "ZSS_KEYS=" + std::to_string(KeySeconds) + ":esc", "ZSS_AUDIO=" + out};
+    command.Settings.insert(command.Settings.end(), d.Settings.begin(), d.Settings.end());
+    command.ErrorsWithOutput = true;
+    ProgramRun run = RunProgram(command);
+    EXPECT_EQ(run.End.Code, 0) << run.Out;
+    return run.Out;
 }
 
-double Seconds(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr) return -1;
-    sf_close(f);
-    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1;
-}
+double Seconds(const std::string& path) { return ReadWavFile(path).Seconds(); }
 }  // namespace
 
 TEST(FastTime, EveryDeviceRecordsTheSameBytesOnEveryRunAndStopsAtTheKey) {
     const std::string dir = TestDirectory("zss-fast-");
     const std::string module = dir + "/melody.xm";
-    const std::vector<uint8_t> image = XmWrite(Melody());
-    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                  static_cast<std::streamsize>(image.size()));
+    WriteBytes(module, XmWrite(Melody()));
     for (const Device& d : Devices) {
         SCOPED_TRACE(d.Name);
         const std::string first = dir + "/first.wav";
-        const std::string transcript = Zssplay(d, module, first, dir);
+        const std::string transcript = Zssplay(d, module, first);
         const std::string bytes = ReadFile(first);
         ASSERT_GT(bytes.size(), 44u) << transcript;
         const double seconds = Seconds(first);
         EXPECT_NEAR(seconds, KeySeconds, d.BlockSeconds);
         for (int i = 1; i < Runs; ++i) {
             const std::string again = dir + "/again.wav";
-            EXPECT_EQ(Zssplay(d, module, again, dir), transcript);
+            EXPECT_EQ(Zssplay(d, module, again), transcript);
             EXPECT_TRUE(ReadFile(again) == bytes) << "run " << i << ": " << Seconds(again) << " s against " << seconds;
         }
     }
@@ -101,24 +88,22 @@ TEST(FastTime, ASilentSongOfTooManyChannelsStillRunsAnHourAtOnce) {
     XmSong song = Melody();
     song.Channels = 36;
     const std::string module = dir + "/wide.xm";
-    const std::vector<uint8_t> image = XmWrite(song);
-    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                  static_cast<std::streamsize>(image.size()));
+    WriteBytes(module, XmWrite(song));
     for (const char* program : {ZSSPLAY_DOS, ZSSPLAY_OS2}) {
         SCOPED_TRACE(program);
-        const std::string command = std::string("timeout 300 env -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast "
-                                                "ZSS_KEYS=3600:esc ZSS_AUDIO=none '") +
-                                    program + "' '" + module + "' >'" + dir + "/stdout' 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir + "/stdout");
+        ChildCommand command;
+        command.Arguments = {program, module};
+        command.Settings = {"ZSS_CLOCK=fast", "ZSS_KEYS=3600:esc", "ZSS_AUDIO=none"};
+        command.ErrorsWithOutput = true;
+        ProgramRun run = RunProgram(command, 300);
+        EXPECT_EQ(run.End.Code, 0) << run.Out;
     }
 }
 
 // Without a card there is no recording: the transcript is the whole of what can differ.
 TEST(FastTime, TheNoSoundDeviceGivesTheSameTranscriptOnEveryRun) {
-    const std::string dir = TestDirectory("zss-fast-");
-    const Device none{"none", ZSSPLAY_DOS, "", 0};
-    const std::string transcript = Zssplay(none, ZSS_DEMO_XM, "none", dir);
+    const Device none{"none", ZSSPLAY_DOS, {}, 0};
+    const std::string transcript = Zssplay(none, ZSS_DEMO_XM, "none");
     EXPECT_NE(transcript.find("No Sound"), std::string::npos) << transcript;
-    for (int i = 1; i < Runs; ++i) EXPECT_EQ(Zssplay(none, ZSS_DEMO_XM, "none", dir), transcript);
+    for (int i = 1; i < Runs; ++i) EXPECT_EQ(Zssplay(none, ZSS_DEMO_XM, "none"), transcript);
 }

@@ -3,7 +3,6 @@
 // that cannot be used are reported at once instead of waiting for ever, with the user's control
 // bytes escaped.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/riff_header.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
@@ -49,27 +49,18 @@ std::string WriteSong(const std::string& dir) {
     pattern.At(0, 0) = XmCell{49, 1, 0, 0, 0};
     pattern.At(0, 1) = XmCell{61, 1, 0, 0, 0};
     song.Patterns = {pattern};
-    XmInstrument lead;
-    XmSample sample;
-    for (int i = 0; i < 64; ++i) sample.Values.push_back(i < 32 ? 60 : -60);
-    sample.Loop = XmLoop::Forward;
-    sample.LoopLength = 64;
-    lead.Samples = {sample};
-    song.Instruments = {lead};
-    std::vector<uint8_t> image = XmWrite(song);
-    std::string path = dir + "/song.xm";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    return path;
+    song.Instruments = {XmSquareInstrument(64, 64, 60)};
+    return WriteBytes(dir + "/song.xm", XmWrite(song));
 }
 
-// Fast machine time and none of the test's own settings, unless `settings` say otherwise.
+// Fast machine time unless `settings` say otherwise.
 ChildCommand Command(const std::string& dir, std::vector<std::string> arguments, std::vector<std::string> settings) {
     ChildCommand command;
     command.Arguments = std::move(arguments);
     command.Settings = std::move(settings);
-    if (!NameIn("ZSS_CLOCK=", command.Settings)) command.Settings.push_back("ZSS_CLOCK=fast");
-    command.Unset = {"BLASTER", "ULTRASND", "ZSS_HARDWARE", "ZSS_KEYS", "ZSS_AUDIO", "ZSS_RULES"};
+    bool clock = false;
+    for (const std::string& s : command.Settings) clock = clock || s.rfind("ZSS_CLOCK=", 0) == 0;
+    if (!clock) command.Settings.push_back("ZSS_CLOCK=fast");
     command.Directory = dir;
     command.OutPath = dir + "/stdout";
     command.ErrPath = dir + "/stderr";
@@ -129,23 +120,19 @@ TEST(Recording, EverySignalLeavesAReadableWav) {
             // A handler of the program's own may end it by exiting instead; either way it ends.
             EXPECT_TRUE(run.End.Signal == sig || run.End.Exited) << run.Err;
 
-            SF_INFO info{};
-            SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-            ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-            std::vector<short> points(static_cast<std::size_t>(info.frames) * info.channels);
-            sf_readf_short(file, points.data(), info.frames);
-            sf_close(file);
-            ASSERT_EQ(info.channels, 2);
+            const WavFile file = ReadWavFile(wav);
+            ASSERT_TRUE(file.Opened);
+            ASSERT_EQ(file.Channels, 2);
             RiffHeader header = ReadRiffHeader(wav);
             ASSERT_TRUE(header.Valid);
             const uint64_t held = (header.FileSize - header.DataOffset) / 4, counted = header.DataSize / 4;
-            EXPECT_EQ(static_cast<uint64_t>(info.frames), counted);
+            EXPECT_EQ(static_cast<uint64_t>(file.Frames), counted);
             EXPECT_EQ(SoxFrames(wav), static_cast<long long>(counted));
             EXPECT_LE(counted, held);
-            EXPECT_LE(held - counted, static_cast<uint64_t>(info.samplerate) * 15 / 100)
+            EXPECT_LE(held - counted, static_cast<uint64_t>(file.Rate) * 15 / 100)
                 << "the header counts " << counted << " of " << held << " frames";
             bool sounds = false;
-            for (short p : points) sounds = sounds || p != 0;
+            for (short p : file.Points) sounds = sounds || p != 0;
             EXPECT_TRUE(sounds);
         }
     }
@@ -194,7 +181,7 @@ TEST(Settings, NothingWaitsForEver) {
         {"zssplay OS/2, FIFO", {ZSSPLAY_OS2, "SONG"}, {"ZSS_AUDIO=FIFO", "ZSS_KEYS=1:esc"}, 0, fifoRefused},
         {"ztrplay DOS, FIFO", {ZTRPLAY_DOS, "SONG"}, {"BLASTER=A220 I5 D1 H5", "ZSS_AUDIO=FIFO", "ZSS_KEYS=1:esc"},
          0, fifoRefused},
-        {"zssrender, FIFO", {ZSSRENDER_PATH, "-o", "FIFO", "SONG"}, {}, 1,
+        {"zssrender, FIFO", {ZSSRENDER, "-o", "FIFO", "SONG"}, {}, 1,
          "zssrender: cannot write FIFO: not a regular file\n"},
     };
     for (const Case& c : cases) {
@@ -231,13 +218,11 @@ TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
         EXPECT_EQ(run.End.Code, 0) << run.Err;
         EXPECT_EQ(run.Err, "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n");
         EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
-        SF_INFO info{};
-        SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr);
-        sf_close(file);
+        const WavFile file = ReadWavFile(wav);
+        ASSERT_TRUE(file.Opened);
         RiffHeader header = ReadRiffHeader(wav);
         EXPECT_EQ(header.DataOffset + header.DataSize, header.FileSize);
-        EXPECT_GT(info.frames, 0);
+        EXPECT_GT(file.Frames, 0);
     }
 }
 
@@ -257,10 +242,10 @@ TEST(Settings, MessagesShowControlBytesEscaped) {
          "ZSS_HARDWARE: cannot use \"sb16,\\x1b]0;owned\\x07\" (at \"\\x1b]0;owned\\x07\"); using \"sb16,gus\".\n"},
         {"ZSS_AUDIO", {ZSSPLAY_OS2, "song.xm"}, {"ZSS_AUDIO=DIR/\x1b[2J/take.wav", "ZSS_KEYS=0:esc"},
          "ZSS_AUDIO: cannot write DIR/\\x1b[2J/take.wav: No such file or directory; playing silently.\n"},
-        {"zssrender module", {ZSSRENDER_PATH, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm: cannot open the file: No such file or directory\n"},
-        {"zssrender output", {ZSSRENDER_PATH, "-o", "\x1b[1A/x.wav", "song.xm"}, {},
+        {"zssrender module", {ZSSRENDER, "\x1b[2J\n.xm"}, {}, "zssrender: cannot load \\x1b[2J\\n.xm: cannot open the file: No such file or directory\n"},
+        {"zssrender output", {ZSSRENDER, "-o", "\x1b[1A/x.wav", "song.xm"}, {},
          "zssrender: cannot write \\x1b[1A/x.wav: No such file or directory\n"},
-        {"zssrender option", {ZSSRENDER_PATH, "--\x9b" "2J", "song.xm"}, {}, "zssrender: unknown option --\\x9b2J\n"},
+        {"zssrender option", {ZSSRENDER, "--\x9b" "2J", "song.xm"}, {}, "zssrender: unknown option --\\x9b2J\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

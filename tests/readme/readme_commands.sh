@@ -2,6 +2,7 @@
 # Runs the README's example commands for the players, zssrender and zsscompose against a build,
 # as written, and fails when one of them fails or when one of the programs has no example.
 #   readme_commands.sh SOURCE_DIR BUILD_DIR
+# run by ctest through zss_cleanrun, so without the host settings (tests/support/clean_environment.h).
 # A command is a line of an indented code block, or an inline code span, that runs one of
 # build/dos/zssplay, build/dos/ztrplay, build/os2/zssplay, build/os2/ztrplay, build/zssrender or
 # build/zsscompose with at least one argument (a bare path names an output, it is no command).
@@ -56,7 +57,7 @@ while IFS= read -r command; do
         ln -s "$entry" "$dir/$name"
     done
     ln -s "$BUILD" "$dir/build"
-    if (cd "$dir" && env -u ZSS_KEYS -u BLASTER -u ULTRASND -u ZSS_HARDWARE ZSS_CLOCK=fast ZSS_AUDIO=none \
+    if (cd "$dir" && env ZSS_CLOCK=fast ZSS_AUDIO=none \
         timeout -k 5 300 sh -c "$command" </dev/null >"$dir/out" 2>&1); then
         echo "readme: ok: $command"
     else

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "tests/regressions/replay.h"
-#include "tests/soak/live_heap.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/player_run.h"
 #include "tools/xmwriter/xm_writer.h"
 
 namespace {
@@ -77,12 +77,15 @@ TEST(ResourceBounds, HugeClaimsAreRefusedOrPlayWithinAFewMegabytes) {
         {"256 patterns of 256 rows and 128 channels", [] { return ManyPatterns(256, 128); }},
     };
     constexpr std::size_t fewMegabytes = 10u << 20;
+    FuzzSetUp();
     for (const Claim& claim : claims) {
         SCOPED_TRACE(claim.Name);
         std::vector<uint8_t> image = claim.Image();
-        ReplayResult r = Replay(image.data(), image.size(), 3, 100);
-        EXPECT_LE(r.HeapWhileLoaded, fewMegabytes);
-        EXPECT_LE(r.HeapLeft, LiveHeapSlack);
+        // The player target's own run: its checks (nothing left behind among them) end the
+        // program when they fail.
+        FuzzBeginRun();
+        const FuzzPlayResult r = FuzzPlay(image.data(), image.size(), 3, ZSS_Rules::System, 100);
+        EXPECT_LE(r.HeapWhilePrepared, fewMegabytes);
         if (r.Loaded) {
             EXPECT_TRUE(r.Played);
         }

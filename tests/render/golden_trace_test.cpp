@@ -3,6 +3,7 @@
 // here; a deliberate one rewrites the digests in the same commit (ZSS_GOLDEN_UPDATE=1 runs the test
 // in writing mode). Modules the digest file does not name are new to it and only reported.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -33,14 +36,18 @@ std::string Hex(uint32_t value) {
 
 // One hash per stretch of ticks in one order, in the order played.
 std::string TraceDigest(const fs::path& module) {
-    const std::string command = "'" ZSSRENDER_PATH "' --trace --seconds 120 -o - '" + module.string() + "' 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run zssrender";
+    const std::string tracePath = testing::TempDir() + "zss-golden-" + std::to_string(::getpid()) + ".trace";
+    ChildCommand command;
+    command.Arguments = {ZSSRENDER, "--trace", "--seconds", "120", "-o", "-", module.string()};
+    command.ErrPath = tracePath;
+    RunChild(command, 600);
+    FILE* trace = std::fopen(tracePath.c_str(), "r");
+    if (trace == nullptr) return "cannot run zssrender";
     std::string digest, order, line;
     uint32_t hash = 2166136261u;
     bool open = false;
     char buffer[8192];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    while (std::fgets(buffer, sizeof buffer, trace) != nullptr) {
         line = buffer;
         if (line.rfind("tick=", 0) != 0) continue;
         // The tick count itself goes on through every order; the rest of the line is the play.
@@ -55,7 +62,8 @@ std::string TraceDigest(const fs::path& module) {
         open = true;
         hash = Fnv1a(line.substr(ord), hash);
     }
-    pclose(pipe);
+    std::fclose(trace);
+    std::remove(tracePath.c_str());
     if (open) digest += order + ":" + Hex(hash);
     return digest;
 }

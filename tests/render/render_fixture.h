@@ -17,4 +17,5 @@ struct RenderRun {
 // A fresh directory for this test's files.
 std::string RenderTestDirectory();
 std::string WriteSong(const XmSong& song, const std::string& path);
+// zssrender with `arguments` (words between blanks) in `workDirectory`, its output kept there too.
 RenderRun RunZssrender(const std::string& arguments, const std::string& workDirectory);

@@ -13,36 +13,11 @@
 
 #include "tests/render/render_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SoundFacts {
-    bool Opened = false;
-    int Major = 0;
-    int Subtype = 0;
-    int Channels = 0;
-    long long Frames = 0;
-    std::vector<short> Points;  // decoded
-};
-
-SoundFacts ReadSound(const std::string& path) {
-    SoundFacts facts;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return facts;
-    facts.Opened = true;
-    facts.Major = info.format & SF_FORMAT_TYPEMASK;
-    facts.Subtype = info.format & SF_FORMAT_SUBMASK;
-    facts.Channels = info.channels;
-    facts.Frames = info.frames;
-    facts.Points.resize(static_cast<std::size_t>(info.frames) * info.channels);
-    facts.Points.resize(static_cast<std::size_t>(sf_readf_short(file, facts.Points.data(), info.frames)) *
-                        info.channels);
-    sf_close(file);
-    return facts;
-}
 
 // Raw 16-bit little-endian PCM as points; 8-bit unsigned PCM scaled as libsndfile reads it.
 std::vector<short> RawPoints(const std::string& bytes, int bits) {
@@ -161,7 +136,7 @@ TEST_P(RenderCommandLine, EachFormMeansTheSame) {
     std::string dir = CaseFolder();
     RenderRun run = RunZssrender(c.Arguments, dir);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    SoundFacts facts = ReadSound(dir + "/" + c.File);
+    WavFile facts = ReadWavFile(dir + "/" + c.File);
     ASSERT_TRUE(facts.Opened) << c.File;
     EXPECT_EQ(facts.Channels, c.Channels);
     EXPECT_EQ(facts.Subtype, c.Subtype);
@@ -210,7 +185,7 @@ TEST_P(RenderKinds, TheNameDecidesTheKind) {
         EXPECT_TRUE(ReadFile(dir + "/" + c.File) == raw.Out);
         return;
     }
-    SoundFacts facts = ReadSound(dir + "/" + c.File);
+    WavFile facts = ReadWavFile(dir + "/" + c.File);
     ASSERT_TRUE(facts.Opened);
     EXPECT_EQ(facts.Major, c.Major);
     EXPECT_EQ(facts.Subtype, c.Subtype);
@@ -252,7 +227,7 @@ TEST_P(RenderSeveral, EachModuleToItsOwnFile) {
         if (std::string(file).ends_with(".raw")) {
             EXPECT_EQ(fs::file_size(dir + "/" + file), 11025u * 4);
         } else {
-            EXPECT_EQ(ReadSound(dir + "/" + file).Frames, 11025);
+            EXPECT_EQ(ReadWavFile(dir + "/" + file).Frames, 11025);
         }
     }
 }

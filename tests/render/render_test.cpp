@@ -14,34 +14,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/riff_header.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_file.h"
 
 static constexpr double ClockRate = 1193180.0;
-
-struct WavFacts {
-    bool Opened = false;
-    int Rate = 0;
-    int Channels = 0;
-    long long Frames = 0;
-    int Subtype = 0;
-    std::string Data;  // the data chunk's bytes
-};
-
-static WavFacts ReadWav(const std::string& path) {
-    WavFacts facts;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return facts;
-    facts.Opened = true;
-    facts.Rate = info.samplerate;
-    facts.Channels = info.channels;
-    facts.Frames = info.frames;
-    facts.Subtype = info.format & SF_FORMAT_SUBMASK;
-    int width = facts.Subtype == SF_FORMAT_PCM_U8 ? 1 : 2;
-    facts.Data.resize(static_cast<std::size_t>(info.frames) * info.channels * width);
-    facts.Data.resize(static_cast<std::size_t>(sf_read_raw(file, facts.Data.data(), static_cast<sf_count_t>(facts.Data.size()))));
-    sf_close(file);
-    return facts;
-}
 
 struct SecondsCase {
     const char* Options;
@@ -65,7 +40,7 @@ TEST_P(RenderSeconds, WavAndRawHoldExactlyTheFrames) {
 
     RenderRun wav = RunZssrender(std::string(c.Options) + " song.xm", dir);
     ASSERT_EQ(wav.ExitCode, 0) << wav.Err;
-    WavFacts facts = ReadWav(dir + "/song.wav");  // the default name
+    WavFile facts = ReadWavFile(dir + "/song.wav");  // the default name
     ASSERT_TRUE(facts.Opened);
     EXPECT_EQ(facts.Rate, c.Rate);
     EXPECT_EQ(facts.Channels, c.Channels);
@@ -126,7 +101,7 @@ TEST_P(RenderSongEnd, StopsWhenARowComesRoundAgain) {
     WriteSong(c.Song, dir + "/song.xm");
     RenderRun run = RunZssrender("-o out.wav song.xm", dir);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    WavFacts facts = ReadWav(dir + "/out.wav");
+    WavFile facts = ReadWavFile(dir + "/out.wav");
     ASSERT_TRUE(facts.Opened);
     double expected = c.Ticks * std::floor(5965900.0 / (2 * c.Bpm)) * 44100 / ClockRate;
     EXPECT_NEAR(static_cast<double>(facts.Frames), expected, 44.0);
@@ -183,7 +158,7 @@ TEST_P(RenderLength, Rf64OnlyPastWhatAPlainWavCanCount) {
     std::string dir = RenderTestDirectory();
     WriteSong(RenderTestSong(1, 4, 1), dir + "/song.xm");
     ChildCommand command;
-    command.Arguments = {ZSSRENDER_PATH, "-o", "long.wav", "song.xm"};
+    command.Arguments = {ZSSRENDER, "-o", "long.wav", "song.xm"};
     std::istringstream options(c.Options);
     for (std::string word; options >> word;) command.Arguments.insert(command.Arguments.end() - 1, word);
     command.Directory = dir;
@@ -194,12 +169,10 @@ TEST_P(RenderLength, Rf64OnlyPastWhatAPlainWavCanCount) {
     EXPECT_EQ(end.Code, 1) << err;
     EXPECT_NE(err.find("zssrender: writing long.wav failed: File too large\n"), std::string::npos) << err;
     EXPECT_EQ(ReadRiffHeader(dir + "/long.wav").Form, c.Form);
-    SF_INFO info{};
-    SNDFILE* file = sf_open((dir + "/long.wav").c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    sf_close(file);
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.Type);
-    EXPECT_GT(info.frames, 0);
+    const WavFile file = ReadWavFile(dir + "/long.wav");
+    ASSERT_TRUE(file.Opened);
+    EXPECT_EQ(file.Major, c.Type);
+    EXPECT_GT(file.Frames, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

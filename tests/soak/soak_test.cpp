@@ -18,7 +18,8 @@
 #include "platform/console/console.h"
 #include "platform/machine/clock.h"
 #include "player/player.h"
-#include "tests/soak/live_heap.h"
+#include "tests/support/library_test.h"
+#include "tests/support/live_heap.h"
 
 namespace fs = std::filesystem;
 
@@ -96,9 +97,7 @@ TEST_F(Soak, EveryRealModulePlaysWithoutGrowingTheHeap) {
         }
         // At least the slowest tempo's 12.8 ticks a second, so the song really ran the whole stretch.
         EXPECT_GE(PlayerTicks, stretchNs / 1000000000 * 12);
-        EXPECT_TRUE(ZSS_StopModulePlay());
-        EXPECT_TRUE(ZSS_DoneModulePlay());
-        EXPECT_TRUE(ZSS_FreeModule(module));
+        EndModulePlay(module);
         EXPECT_LE(LiveHeapBytes(), before + LiveHeapSlack) << "the heap grew over the module";
         Output.clear();
         ++played;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "module/module.h"
 #include "platform/console/console.h"
 #include "tests/support/test_device.h"
 
@@ -19,3 +20,7 @@ protected:
         ResetDeviceState();
     }
 };
+
+// The end of a play as a program ends it: stop, release the preparation, free the module (null
+// afterwards). False when a step fails, each failure reported with the step's name.
+bool EndModulePlay(ZSS_Module*& module);

@@ -109,7 +109,7 @@ TEST_P(StopAndContinue, CtrlZStopsAndFgBringsScreenAndKeysBack) {
     ASSERT_TRUE(Terminal.WaitFor("$"));
     // Real time, in which the song lasts. The job is the player itself, so that the shell stops and continues it alone.
     Type("sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuoted(PidFile) +
-         " env -u ZSS_KEYS -u ZSS_CLOCK ZSS_AUDIO=none " + ShellQuoted(c.Program) + " " + ShellQuoted(Module));
+         " " + ShellEnvironment({"ZSS_AUDIO=none"}) + ShellQuoted(c.Program) + " " + ShellQuoted(Module));
     ASSERT_TRUE(Terminal.WaitFor(c.Playing));
     pid_t pid = static_cast<pid_t>(std::stol("0" + ReadFile(PidFile)));
     ASSERT_GT(pid, 0);

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/ztrplay/program_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,14 +23,7 @@ class ResizingTerminal {
 public:
     ResizingTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                      unsigned short columns, unsigned short rows) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            bool replaced = entry.rfind("ZSS_KEYS=", 0) == 0;
-            for (const std::string& s : settings) replaced = replaced || entry.rfind(s.substr(0, s.find('=') + 1), 0) == 0;
-            if (!replaced) env.push_back(entry);
-        }
-        env.insert(env.end(), settings.begin(), settings.end());
+        const std::vector<std::string> env = ChildEnvironment(settings);
         std::vector<char*> argv, envp;
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/child_process.h"
+
 inline std::string ShellOutput(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -20,13 +22,6 @@ inline std::string ShellOutput(const std::string& command) {
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     pclose(pipe);
     return out;
-}
-
-// `s` as one word for sh.
-inline std::string ShellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 class TmuxSession {

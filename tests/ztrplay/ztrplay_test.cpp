@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_P(Ztrplay, WithoutArgumentAsksForAModuleName) {
-    ProgramRun run = RunProgram(GetParam().Program, "");
+    PlayerRun run = RunPlayer(GetParam().Program, {});
     EXPECT_EQ(run.Output, Banner() +
                               "ZTR_PLAY: WARNING! No Module Name Specified In Command Line!\n"
                               "ZTR_PLAY: WARNING! No Internal Default Module Name Specified!\n"
@@ -33,7 +33,7 @@ TEST_P(Ztrplay, WithoutArgumentAsksForAModuleName) {
 
 TEST_P(Ztrplay, FileThatIsNotAModuleFailsBeforeAnyDevice) {
     std::string path = WriteFile("ztrplay_not_a_module", {'h', 'e', 'l', 'l', 'o', '\n'});
-    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'");
+    PlayerRun run = RunPlayer(GetParam().Program, {path});
     std::remove(path.c_str());
     EXPECT_EQ(run.Output.rfind(Banner() + "ZTR_PLAY: Using Specified Filename: " + path + "\n\nZSS_INIT: ", 0), 0u)
         << run.Output;
@@ -47,7 +47,7 @@ TEST_P(Ztrplay, FileThatIsNotAModuleFailsBeforeAnyDevice) {
 
 TEST_P(Ztrplay, MoreThanThirtyTwoChannelsFailAtSampleLoading) {
     std::string path = WriteFile("ztrplay_33_channels", XmWrite(SoundingSong(33)));
-    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'");
+    PlayerRun run = RunPlayer(GetParam().Program, {path});
     std::remove(path.c_str());
     std::size_t loaded = run.Output.find("ZTR_PLAY: Module Successfully Loaded.\n"
                                          "ZTR_PLAY: Selecting Sound Device Automatically...\n");
@@ -67,7 +67,7 @@ bool AllDigits(const std::string& s, const std::string& shape) {
 }
 
 // The credits, then the library's shut-down messages.
-void ExpectCreditsThenShutDown(const ProgramRun& run, const char* platform) {
+void ExpectCreditsThenShutDown(const PlayerRun& run, const char* platform) {
     EXPECT_EQ(run.ExitCode, 0);
     std::string first = std::string("\n■ Zentari's Module Player version 0.2.13 for ") + platform +
                         " - by the Zentari team\n";
@@ -95,7 +95,7 @@ void ExpectCreditsThenShutDown(const ProgramRun& run, const char* platform) {
 
 TEST_P(Ztrplay, KeysFromInputThenItsEndQuits) {
     std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
-    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "' second-argument-ignored", "+--\x1b[B\x1b[Ax");
+    PlayerRun run = RunPlayer(GetParam().Program, {path, "second-argument-ignored"}, "+--\x1b[B\x1b[Ax");
     std::remove(path.c_str());
     EXPECT_NE(run.Output.find("ZTR_PLAY: Using Specified Filename: " + path + "\n"), std::string::npos);
     ExpectCreditsThenShutDown(run, GetParam().Platform);
@@ -108,7 +108,7 @@ TEST_P(Ztrplay, EveryPipedInputEndsTheProgram) {
     const std::string inputs[] = {"", "m", "M", "m\x1b", "m\x1bm", "mx\x1b\x1b", {"\0", 1}, {"x\0", 2}};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(testing::PrintToString(input));
-        ExpectCreditsThenShutDown(RunProgram(GetParam().Program, "'" + path + "'", input), GetParam().Platform);
+        ExpectCreditsThenShutDown(RunPlayer(GetParam().Program, {path}, input), GetParam().Platform);
     }
     std::remove(path.c_str());
 }
@@ -117,8 +117,7 @@ TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
     std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
     // Fast machine time outruns the program by far: keys ten minutes of machine time apart arrive
     // far enough apart that the quiet mode's discarding of waiting keys does not eat them.
-    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "'", "",
-                                "1:M 600:x 1200:esc 1800:m 2400:esc 3000:esc");
+    PlayerRun run = RunPlayer(GetParam().Program, {path}, "", "1:M 600:x 1200:esc 1800:m 2400:esc 3000:esc");
     std::remove(path.c_str());
     ExpectCreditsThenShutDown(run, GetParam().Platform);
 }
@@ -127,7 +126,7 @@ TEST_P(Ztrplay, EscInTheQuietModeReturnsAndEscAgainQuits) {
 // says why and how the music stops.
 TEST_P(Ztrplay, NoScreenIsSaidOnceOnStandardError) {
     std::string path = WriteFile("ztrplay_song", XmWrite(SoundingSong(4)));
-    ProgramRun run = RunProgram(GetParam().Program, "'" + path + "' 2>&1 >/dev/null");
+    PlayerRun run = RunPlayer(GetParam().Program, {path}, "", "", true);
     std::remove(path.c_str());
     EXPECT_EQ(run.Output, "ztrplay: no full screen, as standard output is not a terminal; "
                           "the music plays, Esc stops it.\n");

@@ -30,11 +30,13 @@ protected:
             if (!f.empty()) std::remove(f.c_str());
     }
 
-    // Runs ztrplay in a fresh session; afterwards the shell records the terminal's modes.
-    void Start(const std::string& environment, int columns = 80, int rows = 50, const std::string& module = "") {
-        std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuoted(PidFile) + " env " +
-                              environment + " LANG=C.UTF-8 ZSS_CLOCK=fast ZSS_AUDIO=none " +
-                              ShellQuoted(ZTRPLAY_DOS) + " " + ShellQuoted(module.empty() ? Module : module);
+    // Runs ztrplay in a fresh session with `settings` on top of fast machine time and no sound;
+    // afterwards the shell records the terminal's modes.
+    void Start(std::vector<std::string> settings, int columns = 80, int rows = 50, const std::string& module = "") {
+        settings.insert(settings.begin(), {"LANG=C.UTF-8", "ZSS_CLOCK=fast", "ZSS_AUDIO=none"});
+        std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuoted(PidFile) + " " +
+                              ShellEnvironment(settings) + ShellQuoted(ZTRPLAY_DOS) + " " +
+                              ShellQuoted(module.empty() ? Module : module);
         Terminal.Start(program + "; stty -a > " + ShellQuoted(SttyFile) + "; echo ZTR_DONE; sleep 600", columns,
                        rows);
     }
@@ -69,7 +71,7 @@ protected:
 };
 
 TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
-    Start("-u ZSS_KEYS");
+    Start({});
     ASSERT_TRUE(WaitFor({"Output: No Sound", "STATUS: Speed/BPM-[", "(+/- to change)", "[ 3]["}));
     std::vector<std::string> rows = SplitLines(Screen());
     ASSERT_GE(rows.size(), 50u);
@@ -102,7 +104,7 @@ TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
 }
 
 TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
-    Start("ZSS_KEYS='0.1:- 0.2:- 0.3:- 0.4:down'");
+    Start({"ZSS_KEYS=0.1:- 0.2:- 0.3:- 0.4:down"});
     ASSERT_TRUE(WaitFor("System-[7A]"));
     EXPECT_TRUE(WaitFor("Order-[01/01]"));
     pid_t pid = static_cast<pid_t>(std::stol(ReadFile(PidFile)));
@@ -114,7 +116,7 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
 // The usual 80x24 terminal (tmux does not grow on request): a notice says what is needed while
 // the music and the keys go on, and the screen follows the window's size both ways.
 TEST_F(ZtrplayTerminal, SmallTerminalSaysWhatItNeedsUntilEnlarged) {
-    Start("-u ZSS_KEYS", 80, 24);
+    Start({}, 80, 24);
     const std::initializer_list<std::string> notice = {
         "The player's screen needs a terminal of 80 columns and 50 rows;", "this one has 80 columns and 24 rows.",
         "Enlarge the window (or make its font smaller) and the screen appears.",
@@ -137,7 +139,7 @@ TEST_F(ZtrplayTerminal, SmallTerminalSaysWhatItNeedsUntilEnlarged) {
 
 // Where no screen can be shown, one line on standard error says so; Esc still ends the music.
 TEST_F(ZtrplayTerminal, DumbTerminalGetsOneLineInsteadOfTheScreen) {
-    Start("-u ZSS_KEYS TERM=dumb", 160, 50);  // wide enough for the line not to wrap
+    Start({"TERM=dumb"}, 160, 50);  // wide enough for the line not to wrap
     ASSERT_TRUE(WaitFor("ztrplay: no full screen, as the terminal (TERM=dumb) cannot place its cursor; "
                         "the music plays, Esc stops it."));
     EXPECT_EQ(Screen().find("--[Global]"), std::string::npos);
@@ -161,7 +163,7 @@ std::vector<uint8_t> HeldSong() {
 // modified arrow does not step the order. The plain arrow does.
 TEST_F(ZtrplayTerminal, AltKeysAndModifiedArrowsDoNothing) {
     std::string held = WriteFile("ztrplay_tmux_held", HeldSong());
-    Start("-u ZSS_KEYS", 80, 50, held);
+    Start({}, 80, 50, held);
     ASSERT_TRUE(WaitFor({"--[Channels]", "Order-[00/01]"}));
     Keys("C-Right");
     Keys("M-x");
@@ -190,7 +192,7 @@ TEST_F(ZtrplayTerminal, NotesAboveKeyOffShowTheirNames) {
     high.At(1, 0) = XmCell{0, 0, 0, 0x0B, 1};  // stays on these notes
     song.Patterns.push_back(high);
     std::string path = WriteFile("ztrplay_tmux_high", XmWrite(song));
-    Start("-u ZSS_KEYS", 80, 50, path);
+    Start({}, 80, 50, path);
     const char* const names[] = {"C#8",  "D-8",  "D#8",  "E-8",  "F-8",  "F#8", "G-8", "G#8", "A-8", "A#8",
                                  "B-8",  "C-9",  "C#9",  "D-9",  "D#9",  "E-9", "F-9", "F#9", "G-9", "G#9",
                                  "A-9",  "A#9",  "B-9",  "C-10", "C#10", "D-10", "D#10", "E-10", "F-10", "F#10"};

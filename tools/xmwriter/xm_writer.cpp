@@ -225,6 +225,20 @@ static void WriteSampleData(Out& out, const std::vector<std::vector<uint8_t>>& d
     }
 }
 
+XmSample XmSquareLoop(uint32_t points, uint32_t period, int32_t amplitude) {
+    XmSample sample;
+    for (uint32_t i = 0; i < points; ++i) sample.Values.push_back(i % period < period / 2 ? amplitude : -amplitude);
+    sample.Loop = XmLoop::Forward;
+    sample.LoopLength = points;
+    return sample;
+}
+
+XmInstrument XmSquareInstrument(uint32_t points, uint32_t period, int32_t amplitude) {
+    XmInstrument instrument;
+    instrument.Samples.push_back(XmSquareLoop(points, period, amplitude));
+    return instrument;
+}
+
 XmPattern XmEmptyPattern(uint16_t rows, uint16_t channels) {
     XmPattern p;
     p.Rows = rows;

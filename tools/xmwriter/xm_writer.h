@@ -171,6 +171,13 @@ constexpr uint8_t XM_SMP_ADPCM = 0xAD;
 // True for the versions whose instruments come before the patterns.
 inline bool XmInstrumentsFirst(uint16_t version) { return version < 0x0104; }
 
+// A sample that sounds for as long as its note is held: a square wave of `period` points
+// (`amplitude` for the first half, -`amplitude` for the second) over `points` 8-bit points,
+// looped forward as a whole.
+XmSample XmSquareLoop(uint32_t points, uint32_t period, int32_t amplitude);
+// An instrument of that one sample on every key.
+XmInstrument XmSquareInstrument(uint32_t points, uint32_t period, int32_t amplitude);
+
 // The file image of the song.
 std::vector<uint8_t> XmWrite(const XmSong& song, XmLayout* layout = nullptr);
 
