@@ -238,10 +238,7 @@ TEST_P(Ft2Rules, UnderBothSettings) {
             seen.push_back(c.Read(*this));
         }
         EXPECT_EQ(seen, expected);
-        ASSERT_TRUE(ZSS_StopModulePlay());
-        ASSERT_TRUE(ZSS_DoneModulePlay());
-        ASSERT_TRUE(ZSS_FreeModule(Module));
-        Module = nullptr;
+        EndPlay();
     }
 }
 

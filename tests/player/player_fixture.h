@@ -77,11 +77,7 @@ public:
     }
 
     // Stops and frees what Play() started, so that a table of cases can play the next one.
-    void EndPlay() {
-        ASSERT_TRUE(ZSS_StopModulePlay());
-        ASSERT_TRUE(ZSS_DoneModulePlay());
-        ASSERT_TRUE(ZSS_FreeModule(Module));
-    }
+    void EndPlay() { ASSERT_TRUE(EndModulePlay(Module)); }
 
     bool Load(const XmSong& song) {
         std::vector<uint8_t> image = XmWrite(song);

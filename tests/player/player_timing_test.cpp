@@ -39,9 +39,7 @@ TEST_F(PlayerTiming, RemainderCarriesBetweenCalls) {
         }
         // The voices are brought up to date once per call, tick or no tick.
         EXPECT_EQ(Device->UpdateCount - updates, 40u);
-        ASSERT_TRUE(ZSS_StopModulePlay());
-        ASSERT_TRUE(ZSS_DoneModulePlay());
-        ASSERT_TRUE(ZSS_FreeModule(Module));
+        EndPlay();
     }
 }
 
@@ -126,9 +124,7 @@ TEST_F(PlayerTiming, OddSongBoundsStayInsideTheSong) {
         ZSS_SetOrderPosition(40);
         Walk(*this, 1);
         EXPECT_EQ(State().Order, c.SongLength == 0 ? 0 : 1);
-        ASSERT_TRUE(ZSS_StopModulePlay());
-        ASSERT_TRUE(ZSS_DoneModulePlay());
-        ASSERT_TRUE(ZSS_FreeModule(Module));
+        EndPlay();
     }
 }
 
@@ -158,9 +154,7 @@ TEST_F(PlayerTiming, PatternBreakStartsTheNextOrderAtItsRow) {
         Play(song);
         auto seen = Walk(*this, 3);
         EXPECT_EQ(seen[2], std::make_pair(1, row));
-        ASSERT_TRUE(ZSS_StopModulePlay());
-        ASSERT_TRUE(ZSS_DoneModulePlay());
-        ASSERT_TRUE(ZSS_FreeModule(Module));
+        EndPlay();
     }
 }
 

@@ -46,9 +46,7 @@ TEST_F(StoredForms, EverySampleOfALargeInstrumentPlaysThroughTheKeyMap) {
             EXPECT_EQ(Channel(0).Volume, k * 2);  // the sample's own default volume
             EXPECT_EQ(static_cast<int8_t>(Voice(0).Sample->Data[0]), static_cast<int8_t>(4 * (k + 1) % 128));
         }
-        ZSS_StopModulePlay();
-        ZSS_DoneModulePlay();
-        ZSS_FreeModule(Module);
+        EndPlay();
     }
 }
 
@@ -94,9 +92,7 @@ TEST_F(StoredForms, OlderVersionsAndAdpcmPlayLikeThePlainSong) {
             }
             ticks.push_back(t);
         }
-        ZSS_StopModulePlay();
-        ZSS_DoneModulePlay();
-        ZSS_FreeModule(Module);
+        EndPlay();
         return ticks;
     };
     std::vector<HeardTick> plain = hear(TwinSong(0x0104, false));
