@@ -80,6 +80,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // scale of 0..256 (rounded down twice) and then to 0..64, instead of rounding at every factor.
     // FT2's replayer; raylib_spy_versus_spy (volume 16, envelope 6, G38: 1 as in libxmp, not 0).
     ZSS_FT2_VOLUME_PRODUCT = 1u << 18,
+    // A multi-retrigger (Rxy) starts the sample again also after a sample without loop has run
+    // out. milkytracker_theday (R09 on order 17 row 54, with libxmp and libopenmpt).
+    ZSS_FT2_RETRIG_AFTER_END = 1u << 19,
 };
 
 // Every rule at once: FT2's rules.

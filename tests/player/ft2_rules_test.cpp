@@ -32,6 +32,14 @@ static int VoiceInstrument(PlayerTest& t) {
     return 0;
 }
 
+// Whether the voice sounds after the tick; then its sample runs out, as a short one would.
+static int SoundsThenRunsOut(PlayerTest&) {
+    ZSS_Voice& v = ZSS_VoiceTable[0];
+    int sounds = (v.Flags & ZSS_VF_ACTIVE) ? 1 : 0;
+    ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+    return sounds;
+}
+
 static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
 static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
@@ -237,6 +245,9 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"VOLUME_PRODUCT", "the final volume rounded once, not at every factor", song, Heard, {0, 0},
                          {1, 1}});
     }
+    cases.push_back({"RETRIG_AFTER_END", "R02 starts a sample that ran out again",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x02}}}, 4), SoundsThenRunsOut,
+                     {1, 0, 0, 0}, {1, 0, 1, 0}});
     return cases;
 }
 
