@@ -15,6 +15,19 @@ struct EnvelopeWalk {
 };
 }  // namespace
 
+// The value `t` ticks into a segment of `d` ticks from y0 to y1. FT2 steps by the segment's slope in
+// 256ths, rounded towards zero once per segment, and shows the whole part of the sum, so a falling
+// segment shows one less than the exact walk wherever that has a fraction (FT2's recording in
+// openmpt-test_Porta-Pickup: 64, 51, 38, 25, 12, 0 for 64 to 0 over five ticks).
+static int64_t EnvelopeSegmentValue(int32_t y0, int32_t y1, uint32_t t, int32_t d) {
+    // 64 bits: damaged files may carry 16-bit values, whose product with a tick overflows 32.
+    if (ZSS_Follows(ZSS_FT2_ENVELOPE_ROUNDING)) {
+        int64_t step = static_cast<int64_t>(y1 - y0) * 256 / d;
+        return (static_cast<int64_t>(y0) * 256 + static_cast<int64_t>(t) * step) >> 8;
+    }
+    return y0 + static_cast<int64_t>(t) * (y1 - y0) / d;
+}
+
 // Advances one envelope by one tick and leaves its value in walk.Value; false when it has none.
 // Files are normalised on loading, but the record may come from anywhere: an envelope without
 // points counts as off, a loop start past the points is never jumped to, and a segment of length 0
@@ -52,9 +65,7 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
             continue;
         }
         walk.Point = static_cast<uint8_t>(p);
-        // 64 bits: damaged files may carry 16-bit values, whose product with a tick overflows 32.
-        int64_t slope = static_cast<int64_t>(t) * (y1 - y0);
-        walk.Value = static_cast<uint8_t>(d == 0 ? y0 : y0 + slope / d);
+        walk.Value = static_cast<uint8_t>(d == 0 ? y0 : EnvelopeSegmentValue(y0, y1, t, d));
         if (holds) return true;
         if (++t >= static_cast<uint32_t>(d)) {
             t = 0;

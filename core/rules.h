@@ -71,6 +71,18 @@ enum ZSS_Ft2Rule : uint32_t {
     // and the main effect's tone portamentos both slide at Fx's speed. FT2's replayer;
     // libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta.
     ZSS_FT2_VOLUME_PORTA_SPEED = 1u << 16,
+    // Envelope values as FT2 walks them: a segment's slope in 256ths, rounded towards zero, added
+    // each tick, and the whole part shown; a falling segment shows one less wherever the exact
+    // value has a fraction. FT2's recording in openmpt-test_Porta-Pickup (64 to 0 over five ticks:
+    // 64, 51, 38, 25, 12, 0; libxmp and the system's walk 52, 39, 26, 13).
+    ZSS_FT2_ENVELOPE_ROUNDING = 1u << 17,
+    // The final volume as FT2's one product of envelope, volume, fade-out and global volume, on its
+    // scale of 0..256 (rounded down twice) and then to 0..64, instead of rounding at every factor.
+    // FT2's replayer; raylib_spy_versus_spy (volume 16, envelope 6, G38: 1 as in libxmp, not 0).
+    ZSS_FT2_VOLUME_PRODUCT = 1u << 18,
+    // A multi-retrigger (Rxy) starts the sample again also after a sample without loop has run
+    // out. milkytracker_theday (R09 on order 17 row 54, with libxmp and libopenmpt).
+    ZSS_FT2_RETRIG_AFTER_END = 1u << 19,
 };
 
 // Every rule at once: FT2's rules.

@@ -69,6 +69,8 @@ void ZSS_ResetVoiceEnvelopes(uint32_t voice);
 bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
+// Starts the voice's sample again from its start, also after the sample has run out.
+void ZSS_RestartVoiceSample(uint32_t voice);
 void ZSS_UpdateEnvelopes();
 // Moves the voice's envelopes to a tick position (effect Lxx); in envelopes.cpp.
 void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position);

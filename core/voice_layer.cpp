@@ -177,6 +177,13 @@ void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset) {
     ZSS_SetVoiceFlags(*v, ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME);
 }
 
+void ZSS_RestartVoiceSample(uint32_t voice) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr || v->Sample == nullptr) return;
+    v->StartOffset = 0;
+    ZSS_SetVoiceFlags(*v, ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_VOLUME);
+}
+
 void ZSS_ClearVoices() {
     if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
 }

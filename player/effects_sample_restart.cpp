@@ -73,7 +73,12 @@ static void MultiRetrigStep() {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
         ZSS_SetVoicePanning(c, ch.Panning);
     }
-    ZSS_SetVoiceSampleOffset(c, 0);
+    // FT2 starts the sample again even after it ran out (milkytracker_theday, R09 on order 17 row
+    // 54: libxmp and libopenmpt sound on where the sample had ended).
+    if (ZSS_Follows(ZSS_FT2_RETRIG_AFTER_END))
+        ZSS_RestartVoiceSample(c);
+    else
+        ZSS_SetVoiceSampleOffset(c, 0);
 }
 
 // A note on the row has just started the sample, so the count starts there; without one the

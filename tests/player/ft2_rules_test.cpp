@@ -32,6 +32,14 @@ static int VoiceInstrument(PlayerTest& t) {
     return 0;
 }
 
+// Whether the voice sounds after the tick; then its sample runs out, as a short one would.
+static int SoundsThenRunsOut(PlayerTest&) {
+    ZSS_Voice& v = ZSS_VoiceTable[0];
+    int sounds = (v.Flags & ZSS_VF_ACTIVE) ? 1 : 0;
+    ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
+    return sounds;
+}
+
 static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
 static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
@@ -221,6 +229,25 @@ static std::vector<RuleCase> Cases() {
                               3),
                      [](PlayerTest& t) { return int(t.Channel(0).Period); }, {4608, 4608, 4608, 4608, 4600, 4592},
                      {4608, 4608, 4608, 4608, 4480, 4480}});
+    {
+        XmSong song = FallingSong({{0, 0, {note::C4, 1}}});
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {5, 0}};
+        cases.push_back({"ENVELOPE_ROUNDING", "64 to 0 over five ticks on FT2's steps of 256ths", song, EnvelopeVolume,
+                         {64, 52, 39, 26, 13, 0}, {64, 51, 38, 25, 12, 0}});
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 0}, {3, 64}};
+        cases.push_back({"ENVELOPE_ROUNDING", "a rising segment rounds alike under both", song, EnvelopeVolume,
+                         {0, 21, 42, 64}, {0, 21, 42, 64}});
+    }
+    {
+        // Volume 16 on an envelope held at 6, under G38: 16 x 6/64 x 56/64 is 1.31.
+        XmSong song = FallingSong({{0, 0, {note::C4, 1, vol::Volume(16), fx::GlobalVolume, 0x38}}});
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 6}, {8, 6}};
+        cases.push_back({"VOLUME_PRODUCT", "the final volume rounded once, not at every factor", song, Heard, {0, 0},
+                         {1, 1}});
+    }
+    cases.push_back({"RETRIG_AFTER_END", "R02 starts a sample that ran out again",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x02}}}, 4), SoundsThenRunsOut,
+                     {1, 0, 0, 0}, {1, 0, 1, 0}});
     return cases;
 }
 
