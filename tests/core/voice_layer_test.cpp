@@ -114,7 +114,7 @@ TEST_F(VoiceTest, VolumesAreClampedNotRefused) {
 }
 
 TEST_F(VoiceTest, PanningIsStoredUnchanged) {
-    for (uint8_t pan : {0, 128, 255}) {
+    for (uint8_t pan : {uint8_t{0}, uint8_t{128}, uint8_t{255}}) {
         ZSS_SetVoicePanning(3, pan);
         EXPECT_EQ(ZSS_GetVoicePanning(3), pan);
     }

@@ -125,7 +125,7 @@ TEST_F(NoSoundTest, ASampleWithoutLoopEndsAfterItsLengthOverItsRate) {
         // Each block stands for 1/50 s and the voice ends inside its last one; a step rounded
         // down to 1/65536 point may need one block more.
         EXPECT_NEAR(Watch.Blocks / 50.0, expected, 0.025) << c.Points;
-        EXPECT_NEAR((Watch.EndNs - Watch.FirstCallNs) / 1e9 + 0.02, expected, 0.025) << c.Points;
+        EXPECT_NEAR(static_cast<double>(Watch.EndNs - Watch.FirstCallNs) / 1e9 + 0.02, expected, 0.025) << c.Points;
         std::free(ZSS_VoiceTable);
         ZSS_VoiceTable = nullptr;
         ZSS_ActiveVoices = 0;

@@ -83,7 +83,7 @@ TEST_P(OpenFails, FromAFileAndFromMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, OpenFails, testing::ValuesIn(OpenFailures),
-                         [](const testing::TestParamInfo<OpenFailure>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<OpenFailure>& test) { return test.param.Name; });
 
 TEST_F(LibraryApiTest, FilesThatCannotBeReadAreFileErrors) {
     struct Case {

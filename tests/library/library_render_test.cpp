@@ -62,7 +62,7 @@ TEST_P(StreamEqualsZssrender, OnAFixtureAndOnTheDemo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, StreamEqualsZssrender, testing::ValuesIn(StreamCases),
-                         [](const testing::TestParamInfo<StreamCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<StreamCase>& test) { return test.param.Name; });
 
 // Not looping, the song ends with fewer frames, then none; looping from there goes on with the
 // very frames a looping song gives.

@@ -19,7 +19,7 @@ const machine::PortChip LatchChip = {LatchIn, LatchOut, nullptr, nullptr};
 }  // namespace
 
 TEST(PortBus, UnclaimedPortsReadAllOnesAndIgnoreWrites) {
-    for (uint16_t port : {0x000, 0x220, 0x388, 0xFFFF}) {
+    for (uint16_t port : std::initializer_list<uint16_t>{0x000, 0x220, 0x388, 0xFFFF}) {
         machine::Out8(port, 0x12);
         machine::Out16(port, 0x3456);
         EXPECT_EQ(machine::In8(port), 0xFF) << port;

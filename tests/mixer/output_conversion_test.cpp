@@ -46,7 +46,7 @@ TEST_F(MixerTest, NoVoicesGiveOneBlockOfSilence) {
         {kUnsigned8, 5, 0x80}, {kUnsigned8 | ZSS_CAP_STEREO, 10, 0x80},
     };
     for (const Case& c : cases) {
-        for (uint16_t voices : {0, 32}) {
+        for (uint16_t voices : std::initializer_list<uint16_t>{0, 32}) {
             SCOPED_TRACE(testing::Message() << c.format << "/" << voices);
             Start(44100, 5, c.format);
             ZSS_ActiveVoices = voices;  // 32 zero-filled voices play nothing either

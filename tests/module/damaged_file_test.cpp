@@ -140,7 +140,7 @@ TEST_F(DamagedFile, HugeClaimsInASmallFile) {
     image.resize(1024);
     Try(image);
     EXPECT_EQ(Module, nullptr);
-    for (uint16_t count : {256, 65535}) {
+    for (uint16_t count : std::initializer_list<uint16_t>{256, 65535}) {
         XmLayout layout;
         image = XmWrite(song, &layout);
         XmPut16(image, layout.InstrumentHeaders[0] + XM_INS_SAMPLE_COUNT, count);

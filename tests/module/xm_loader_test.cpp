@@ -342,7 +342,7 @@ TEST_F(XmLoader, OlderFormatVersionsLoadAsTheSameSongIn0104) {
     std::vector<uint8_t> newest = XmWrite(EveryFormSong(0x0104));
     ASSERT_TRUE(ZSS_LoadModuleFromMemory(newest.data(), newest.size(), reference));
     EXPECT_EQ(reference->Patterns[3]->RowCount, 256);
-    for (uint16_t version : {0x0102, 0x0103, 0x0101, 0x0105, 0xFFFF}) {
+    for (uint16_t version : std::initializer_list<uint16_t>{0x0102, 0x0103, 0x0101, 0x0105, 0xFFFF}) {
         SCOPED_TRACE(testing::Message() << "version " << std::hex << version);
         XmLayout layout;
         std::vector<uint8_t> image = XmWrite(EveryFormSong(version), &layout);

@@ -270,8 +270,8 @@ TEST_P(Ft2Rules, UnderBothSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, Ft2Rules, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<RuleCase>& info) {
-                             return std::string(info.param.Rule) + "_" + std::to_string(info.index);
+                         [](const testing::TestParamInfo<RuleCase>& test) {
+                             return std::string(test.param.Rule) + "_" + std::to_string(test.index);
                          });
 
 TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {

@@ -114,6 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Cards, BlasterProgramTest,
                          ::testing::Values(CardRun{"sb16", 45454, 2, SF_FORMAT_PCM_16, 1824, ""},
                                            CardRun{"sbpro", 21739, 2, SF_FORMAT_PCM_U8, 872, "--8bit"},
                                            CardRun{"sb20", 21739, 1, SF_FORMAT_PCM_U8, 872, "--8bit --mono"}),
-                         [](const auto& info) { return std::string(info.param.Hardware); });
+                         [](const auto& test) { return std::string(test.param.Hardware); });
 
 }  // namespace

@@ -99,7 +99,7 @@ std::vector<Note> Notes(const Pcm& pcm) {
             squares += double(pcm.Mono[i]) * pcm.Mono[i];
         }
         const double points = double(to - from);
-        notes.push_back({1000.0 * start / pcm.Rate, crossings / 2.0 * pcm.Rate / points,
+        notes.push_back({1000.0 * static_cast<double>(start) / pcm.Rate, crossings / 2.0 * pcm.Rate / points,
                          std::sqrt(squares / points) / 32768});
     };
     for (size_t w = 0; w + window <= pcm.Mono.size(); w += window) {

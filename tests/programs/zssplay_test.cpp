@@ -97,7 +97,7 @@ TEST_P(ZssplayTest, PlaysTheDemoInRealTimeUntilAPipedKey) {
 TEST_P(ZssplayTest, MissingFileFails) { Expect(Scenario::MissingFile, {"/nonexistent/zssplay/none.xm"}); }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ZssplayTest, ::testing::Values(Build::Dos, Build::Os2),
-                         [](const auto& info) { return info.param == Build::Dos ? "Dos" : "Os2"; });
+                         [](const auto& test) { return test.param == Build::Dos ? "Dos" : "Os2"; });
 
 // The Gravis card runs the periodic routine on its timer, against the program's thread reading a
 // key from a pipe (under ThreadSanitizer, any race between them makes the run fail).

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{"Mono8000", "--mono --rate 8000 --seconds 4", 32000, 0x0a70175cbd30cbc2ull},
                     IdentityCase{"Rate65535", "--rate 65535", 373685, 0xaf0b24fa2fe17c5cull},
                     IdentityCase{"Rate1000", "--rate 1000 --seconds 30", 30000, 0x26d68d6e783b2b79ull}),
-    [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<IdentityCase>& test) { return test.param.Name; });
 
 // The trace shows each tick's voices as they stand after the tick's block: the same lines too.
 TEST(RenderIdentityTrace, TraceKeepsItsHash) {

@@ -109,7 +109,7 @@ TEST_P(RenderSongEnd, StopsWhenARowComesRoundAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RenderSongEnd, testing::ValuesIn(EndCases()),
-                         [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<EndCase>& test) { return test.param.Name; });
 
 // One line per tick, counted from 0, with the row being played and each channel's note, base
 // period and final volume and panning.
@@ -181,4 +181,4 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"Stereo16000s", "--seconds 16000 --rate 65535", "RIFF", SF_FORMAT_WAV},
                     LengthCase{"Mono17000s", "--seconds 17000 --rate 65535 --mono", "RIFF", SF_FORMAT_WAV},
                     LengthCase{"ADayAt12500Hz", "--seconds 86400 --rate 12500", "RF64", SF_FORMAT_RF64}),
-    [](const testing::TestParamInfo<LengthCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<LengthCase>& test) { return test.param.Name; });

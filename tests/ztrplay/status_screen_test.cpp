@@ -134,8 +134,9 @@ TEST_F(StatusScreen, NotesAboveKeyOffFollowTheRule) {
         State.Channels[0].Note = static_cast<uint8_t>(note);
         Sounding(0, 64, 0);
         DrawScreen();
-        EXPECT_EQ(ScreenText(14, 1, 6 + name.size()), "[ 0][" + name + "]");
-        EXPECT_EQ(ScreenText(14, 6 + name.size(), 11 + name.size()), "][----");
+        const int width = static_cast<int>(name.size());
+        EXPECT_EQ(ScreenText(14, 1, 6 + width), "[ 0][" + name + "]");
+        EXPECT_EQ(ScreenText(14, 6 + width, 11 + width), "][----");
         EXPECT_EQ(ScreenText(14, 57, 80), "[Lead" + Blank(18) + "]");
         EXPECT_EQ(ScreenText(15, 1, 4), "[ 1]");
     }

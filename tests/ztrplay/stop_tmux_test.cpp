@@ -154,6 +154,6 @@ TEST_P(StopAndContinue, CtrlZStopsAndFgBringsScreenAndKeysBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, StopAndContinue, ::testing::ValuesIn(StopCases),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<StopCase>& test) { return test.param.Name; });
 
 }  // namespace

@@ -135,6 +135,6 @@ TEST_P(Ztrplay, NoScreenIsSaidOnceOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, Ztrplay,
                          ::testing::Values(Build{ZTRPLAY_DOS, "DOS-GO32V2"}, Build{ZTRPLAY_OS2, "OS/2-EMX"}),
-                         [](const auto& info) { return std::string(info.param.Program) == ZTRPLAY_DOS ? "Dos" : "Os2"; });
+                         [](const auto& test) { return std::string(test.param.Program) == ZTRPLAY_DOS ? "Dos" : "Os2"; });
 
 }  // namespace
