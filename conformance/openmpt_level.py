@@ -80,20 +80,25 @@ def main(argv):
     peer = subprocess.run([xmp, path, "600"], capture_output=True, text=True).stdout.splitlines()
     ticks = [(int(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(5).split("|")[1 + channel].split(",")[2]))
              for m in re.finditer(r"^tick=\d+ ord=(\d+) pat=\d+ row=(\d+) speed=\d+ bpm=(\d+)(.*?)(\|.*)$", trace, re.M)]
-    spans, at = [], 0.0
+    # Ours lasts 2.5 x rate / bpm frames a tick, libopenmpt's the whole frames of it (its classic
+    # tempo mode): each render is read over its own ticks, or the two drift apart by up to 0.6 of a
+    # frame a tick.
+    spans, its_spans, at, its_at = [], [], 0.0, 0
     for _, _, bpm, _ in ticks:
-        length = 2.5 * rate / bpm
+        length, its_length = 2.5 * rate / bpm, rate * 5 // (2 * bpm)
         spans.append((int(at + 3 * length / 4), int(at + length)))
+        its_spans.append((its_at + 3 * its_length // 4, its_at + its_length))
         at += length
+        its_at += its_length
     median = lambda xs: sorted(xs)[len(xs) // 2] if xs else 1.0
     unit = median([rms(ours, a, b) / v for (a, b), (_, _, _, v) in zip(spans, ticks) if v > 0 and rms(ours, a, b) > 0])
-    gain = median([rms(theirs, a, b) / rms(ours, a, b) for (a, b), (_, _, _, v) in zip(spans, ticks)
-                   if v > 0 and rms(ours, a, b) > 0 and rms(theirs, a, b) > 0])
+    gain = median([rms(theirs, *t) / rms(ours, a, b) for (a, b), t, (_, _, _, v) in zip(spans, its_spans, ticks)
+                   if v > 0 and rms(ours, a, b) > 0 and rms(theirs, *t) > 0])
     print("tick  ord row   ours  libxmp  openmpt")
     for t in range(first, min(first + count, len(ticks))):
         order, row, _, volume = ticks[t]
         a, b = spans[t]
-        mine, its = rms(ours, a, b), rms(theirs, a, b) / gain
+        mine, its = rms(ours, a, b), rms(theirs, *its_spans[t]) / gain
         level = volume * its / mine if volume > 0 and mine > 0 else its / unit
         xmp_volume = peer[t].split("|")[1 + channel].split(",")[2] if t < len(peer) else "-"
         print(f"{t:4d}  {order:3d} {row:3d}  {volume:5d}  {xmp_volume:>6}  {level:7.1f}")

@@ -83,6 +83,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // A multi-retrigger (Rxy) starts the sample again also after a sample without loop has run
     // out. milkytracker_theday (R09 on order 17 row 54, with libxmp and libopenmpt).
     ZSS_FT2_RETRIG_AFTER_END = 1u << 19,
+    // Rxy's count on a row's first tick: a note leaves it running and counts the tick without a
+    // restart, an instrument number (not with a key off) sets it back, and only a set volume of 1
+    // to 64 keeps the tick from counting. openmpt-test_RetrigTick0 (FT2's recording: restarts on
+    // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
+    ZSS_FT2_RETRIG_COUNT = 1u << 20,
 };
 
 // Every rule at once: FT2's rules.

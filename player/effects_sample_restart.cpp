@@ -81,6 +81,20 @@ static void MultiRetrigStep() {
         ZSS_SetVoiceSampleOffset(c, 0);
 }
 
+// FT2 keeps counting through a note, which restarts nothing on its own tick; an instrument number
+// sets the count back, and a set volume of 0 or a volume-column command still lets the tick count.
+// openmpt-test_RetrigTick0 (FT2's recording); ft2_rules_test RETRIG_COUNT.
+static void Ft2MultiRetrigFirst(ZSS_PlayerChannel& ch) {
+    uint16_t cellNote = PlayerState->CellNote;
+    bool startsNote = cellNote != note::None && cellNote <= note::B7;
+    if (PlayerState->CellInstrument != 0 && cellNote <= note::B7) ch.RetrigCount = 0;
+    if (ch.RowVolume > vol::SetVolumeFirst && vol::SetsVolume(ch.RowVolume)) return;
+    if (!startsNote)
+        MultiRetrigStep();
+    else if (ch.RetrigCount < ch.RetrigSpeed)
+        ++ch.RetrigCount;
+}
+
 // A note on the row has just started the sample, so the count starts there; without one the
 // first tick counts like the others, but only when the volume column is empty (FT2 skips it then:
 // FT2's replayer; the player test MultiRetriggerAgainstTheVolumeColumn).
@@ -88,7 +102,9 @@ void ZSS_MultiRetrigFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.RetrigVolume = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.RetrigSpeed = static_cast<uint8_t>(param & 0x0F);
-    if (PlayerState->CellNote != 0)
+    if (ZSS_Follows(ZSS_FT2_RETRIG_COUNT))
+        Ft2MultiRetrigFirst(ch);
+    else if (PlayerState->CellNote != 0)
         ch.RetrigCount = 0;
     else if (ch.RowVolume == vol::Empty)
         MultiRetrigStep();

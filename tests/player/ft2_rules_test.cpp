@@ -40,6 +40,8 @@ static int SoundsThenRunsOut(PlayerTest&) {
     return sounds;
 }
 
+// 1 on a tick where the voice's sample starts (again).
+static int Starts(PlayerTest& t) { return (t.Voice(0).Flags & ZSS_VF_START) ? 1 : 0; }
 static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
 static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
@@ -247,7 +249,30 @@ static std::vector<RuleCase> Cases() {
     }
     cases.push_back({"RETRIG_AFTER_END", "R02 starts a sample that ran out again",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x02}}}, 4), SoundsThenRunsOut,
-                     {1, 0, 0, 0}, {1, 0, 1, 0}});
+                     {1, 0, 0, 0}, {1, 1, 0, 1}});
+    {
+        // C-4 with instrument and R03 at speed 4, then row 1 as below: FT2 counts the note's tick.
+        const RowCell first = {0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x03}};
+        auto row1 = [&](XmCell cell) { return SongWith({first, {1, 0, cell}}, 4); };
+        cases.push_back({"RETRIG_COUNT", "a note with an instrument number counts its own tick",
+                         row1({note::None, 0, vol::Empty, fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 1, 0, 0}});
+        cases.push_back({"RETRIG_COUNT", "a note without instrument number leaves the count running",
+                         row1({note::C4, 0, vol::Empty, fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 1, 0, 0, 1}, {1, 0, 1, 0, 1, 1, 0, 0}});
+        cases.push_back({"RETRIG_COUNT", "a volume-column panning lets the first tick count",
+                         row1({note::None, 0, vol::Byte(vol::SetPanning, 4), fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 1, 0, 0}});
+        cases.push_back({"RETRIG_COUNT", "a set volume keeps the first tick from counting",
+                         row1({note::None, 0, vol::Volume(32), fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1, 0}});
+        cases.push_back({"RETRIG_COUNT", "an instrument number with a key off sets nothing back",
+                         row1({note::KeyOff, 1, vol::Empty, fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 1, 0, 0}});
+        cases.push_back({"RETRIG_COUNT", "an instrument number alone sets the count back",
+                         row1({note::None, 1, vol::Empty, fx::MultiRetrig, 0x00}), Starts,
+                         {1, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 0, 1, 0}});
+    }
     return cases;
 }
 
