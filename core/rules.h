@@ -88,6 +88,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // to 64 keeps the tick from counting. openmpt-test_RetrigTick0 (FT2's recording: restarts on
     // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
     ZSS_FT2_RETRIG_COUNT = 1u << 20,
+    // On the render device each tick is a whole number of frames, rate * 5 / (2 * BPM) with the
+    // fraction dropped, as FT2's mixer counts them, instead of the 1 ms grid. libopenmpt alike
+    // (765 frames a tick at 144 BPM and 44.1 kHz: its ticks on milkytracker_theday).
+    ZSS_FT2_TICK_FRAMES = 1u << 23,
 };
 
 // Every rule at once: FT2's rules.

@@ -1,7 +1,9 @@
 #include "render/render_device.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/rules.h"
 #include "mixer/mixer.h"
 #include "mixer/stereo_turn.h"
 #include "platform/console/console.h"
@@ -24,6 +26,7 @@ struct RenderOutput {
     uint32_t NextStep;    // TickStep of the next call
     uint32_t MixedFrames; // of the block the last call mixed, not yet kept
     uint32_t KeptBytes;
+    uint32_t TickFramesLeft;  // under FT2's tick length: frames of the current tick not yet mixed
     alignas(64) uint8_t Buffer[BufferBytes];
 };
 
@@ -35,6 +38,7 @@ static bool RenderStart(ZSS_PeriodicRoutine) {
     Output.Clock.Remainder = 0;
     Output.MixedFrames = 0;
     Output.KeptBytes = 0;
+    Output.TickFramesLeft = 0;
     // The first call covers one base block, as any call that ticks the player starts one.
     Output.NextStep = RenderClockStep(Output.Clock, 1);
     RenderNextStep();
@@ -54,11 +58,42 @@ static bool RenderStop(ZSS_PeriodicRoutine) {
     return true;
 }
 
+// Besides the output address between blocks, the device sets the mixer's block length, within
+// the buffer the mixer was set up with.
+static void MixBlock(uint32_t frames) {
+    uint8_t* at = Output.Buffer + Output.KeptBytes;
+    ZSS_MixerState->BlockFrames = frames;
+    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(at);
+    ZSS_MixUpdateVoices();
+    // The mixer puts the right channel first; the files want the left one first.
+    if (Output.Stereo) ZSS_AudioTurnStereo(at, frames, Output.Bits);
+    Output.MixedFrames = frames;
+}
+
+// FT2's tick length: each call mixes the rest of a tick, at most a full block, and asks for the
+// next tick exactly when the tick's frames are all mixed. The tick the call has just played sets
+// the length from the BPM it left.
+static uint32_t Ft2TickBlock() {
+    if (Output.TickFramesLeft == 0) {
+        const uint64_t frames = uint64_t{Output.Clock.Rate} * 5 / (2u * PlayerState->Bpm);
+        Output.TickFramesLeft = frames == 0 ? 1 : static_cast<uint32_t>(frames);
+    }
+    const uint32_t most = Output.Clock.BaseFrames * Output.MaxBlocks;
+    const uint32_t frames = std::min(Output.TickFramesLeft, most);
+    Output.TickFramesLeft -= frames;
+    Output.NextStep = Output.TickFramesLeft == 0 ? PlayerState->TickPeriod : 0;
+    return frames;
+}
+
 // The block's length is chosen here, after the call's ticks, when the tick period that the
-// song now runs at is known. Besides the output address between blocks, the device sets the
-// mixer's block length, within the buffer the mixer was set up with.
+// song now runs at is known.
 static void RenderUpdateVoices() {
     if (!ZSS_MixerReady) return;
+    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && PlayerState != nullptr && PlayerState->Bpm != 0 &&
+        PlayerState->TickPeriod != 0) {
+        MixBlock(Ft2TickBlock());
+        return;
+    }
     uint32_t blocks = 1;
     if (Output.MaxBlocks > 1 && PlayerState != nullptr) {
         RenderPlan plan =
@@ -68,14 +103,7 @@ static void RenderUpdateVoices() {
     } else {
         Output.NextStep = RenderClockStep(Output.Clock, 1);
     }
-    const uint32_t frames = blocks * Output.Clock.BaseFrames;
-    uint8_t* at = Output.Buffer + Output.KeptBytes;
-    ZSS_MixerState->BlockFrames = frames;
-    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(at);
-    ZSS_MixUpdateVoices();
-    // The mixer puts the right channel first; the files want the left one first.
-    if (Output.Stereo) ZSS_AudioTurnStereo(at, frames, Output.Bits);
-    Output.MixedFrames = frames;
+    MixBlock(blocks * Output.Clock.BaseFrames);
 }
 
 static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTrue,

@@ -209,7 +209,8 @@ TEST_F(LibraryApiTest, TheRulesAreTheSystemsUnlessFt2sAreChosen) {
     ASSERT_FALSE(system.empty());
     EXPECT_TRUE(Silent(system));
     EXPECT_FALSE(Silent(ft2));
-    EXPECT_EQ(ft2.size(), system.size());
+    // FT2's ticks are whole frames, so the song's length differs a little.
+    EXPECT_NE(ft2.size(), system.size());
     EXPECT_TRUE(byDefault == system);
     EXPECT_TRUE(system == ZssrenderRaw(path, ZssrenderArguments(output)));
     EXPECT_TRUE(ft2 == ZssrenderRaw(path, ZssrenderArguments(output) + " --rules=ft2"));
