@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/pattern_commands.h"
+
 enum class ZSS_Rules : uint8_t { System, Ft2 };
 
 enum ZSS_Ft2Rule : uint32_t {
@@ -88,6 +90,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // to 64 keeps the tick from counting. openmpt-test_RetrigTick0 (FT2's recording: restarts on
     // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
     ZSS_FT2_RETRIG_COUNT = 1u << 20,
+    // Notes 1..96 play, B-7 too; a note whose note - 1 + its sample's relative note falls outside
+    // 0..118 is ignored, leaving the cell its instrument number. openmpt-test_NoteLimit (FT2's
+    // recording leaves out F-7, F#7, G-7 with relative note +30 and C#0 with -2; libxmp alike).
+    ZSS_FT2_NOTE_RANGE = 1u << 21,
 };
 
 // Every rule at once: FT2's rules.
@@ -102,6 +108,9 @@ ZSS_Rules ZSS_GetPlayerRules();
 // Written only while no output runs, read by the periodic routine.
 extern uint32_t ZSS_ActiveRules;
 inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+
+// The highest note that starts: B-7 under ZSS_FT2_NOTE_RANGE, else A#7 (B-7 has no period).
+inline uint8_t ZSS_HighestStartedNote() { return ZSS_Follows(ZSS_FT2_NOTE_RANGE) ? note::B7 : note::As7; }
 
 // ZSS_FT2_OFFSET_PAST_LOOP_SILENT for a device: whether a start at `offset` of a looping sample
 // whose loop ends at `loopEnd` (both in points) leaves the voice silent.

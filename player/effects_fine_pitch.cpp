@@ -91,7 +91,7 @@ void ZSS_SetFinetuneFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     // The volume column's tone portamento holds the note back: the voice keeps the old one.
-    if (s->CellNote == note::None || s->CellNote > note::As7 || s->CellVolumeCommand == vol::TonePorta) return;
+    if (s->CellNote == note::None || s->CellNote > ZSS_HighestStartedNote() || s->CellVolumeCommand == vol::TonePorta) return;
     const ZSS_Sample* sample = ZSS_ChannelSample(s->CurrentChannel);
     uint32_t period = ZSS_VoiceNoteToPeriod(s->CurrentChannel, s->CellNote);
     if (sample == nullptr || period == 0) return;
