@@ -94,6 +94,9 @@ enum ZSS_Ft2Rule : uint32_t {
     // 0..118 is ignored, leaving the cell its instrument number. openmpt-test_NoteLimit (FT2's
     // recording leaves out F-7, F#7, G-7 with relative note +30 and C#0 with -2; libxmp alike).
     ZSS_FT2_NOTE_RANGE = 1u << 21,
+    // 1xx, 2xx, E1x, E2x, X1x and X2x keep the period within 1..31999, linear and Amiga alike.
+    // libxm-test_period-clamp (1FF from C-4 to the top, then 22D and E16, ends on C-3 X21's period).
+    ZSS_FT2_PERIOD_LIMITS = 1u << 22,
 };
 
 // Every rule at once: FT2's rules.

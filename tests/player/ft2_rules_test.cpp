@@ -316,6 +316,14 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"NOTE_RANGE", "an Amiga note out of range leaves the sounding note on",
                          transposed(30, {note::F7}, true), Heard, {48, 48, 48, 48}, {48, 48, 48, 48}});
     }
+    cases.push_back({"PERIOD_LIMITS", "1FF stops at period 1, E2F goes on from there",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
+                               {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
+                              6),
+                     VoicePeriod, {4608, 3588, 2568, 1548, 528, 0, 60}, {4608, 3588, 2568, 1548, 528, 1, 61}});
+    cases.push_back({"PERIOD_LIMITS", "2FF in Amiga periods stops at 31999",
+                     AmigaSong({{0, 0, {note::C0, 1, vol::Empty, fx::PortaDown, 0xFF}}}, 6), VoicePeriod,
+                     {7680, 8700, 9720, 10740, 11760, 12780}, {27392, 28412, 29432, 30452, 31472, 31999}});
     return cases;
 }
 
