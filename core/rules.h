@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/pattern_commands.h"
+
 enum class ZSS_Rules : uint8_t { System, Ft2 };
 
 enum ZSS_Ft2Rule : uint32_t {
@@ -88,6 +90,13 @@ enum ZSS_Ft2Rule : uint32_t {
     // to 64 keeps the tick from counting. openmpt-test_RetrigTick0 (FT2's recording: restarts on
     // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
     ZSS_FT2_RETRIG_COUNT = 1u << 20,
+    // Notes 1..96 play, B-7 too; a note whose note - 1 + its sample's relative note falls outside
+    // 0..118 is ignored, leaving the cell its instrument number. openmpt-test_NoteLimit (FT2's
+    // recording leaves out F-7, F#7, G-7 with relative note +30 and C#0 with -2; libxmp alike).
+    ZSS_FT2_NOTE_RANGE = 1u << 21,
+    // 1xx, 2xx, E1x, E2x, X1x and X2x keep the period within 1..31999, linear and Amiga alike.
+    // libxm-test_period-clamp (1FF from C-4 to the top, then 22D and E16, ends on C-3 X21's period).
+    ZSS_FT2_PERIOD_LIMITS = 1u << 22,
     // On the render device each tick is a whole number of frames, rate * 5 / (2 * BPM) with the
     // fraction dropped, as FT2's mixer counts them, instead of the 1 ms grid. libopenmpt alike
     // (765 frames a tick at 144 BPM and 44.1 kHz: its ticks on milkytracker_theday).
@@ -106,6 +115,9 @@ ZSS_Rules ZSS_GetPlayerRules();
 // Written only while no output runs, read by the periodic routine.
 extern uint32_t ZSS_ActiveRules;
 inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+
+// The highest note that starts: B-7 under ZSS_FT2_NOTE_RANGE, else A#7 (B-7 has no period).
+inline uint8_t ZSS_HighestStartedNote() { return ZSS_Follows(ZSS_FT2_NOTE_RANGE) ? note::B7 : note::As7; }
 
 // ZSS_FT2_OFFSET_PAST_LOOP_SILENT for a device: whether a start at `offset` of a looping sample
 // whose loop ends at `loopEnd` (both in points) leaves the voice silent.

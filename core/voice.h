@@ -67,6 +67,13 @@ void ZSS_SetVoicePanning(uint32_t voice, uint8_t panning);
 uint32_t ZSS_GetVoicePanning(uint32_t voice);
 void ZSS_ResetVoiceEnvelopes(uint32_t voice);
 bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
+// The sample instrument `instrument` (1-based) maps `note` to, or null.
+const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note);
+// The voice goes on with its sample under instrument `instrument`'s envelopes and fade-out.
+void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument);
+// ZSS_FT2_NOTE_RANGE: whether `note` - 1 plus the relative note of the sample that instrument
+// `instrument` maps it to lies in FT2's 0..118; true when there is no such sample to ask.
+bool ZSS_NoteInFt2Range(uint16_t instrument, uint16_t note);
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 // Starts the voice's sample again from its start, also after the sample has run out.

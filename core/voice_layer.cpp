@@ -29,8 +29,7 @@ void ZSS_SetVoicePeriod(uint32_t voice, uint16_t period) {
 }
 
 uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, int32_t finetune) {
-    // B-7, the format's highest note, has no period.
-    if (sample == nullptr || note > note::As7) return 0;
+    if (sample == nullptr || note > ZSS_HighestStartedNote()) return 0;
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         // FT2 starts no note outside its ten octaves (its Amiga table; ft2_rules_test AMIGA_PERIODS).
@@ -130,12 +129,31 @@ static ZSS_Instrument* PlayedInstrument(uint32_t number) {
     return m->Instruments[number - 1];
 }
 
+const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note) {
+    const ZSS_Instrument* ins = PlayedInstrument(instrument);
+    if (ins == nullptr || note == note::None || note > note::B7) return nullptr;
+    return ZSS_InstrumentSample(ins, ins->KeyMap[note - 1]);
+}
+
+bool ZSS_NoteInFt2Range(uint16_t instrument, uint16_t note) {
+    const ZSS_Sample* s = ZSS_NoteSample(instrument, note);
+    if (s == nullptr) return true;
+    int32_t n = static_cast<int32_t>(note) - 1 + s->RelativeNote;
+    return n >= 0 && n <= 118;
+}
+
+void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    ZSS_Instrument* ins = PlayedInstrument(instrument);
+    if (v != nullptr && ins != nullptr) ZSS_StoreShared(v->Instrument, ins);
+}
+
 bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     if (!OutputLive()) return false;
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
     // Note 0 is no note and would index the key map before its start.
-    if (v == nullptr || note == note::None || note > note::As7) return false;
+    if (v == nullptr || note == note::None || note > ZSS_HighestStartedNote()) return false;
     if (ins == nullptr) {
         // FT2 starts an empty instrument instead, which silences the voice (milkytracker_theday,
         // order 25 row 6; ft2_rules_test MISSING_INSTRUMENT_CUTS).

@@ -12,6 +12,9 @@ void ZSS_NoFirstTick(uint16_t param);
 void ZSS_NoOtherTicks();
 
 // Pitch: portamento, tone portamento, vibrato and their volume-slide combinations (effects_pitch.cpp)
+// A portamento's period `step` up in pitch or down, stopping at the ends of the period range.
+uint16_t ZSS_PeriodSlidUp(uint16_t period, uint32_t step);
+uint16_t ZSS_PeriodSlidDown(uint16_t period, uint32_t step);
 void ZSS_PortaUpFirst(uint16_t param);
 void ZSS_PortaUpTicks();
 void ZSS_PortaDownFirst(uint16_t param);

@@ -57,16 +57,14 @@ void ZSS_ArpeggioTicks() {
 static void SlideUp(uint8_t& memory, uint16_t param, uint32_t unit) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) memory = static_cast<uint8_t>(param);
-    uint32_t step = unit * memory;
-    ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
+    ch.Period = ZSS_PeriodSlidUp(ch.Period, unit * memory);
     ZSS_SetVoiceToPeriod(ch);
 }
 
 static void SlideDown(uint8_t& memory, uint16_t param, uint32_t unit) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) memory = static_cast<uint8_t>(param);
-    uint32_t period = ch.Period + unit * memory;
-    ch.Period = static_cast<uint16_t>(std::min<uint32_t>(period, 0xFFFF));
+    ch.Period = ZSS_PeriodSlidDown(ch.Period, unit * memory);
     ZSS_SetVoiceToPeriod(ch);
 }
 
@@ -91,7 +89,7 @@ void ZSS_SetFinetuneFirst(uint16_t param) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     // The volume column's tone portamento holds the note back: the voice keeps the old one.
-    if (s->CellNote == note::None || s->CellNote > note::As7 || s->CellVolumeCommand == vol::TonePorta) return;
+    if (s->CellNote == note::None || s->CellNote > ZSS_HighestStartedNote() || s->CellVolumeCommand == vol::TonePorta) return;
     const ZSS_Sample* sample = ZSS_ChannelSample(s->CurrentChannel);
     uint32_t period = ZSS_VoiceNoteToPeriod(s->CurrentChannel, s->CellNote);
     if (sample == nullptr || period == 0) return;

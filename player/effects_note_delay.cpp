@@ -31,6 +31,7 @@ static void NoteDelayStep() {
     if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
+    ZSS_DropNoteOutOfFt2Range();
     // FT2 plays the last note again when the row has none, restarts the envelopes whether the
     // row has an instrument number or not, and never slides to a delayed note. A delayed key off
     // so releases the note and at once holds it again (openmpt-test_OffDelay: FT2 plays on).

@@ -11,11 +11,25 @@ void ZSS_PortaUpFirst(uint16_t param) {
     if (param != 0) ZSS_CurrentChannelRecord().PortaUpSpeed = static_cast<uint8_t>(param);
 }
 
-// Slides stop at the ends of the period range rather than wrapping round to the other end.
+// Slides stop at the ends of the period range rather than wrapping round to the other end; FT2's
+// range is 1..31999 (libxm-test_period-clamp: 1FF, 22D and E16 land on the other channel's C-3
+// X21; ft2_rules_test PERIOD_LIMITS).
+constexpr uint32_t kFt2LowestPeriod = 1;
+constexpr uint32_t kFt2HighestPeriod = 31999;
+
+uint16_t ZSS_PeriodSlidUp(uint16_t period, uint32_t step) {
+    uint32_t lowest = ZSS_Follows(ZSS_FT2_PERIOD_LIMITS) ? kFt2LowestPeriod : 0;
+    return period > lowest + step ? static_cast<uint16_t>(period - step) : static_cast<uint16_t>(lowest);
+}
+
+uint16_t ZSS_PeriodSlidDown(uint16_t period, uint32_t step) {
+    uint32_t highest = ZSS_Follows(ZSS_FT2_PERIOD_LIMITS) ? kFt2HighestPeriod : 0xFFFF;
+    return static_cast<uint16_t>(std::min<uint32_t>(period + step, highest));
+}
+
 void ZSS_PortaUpTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint32_t step = 4u * ch.PortaUpSpeed;
-    ch.Period = ch.Period > step ? static_cast<uint16_t>(ch.Period - step) : 0;
+    ch.Period = ZSS_PeriodSlidUp(ch.Period, 4u * ch.PortaUpSpeed);
     ZSS_SetVoiceToPeriod(ch);
 }
 
@@ -25,8 +39,7 @@ void ZSS_PortaDownFirst(uint16_t param) {
 
 void ZSS_PortaDownTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint32_t period = ch.Period + 4u * ch.PortaDownSpeed;
-    ch.Period = static_cast<uint16_t>(std::min<uint32_t>(period, 0xFFFF));
+    ch.Period = ZSS_PeriodSlidDown(ch.Period, 4u * ch.PortaDownSpeed);
     ZSS_SetVoiceToPeriod(ch);
 }
 

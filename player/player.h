@@ -142,5 +142,6 @@ void ZSS_ProcessEffectTicks();
 void ZSS_TriggerNote();
 void ZSS_StartChannelNote();
 void ZSS_KeyOffChannel();
+const ZSS_Sample* ZSS_DropNoteOutOfFt2Range();
 // FT2's rules: where the envelopes restart, the vibrato and tremolo waves restart too.
 void ZSS_RestartWaves();

@@ -62,6 +62,7 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
     if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
+    const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
     if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
     else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
@@ -73,6 +74,12 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // (libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx; ft2_rules_test NOTE_DELAY_ROW).
     bool delayedRow = s->CellEffect == fx::NoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    // FT2 takes the instrument of an ignored note, its fade-out and the volume and panning of the
+    // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
+    if (ignoredNoteSample != nullptr && !delayedRow) {
+        ZSS_SetVoiceInstrument(c, s->CellInstrument);
+        sample = ignoredNoteSample;
+    }
     if (!delayedRow) {
         if (s->CellVolume != 0)
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
@@ -119,6 +126,19 @@ void ZSS_ProcessEffectTicks() {
         uint8_t effect = s->Channels[c].Effect;
         if (effect < fx::Count) ZSS_EffectTable[effect].OtherTicks();
     }
+}
+
+// FT2 ignores a note out of its range, before anything reads it: the cell keeps only its
+// instrument number (openmpt-test_NoteLimit; ft2_rules_test NOTE_RANGE). Returns the sample
+// the note would have played when the cell's instrument number goes on alone, else null.
+const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
+    ZSS_PlayerState* s = PlayerState;
+    if (!ZSS_Follows(ZSS_FT2_NOTE_RANGE) || s->CellNote == note::None || s->CellNote > note::B7) return nullptr;
+    uint16_t instrument = s->CellInstrument != 0 ? s->CellInstrument : ZSS_CurrentChannelRecord().Instrument;
+    if (ZSS_NoteInFt2Range(instrument, s->CellNote)) return nullptr;
+    const ZSS_Sample* sample = ZSS_NoteSample(instrument, s->CellNote);
+    s->CellNote = note::None;
+    return s->CellInstrument != 0 ? sample : nullptr;
 }
 
 void ZSS_TriggerNote() {

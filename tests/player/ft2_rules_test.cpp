@@ -273,6 +273,57 @@ static std::vector<RuleCase> Cases() {
                          row1({note::None, 1, vol::Empty, fx::MultiRetrig, 0x00}), Starts,
                          {1, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 0, 1, 0}});
     }
+    {
+        // A sample with relative note `relative`: C-4 with instrument 1 on row 0, `cell` on row 1.
+        auto transposed = [](int8_t relative, XmCell cell, bool amiga = false) {
+            XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, cell}}, 2);
+            song.Instruments[0].Samples[0].RelativeNote = relative;
+            if (amiga) song.Flags = 0;
+            return song;
+        };
+        cases.push_back({"NOTE_RANGE", "B-7 starts", transposed(0, {note::B7}), VoicePeriod,
+                         {4608, 4608, 4608, 4608}, {4608, 4608, 1600, 1600}});
+        cases.push_back({"NOTE_RANGE", "E-7 with relative note +30 is the highest that plays",
+                         transposed(30, {note::E7}), VoicePeriod, {2688, 2688, 128, 128}, {2688, 2688, 128, 128}});
+        cases.push_back({"NOTE_RANGE", "F-7 with relative note +30 is ignored",
+                         transposed(30, {note::F7}), VoicePeriod, {2688, 2688, 64, 64}, {2688, 2688, 2688, 2688}});
+        cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 is ignored",
+                         transposed(-2, {note::Cs0}), VoicePeriod, {4736, 4736, 7744, 7744}, {4736, 4736, 4736, 4736}});
+        {
+            // Instrument 2's sample: volume 16, relative note +30. Read as period x 100 + volume.
+            XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::F7, 2}}}, 2);
+            song.Instruments.push_back(PlainInstrument(16));
+            song.Instruments[1].Samples[0].RelativeNote = 30;
+            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number gives its sample's volume",
+                             song, [](PlayerTest& t) { return VoicePeriod(t) * 100 + VoiceVolume(t); },
+                             {460848, 460848, 6416, 6416}, {460848, 460848, 460816, 460816}});
+        }
+        {
+            // Both instruments hold a volume envelope; instrument 2 fades out by 0x400 a tick.
+            XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::F7, 2}}, {2, 0, {note::KeyOff}}}, 2);
+            song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {4, 64}};
+            song.Instruments[0].VolumeEnvelope.Flags = 1;
+            song.Instruments.push_back(song.Instruments[0]);
+            song.Instruments[1].Fadeout = 0x400;
+            song.Instruments[1].Samples[0].RelativeNote = 30;
+            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number gives its fade-out", song,
+                             [](PlayerTest& t) { return int(t.Voice(0).FadeoutVolume); },
+                             {32768, 32768, 32768, 32768, 31744, 30720}, {32768, 32768, 32768, 32768, 31744, 30720}});
+        }
+        cases.push_back({"NOTE_RANGE", "a delayed note out of range plays the last note again",
+                         transposed(30, {note::F7, 0, vol::Empty, fx::NoteDelay, 0x01}), VoicePeriod,
+                         {2688, 2688, 2688, 64}, {2688, 2688, 2688, 2688}});
+        cases.push_back({"NOTE_RANGE", "an Amiga note out of range leaves the sounding note on",
+                         transposed(30, {note::F7}, true), Heard, {48, 48, 48, 48}, {48, 48, 48, 48}});
+    }
+    cases.push_back({"PERIOD_LIMITS", "1FF stops at period 1, E2F goes on from there",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
+                               {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
+                              6),
+                     VoicePeriod, {4608, 3588, 2568, 1548, 528, 0, 60}, {4608, 3588, 2568, 1548, 528, 1, 61}});
+    cases.push_back({"PERIOD_LIMITS", "2FF in Amiga periods stops at 31999",
+                     AmigaSong({{0, 0, {note::C0, 1, vol::Empty, fx::PortaDown, 0xFF}}}, 6), VoicePeriod,
+                     {7680, 8700, 9720, 10740, 11760, 12780}, {27392, 28412, 29432, 30452, 31472, 31999}});
     return cases;
 }
 
