@@ -71,9 +71,8 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
 const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note);
 // The voice goes on with its sample under instrument `instrument`'s envelopes and fade-out.
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument);
-// ZSS_FT2_NOTE_RANGE: whether `note` - 1 plus the relative note of the sample that instrument
-// `instrument` maps it to lies in FT2's 0..118; true when there is no such sample to ask.
-bool ZSS_NoteInFt2Range(uint16_t instrument, uint16_t note);
+// Whether a note on FT2's tables, note - 1 + the sample's relative note, lies in their ten octaves.
+inline bool ZSS_InFt2NoteRange(int32_t realNote) { return realNote >= 0 && realNote <= 118; }
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 // Starts the voice's sample again from its start, also after the sample has run out.

@@ -33,7 +33,7 @@ uint32_t ZSS_NoteToPeriodWithFinetune(const ZSS_Sample* sample, uint32_t note, i
     int32_t n = static_cast<int32_t>(note) - 1 + sample->RelativeNote;
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         // FT2 starts no note outside its ten octaves (its Amiga table; ft2_rules_test AMIGA_PERIODS).
-        if (n < 0 || n >= 119) return 0;
+        if (!ZSS_InFt2NoteRange(n)) return 0;
         return ZSS_AmigaPeriod(static_cast<uint32_t>(16 * n + (finetune >> 3) + 16));
     }
     // FT2's table has 16 steps a semitone: the finetune counts in whole eighths, rounded down
@@ -133,13 +133,6 @@ const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note) {
     const ZSS_Instrument* ins = PlayedInstrument(instrument);
     if (ins == nullptr || note == note::None || note > note::B7) return nullptr;
     return ZSS_InstrumentSample(ins, ins->KeyMap[note - 1]);
-}
-
-bool ZSS_NoteInFt2Range(uint16_t instrument, uint16_t note) {
-    const ZSS_Sample* s = ZSS_NoteSample(instrument, note);
-    if (s == nullptr) return true;
-    int32_t n = static_cast<int32_t>(note) - 1 + s->RelativeNote;
-    return n >= 0 && n <= 118;
 }
 
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument) {

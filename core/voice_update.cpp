@@ -7,20 +7,19 @@
 #include "player/player.h"
 
 static uint8_t FinalVolumeOf(const ZSS_Voice& v) {
+    if (v.Mute != 0) return 0;
     if (ZSS_Follows(ZSS_FT2_VOLUME_PRODUCT)) {
         // FT2's level on its scale of 0..256, rounded down at its two steps, then the system's
         // volume brings it to 0..64. 64 bits: damaged files may carry envelope values past 64.
         uint64_t level = static_cast<uint64_t>(v.EnvelopeVolume) * v.Volume * v.FadeoutVolume >> 18;
         level = level * PlayerGlobalVolume >> 7;
         level = level * ZSS_LoadShared(ZSS_GlobalVolume) / 512;
-        if (v.Mute != 0) return 0;
         return static_cast<uint8_t>(level > 255 ? 255 : level);
     }
     uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_LoadShared(ZSS_GlobalVolume) / 128;
     x = x * v.FadeoutVolume / 32768;
     x = x * v.EnvelopeVolume / 64;
     x = x * PlayerGlobalVolume / 64;
-    if (v.Mute != 0) return 0;
     return static_cast<uint8_t>(x);
 }
 

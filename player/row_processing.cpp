@@ -135,8 +135,9 @@ const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
     ZSS_PlayerState* s = PlayerState;
     if (!ZSS_Follows(ZSS_FT2_NOTE_RANGE) || s->CellNote == note::None || s->CellNote > note::B7) return nullptr;
     uint16_t instrument = s->CellInstrument != 0 ? s->CellInstrument : ZSS_CurrentChannelRecord().Instrument;
-    if (ZSS_NoteInFt2Range(instrument, s->CellNote)) return nullptr;
+    // Without a sample to ask, nothing is out of range.
     const ZSS_Sample* sample = ZSS_NoteSample(instrument, s->CellNote);
+    if (sample == nullptr || ZSS_InFt2NoteRange(static_cast<int32_t>(s->CellNote) - 1 + sample->RelativeNote)) return nullptr;
     s->CellNote = note::None;
     return s->CellInstrument != 0 ? sample : nullptr;
 }

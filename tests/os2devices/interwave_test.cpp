@@ -76,9 +76,20 @@ protected:
         ASSERT_TRUE(Gf1Init());
     }
     void TearDown() override {
+        ZSS_VoiceTable = nullptr;
+        ZSS_ActiveVoices = 0;
+        ZSS_ActiveRules = 0;
         Gf1Done();
         Os2Test::TearDown();
     }
+    // The fixture's voice table with `active` voices, and the card's voice count for them.
+    ZSS_Voice* UseVoices(uint16_t active) {
+        ZSS_VoiceTable = Voices;
+        ZSS_ActiveVoices = active;
+        Gf1VoiceCount = Gf1VoicesFor(active);
+        return Voices;
+    }
+    ZSS_Voice Voices[ZSS_MAX_VOICES] = {};
     static std::vector<uint8_t> Dram(uint32_t address, uint32_t count) {
         std::vector<uint8_t> bytes(count);
         EXPECT_TRUE(machine::Gf1ReadDram(address, bytes.data(), count));
@@ -127,10 +138,7 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
     ASSERT_TRUE(Gf1LoadSample(&looped.Record));
     ASSERT_TRUE(Gf1LoadSample(&overlong.Record));
     ASSERT_TRUE(Gf1LoadSample(&plain.Record));
-    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
-    ZSS_VoiceTable = voices;
-    ZSS_ActiveVoices = 4;
-    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    ZSS_Voice* voices = UseVoices(4);
     const struct {
         ZSS_Sample* Sample;
         uint32_t Offset;
@@ -164,17 +172,12 @@ TEST_F(Gf1DeviceTest, VoiceStartsClampLoopsAndOffsets) {
     }
     EXPECT_EQ(card.Synth.Voices[0].Control & 0x18, machine::GF1_LOOP);
     EXPECT_EQ(card.Synth.Voices[3].Control & 0x18, 0);
-    ZSS_VoiceTable = nullptr;
-    ZSS_ActiveVoices = 0;
 }
 
 TEST_F(Gf1DeviceTest, PlayerVolumesReachTheCardAsTheDosDriverPutsThem) {
     TestSample s(1000, ZSS_SMP_LOOP, 0, 1000);
     ASSERT_TRUE(Gf1LoadSample(&s.Record));
-    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
-    ZSS_VoiceTable = voices;
-    ZSS_ActiveVoices = 4;
-    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    ZSS_Voice* voices = UseVoices(4);
     // The DOS driver's volume table at FinalVolume x 4; 0xF00 is the synthesizer's unity.
     const struct {
         uint8_t FinalVolume;
@@ -192,8 +195,6 @@ TEST_F(Gf1DeviceTest, PlayerVolumesReachTheCardAsTheDosDriverPutsThem) {
     const machine::Gf1State card = machine::Gf1Snapshot();
     for (uint16_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(card.Synth.Voices[i].Volume, cases[i].Card) << int{cases[i].FinalVolume};
-    ZSS_VoiceTable = nullptr;
-    ZSS_ActiveVoices = 0;
 }
 
 TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
@@ -205,10 +206,7 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
     ASSERT_FALSE(Gf1LoadSample(&refused.Record));
     ASSERT_EQ(first.Record.DeviceData, 0u);
     ASSERT_EQ(refused.Record.DeviceData, 0u);
-    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
-    ZSS_VoiceTable = voices;
-    ZSS_ActiveVoices = 4;
-    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    ZSS_Voice* voices = UseVoices(4);
     for (uint16_t i = 0; i < 2; ++i) {
         voices[i].Sample = i == 0 ? &first.Record : &refused.Record;
         voices[i].Frequency = 8363;
@@ -220,8 +218,6 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
     EXPECT_EQ(card.Synth.Voices[0].Control & machine::GF1_STOPPED, 0);  // the sample at card address 0 plays
     EXPECT_EQ(card.Synth.Voices[1].Control & machine::GF1_STOPPED, machine::GF1_STOPPED);
     EXPECT_EQ(os2emu::Ultra1Snapshot().Requests[GF1_START_VOICE], 1u);
-    ZSS_VoiceTable = nullptr;
-    ZSS_ActiveVoices = 0;
 }
 
 // A start at or past a looping sample's loop end: the card plays it under the system's rules and
@@ -229,10 +225,7 @@ TEST_F(Gf1DeviceTest, ASampleTheCardRefusedNeverStartsAVoice) {
 TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
     TestSample looped(1000, ZSS_SMP_LOOP, 200, 800);
     ASSERT_TRUE(Gf1LoadSample(&looped.Record));
-    ZSS_Voice voices[ZSS_MAX_VOICES] = {};
-    ZSS_VoiceTable = voices;
-    ZSS_ActiveVoices = 4;
-    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    ZSS_Voice* voices = UseVoices(4);
     for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         for (uint32_t offset : {799u, 800u, 900u}) {
             SCOPED_TRACE(testing::Message() << "rules " << rules << ", offset " << offset);
@@ -248,9 +241,6 @@ TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
             EXPECT_EQ(voices[0].Flags & ZSS_VF_ACTIVE, silent ? 0u : ZSS_VF_ACTIVE);
         }
     }
-    ZSS_ActiveRules = 0;
-    ZSS_VoiceTable = nullptr;
-    ZSS_ActiveVoices = 0;
 }
 
 // The player thread, and what it tells of the order of things.
