@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/device.h"
+#include "mixer/mixer.h"
 #include "player/player.h"
 
 SongFollower Follower;
@@ -82,4 +83,53 @@ std::string FollowerTraceLine() {
     }
     line += '\n';
     return line;
+}
+
+// The instrument (from 1) and its sample (from 0) a voice plays; 0 and 0 when not in the module.
+static void SampleNumbers(const ZSS_Voice& voice, uint32_t& instrument, uint32_t& sample) {
+    instrument = 0;
+    sample = 0;
+    const ZSS_Module* m = PlayerModule;
+    for (uint32_t i = 0; i < m->InstrumentCount && i < ZSS_MAX_INSTRUMENTS; ++i) {
+        const ZSS_Instrument* ins = m->Instruments[i];
+        if (ins == nullptr) continue;
+        for (uint32_t k = 0; k < ins->SampleCount; ++k) {
+            if (ZSS_InstrumentSample(ins, k) != voice.Sample) continue;
+            sample = k;
+            instrument = i + 1;
+            if (ins == voice.Instrument) return;  // the voice's own instrument first
+        }
+    }
+}
+
+void FollowerVoiceTrace(std::string& line, std::string& channelsText) {
+    const ZSS_PlayerState* s = PlayerState;
+    line.clear();
+    Append(line, "tick=", Follower.Ticks - 1);
+    Append(line, " ord=", s->Order);
+    Append(line, " pat=", s->Pattern);
+    Append(line, " row=", s->Row == 0 ? 0u : s->Row - 1u);
+    Append(line, " speed=", s->Speed);
+    Append(line, " bpm=", s->Bpm);
+    Append(line, " gvol=", PlayerGlobalVolume);
+    std::string& text = channelsText;
+    text.clear();
+    uint32_t channels = PlayerModule->ChannelCount;
+    if (channels > ZSS_MAX_VOICES) channels = ZSS_MAX_VOICES;
+    for (uint32_t c = 0; c < channels; ++c) {
+        text += " |";
+        if (ZSS_VoiceTable == nullptr || (ZSS_VoiceTable[c].Flags & ZSS_VF_ACTIVE) == 0) continue;
+        const ZSS_Voice& voice = ZSS_VoiceTable[c];
+        uint32_t instrument = 0, sample = 0;
+        SampleNumbers(voice, instrument, sample);
+        Append(text, "", instrument);
+        Append(text, ".", sample);
+        Append(text, ",", voice.Frequency);
+        text += ',';
+        text += std::to_string(static_cast<int64_t>(voice.Period) + voice.AutoVibratoOffset);
+        Append(text, ",", voice.FinalVolume);
+        Append(text, ",", voice.FinalPanning);
+        Append(text, ",", ZSS_MixerReady ? ZSS_MixerState->MixVoices[c].Position : 0u);
+    }
+    text += '\n';
 }
