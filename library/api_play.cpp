@@ -28,8 +28,9 @@ static bool Start(ApiSong& song) {
     return true;
 }
 
+// The render device's output fails to start only when the mixer finds no memory.
 static int NotStarted(const char* call) {
-    return Fail(ZSS_ERROR_STATE, "%s: the render device's output did not start", call);
+    return Fail(ZSS_ERROR_MEMORY, "%s: the render device's output did not start: out of memory", call);
 }
 
 int zss_set_output(zss_song id, unsigned rate, unsigned channels, unsigned bits) {
