@@ -61,8 +61,34 @@ install_missing() {
 build() {
     dir=$1
     shift
-    cmake -S . -B "$dir" "$@"
-    cmake --build "$dir" -j "$JOBS"
+    cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j "$JOBS"
+}
+
+# stage_failed <stage> <what>: the last line says which stage failed and what in it.
+stage_failed() {
+    echo "setup: the $1 stage failed: $2" >&2
+    exit 1
+}
+
+# build_stage <stage> <dir> <cmake options...>
+build_stage() {
+    stage=$1
+    shift
+    build "$@" || stage_failed "$stage" "the build in $1/"
+}
+
+# test_stage <stage> <dir> <ctest options...>: ctest in <dir>; on failure the last line names the
+# tests that failed, as ctest listed them.
+test_stage() {
+    stage=$1 dir=$2
+    shift 2
+    failed_log=$dir/Testing/Temporary/LastTestsFailed.log
+    rm -f "$failed_log"
+    (cd "$dir" && "$@") && return 0
+    if [ -s "$failed_log" ]; then
+        stage_failed "$stage" "$(sed 's/^[0-9]*://' "$failed_log" | tr '\n' ' ' | sed 's/ $//')"
+    fi
+    stage_failed "$stage" "ctest in $dir/"
 }
 
 # build_play_set <dir> [cmake options...]: the libraries and programs alone, the tests and
@@ -75,28 +101,44 @@ build_play_set() {
     build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DZSS_TESTS=OFF -DZSS_BENCHMARKS=OFF "$@"
 }
 
+# demo_checks <tree>: checksums of what the tree's zssrender makes of the demo under both rules: 40 s
+# of PCM and the voices trace of 10 s (each voice's sample, rate, volume, panning and position per
+# tick, and the tick's output), into <tree>/demo.sum. False when a render fails or traces nothing.
+demo_checks() {
+    tree=$1
+    : >"$tree/demo.sum"
+    for rules in system ft2; do
+        "$tree/zssrender" --rules=$rules -s 40 -o - examples/demo.xm >"$tree/demo.pcm" 2>/dev/null || return 1
+        [ -s "$tree/demo.pcm" ] || return 1
+        cksum <"$tree/demo.pcm" >>"$tree/demo.sum"
+        "$tree/zssrender" --rules=$rules -s 10 --trace=voices -o /dev/null examples/demo.xm \
+            >/dev/null 2>"$tree/demo.trace" || return 1
+        grep '^tick=' "$tree/demo.trace" >"$tree/demo.ticks" || return 1
+        cksum <"$tree/demo.ticks" >>"$tree/demo.sum"
+    done
+    rm -f "$tree/demo.pcm" "$tree/demo.trace" "$tree/demo.ticks"
+}
+
 # The set-up for playing compiles the same sources another way: its zssrender must write what the
-# tested build writes, to the byte, with and without a trace.
+# tested build writes, to the byte, and play alike tick by tick.
 check_play_set() {
-    build_play_set build-play -DZSS_WERROR=ON
+    build_play_set build-play -DZSS_WERROR=ON || stage_failed "play set-up" "the build in build-play/"
     for tree in build build-play; do
-        "$tree/zssrender" -s 40 -o - examples/demo.xm | cksum >"$tree/demo.sum"
-        "$tree/zssrender" -s 10 --trace -o /dev/null examples/demo.xm 2>&1 | cksum >>"$tree/demo.sum"
+        demo_checks "$tree" || stage_failed "play set-up" "$tree/zssrender did not render the demo"
     done
     if ! cmp -s build/demo.sum build-play/demo.sum; then
-        echo "setup: the unity build's zssrender writes other bytes or another trace than build/'s" >&2
-        exit 1
+        stage_failed "play set-up" "the unity build's zssrender writes other bytes or another trace than build/'s"
     fi
 }
 
 run_tests() {
     # The project's own build type, with debugging information for the tests' failures; the set-up
     # for playing may have left build/ at Release and unity.
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF -DZSS_WERROR=ON -DZSS_TESTS=ON \
-        -DZSS_BENCHMARKS=ON
-    (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
-    build build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF
-    (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 1800)
+    build_stage normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF -DZSS_WERROR=ON \
+        -DZSS_TESTS=ON -DZSS_BENCHMARKS=ON
+    test_stage normal build ctest --output-on-failure -j "$JOBS" --timeout 900
+    build_stage sanitizers build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF
+    test_stage sanitizers build-asan ctest --output-on-failure -j "$JOBS" --timeout 1800
     check_play_set
     run_robustness
     echo "setup: every test passed"
@@ -112,21 +154,27 @@ TSAN_LABELS="machine|console|dosdevices|dosplatform|os2devices|os2platform|progr
 
 run_soak() {
     # Skipped by itself when ../shared/xm is absent.
-    (cd build-asan && ZSS_SOAK=1 ZSS_SOAK_MINUTES="$SOAK_MINUTES" ctest --output-on-failure -L soak --timeout 3600)
+    test_stage soak build-asan env ZSS_SOAK=1 ZSS_SOAK_MINUTES="$SOAK_MINUTES" \
+        ctest --output-on-failure -L soak --timeout 3600
 }
 
 run_tsan() {
-    build build-tsan -DZSS_WERROR=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF \
+    build_stage ThreadSanitizer build-tsan -DZSS_WERROR=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
     # One test at a time: the terminal tests keep time with tmux, slow under the sanitizer.
     # Any report fails the test that made it; nothing is suppressed.
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
-        ctest --output-on-failure -L "$TSAN_LABELS" --timeout 1800)
+    test_stage ThreadSanitizer build-tsan env TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+        ctest --output-on-failure -L "$TSAN_LABELS" --timeout 1800
 }
 
 run_fuzz() {
-    JOBS=$JOBS fuzz/run.sh "$FUZZ_SECONDS" build-fuzz
+    rm -f build-fuzz/fuzz/failed-targets
+    JOBS=$JOBS fuzz/run.sh "$FUZZ_SECONDS" build-fuzz && return 0
+    if [ -s build-fuzz/fuzz/failed-targets ]; then
+        stage_failed fuzzing "$(tr '\n' ' ' <build-fuzz/fuzz/failed-targets | sed 's/ $//')"
+    fi
+    stage_failed fuzzing "fuzz/run.sh"
 }
 
 run_robustness() {

@@ -1,7 +1,7 @@
 # The test programs of tests/*/, each labelled with its folder's name, so that `ctest -L machine`
 # runs the tests of platform/machine and nothing else.
 
-set(ZSS_XM_FOLDER ${CMAKE_SOURCE_DIR}/../shared/xm)
+set(ZSS_XM_FOLDER ${CMAKE_SOURCE_DIR}/../shared/xm CACHE PATH "The real modules that extra tests use (skipped when absent)")
 
 # zss_add_test(<target> <source>... [LIBRARIES <library>...] [PROGRAMS <target>...]
 #              [TIMEOUT <seconds>])

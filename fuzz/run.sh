@@ -67,6 +67,7 @@ run() {
                 [ "$code" = 0 ] || show_log "$logs/fuzz-$job.log"
             done
         echo "fuzz: $target failed; its findings are in $OUT/findings/, each with its log beside it" >&2
+        echo "$target" >>"$OUT/failed-targets"
         exit 1
     fi
 }

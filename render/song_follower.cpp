@@ -1,9 +1,10 @@
-#include "core/engine.h"
 #include "render/song_follower.h"
 
 #include <cstring>
 
 #include "core/device.h"
+#include "core/engine.h"
+#include "mixer/mixer.h"
 #include "player/player.h"
 
 static uint32_t PairOf(uint16_t order, uint16_t row) { return ((order & 0xFFu) << 8) | (row & 0xFFu); }
@@ -81,4 +82,53 @@ std::string ZSS_FollowerTraceLine() {
     }
     line += '\n';
     return line;
+}
+
+// The instrument (from 1) and its sample (from 0) a voice plays; 0 and 0 when not in the module.
+static void SampleNumbers(const ZSS_Voice& voice, uint32_t& instrument, uint32_t& sample) {
+    instrument = 0;
+    sample = 0;
+    const ZSS_Module* m = ZSS_Player().Module;
+    for (uint32_t i = 0; i < m->InstrumentCount && i < ZSS_MAX_INSTRUMENTS; ++i) {
+        const ZSS_Instrument* ins = m->Instruments[i];
+        if (ins == nullptr) continue;
+        for (uint32_t k = 0; k < ins->SampleCount; ++k) {
+            if (ZSS_InstrumentSample(ins, k) != voice.Sample) continue;
+            sample = k;
+            instrument = i + 1;
+            if (ins == voice.Instrument) return;  // the voice's own instrument first
+        }
+    }
+}
+
+void ZSS_FollowerVoiceTrace(std::string& line, std::string& channelsText) {
+    const ZSS_PlayerState* s = ZSS_Player().State;
+    line.clear();
+    Append(line, "tick=", ZSS_Follower().Ticks - 1);
+    Append(line, " ord=", s->Order);
+    Append(line, " pat=", s->Pattern);
+    Append(line, " row=", s->Row == 0 ? 0u : s->Row - 1u);
+    Append(line, " speed=", s->Speed);
+    Append(line, " bpm=", s->Bpm);
+    Append(line, " gvol=", ZSS_Player().SongVolume);
+    std::string& text = channelsText;
+    text.clear();
+    uint32_t channels = ZSS_Player().Module->ChannelCount;
+    if (channels > ZSS_MAX_VOICES) channels = ZSS_MAX_VOICES;
+    for (uint32_t c = 0; c < channels; ++c) {
+        text += " |";
+        if (ZSS_Voices().Table == nullptr || (ZSS_Voices().Table[c].Flags & ZSS_VF_ACTIVE) == 0) continue;
+        const ZSS_Voice& voice = ZSS_Voices().Table[c];
+        uint32_t instrument = 0, sample = 0;
+        SampleNumbers(voice, instrument, sample);
+        Append(text, "", instrument);
+        Append(text, ".", sample);
+        Append(text, ",", voice.Frequency);
+        text += ',';
+        text += std::to_string(static_cast<int64_t>(voice.Period) + voice.AutoVibratoOffset);
+        Append(text, ",", voice.FinalVolume);
+        Append(text, ",", voice.FinalPanning);
+        Append(text, ",", ZSS_Mixer().Ready ? ZSS_Mixer().State->MixVoices[c].Position : 0u);
+    }
+    text += '\n';
 }

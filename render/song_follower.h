@@ -28,3 +28,11 @@ void ZSS_FollowerNextCall();
 // layer left them at the end of the periodic call: `tick=N ord=O pat=P row=R speed=S bpm=B`
 // followed by ` |note,period,volume,panning` per channel.
 std::string ZSS_FollowerTraceLine();
+
+// The voices' trace of the latest tick, as the device plays it at the end of the periodic call,
+// in two parts around the tick's frames and output hash, which only the next tick tells:
+// `tick=N ord=O pat=P row=R speed=S bpm=B gvol=G`, then per channel
+// ` |I.S,rate,period,volume,panning,position` (instrument from 1, sample from 0, the rate and the
+// period with auto-vibrato that the device was given, the final volume and panning, the mixer's
+// play position in points) or ` |` for a silent voice, and the line's end.
+void ZSS_FollowerVoiceTrace(std::string& head, std::string& channels);

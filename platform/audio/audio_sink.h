@@ -51,6 +51,9 @@ bool ZSS_AudioContainerWritable(ZSS_AudioContainer container);
 // WAV file) that the sink closes.
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr);
+// Raw PCM to a character device that takes writes (/dev/null, say); anything else is refused
+// without being opened.
+ZSS_AudioSink* ZSS_AudioOpenRawDevice(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr);
 ZSS_AudioSink* ZSS_AudioOpenSilent(const ZSS_AudioFormat& format);
 
 // Blocks until the sink has taken all `frameCount` frames. False when the sink has failed.

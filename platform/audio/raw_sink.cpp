@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/audio/audio_sink.h"
@@ -50,6 +52,27 @@ ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& for
     }
     int fd = ZSS_AudioOpenOutputFile(path, refusal);
     if (fd < 0) return nullptr;
+    ZSS_AudioSink* sink = ZSS_AudioNewSink(&RawFileOps, format);
+    sink->Fd = fd;
+    return sink;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenRawDevice(const char* path, const ZSS_AudioFormat& format, std::string* refusal) {
+    auto refuse = [refusal](const char* why, int fd = -1) -> ZSS_AudioSink* {
+        if (refusal != nullptr) *refusal = why;
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    };
+    if (path == nullptr || !ZSS_AudioFormatValid(format)) return refuse("unusable format");
+    struct stat info {};
+    if (::stat(path, &info) != 0) return refuse(std::strerror(errno));
+    if (!S_ISCHR(info.st_mode)) return refuse("not a character device");
+    // Never the controlling terminal by accident, and no wait for a device that is not ready.
+    int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return refuse("not a character device", fd);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(std::strerror(errno), fd);
     ZSS_AudioSink* sink = ZSS_AudioNewSink(&RawFileOps, format);
     sink->Fd = fd;
     return sink;

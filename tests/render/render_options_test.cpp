@@ -272,6 +272,45 @@ TEST(RenderBench, WritesNothingAndSaysSo) {
     EXPECT_FALSE(fs::exists(dir + "/song.wav"));
 }
 
+// With -o -, standard output is kept for PCM alone: --bench, which writes none, leaves it empty.
+TEST(RenderBench, KeepsStandardOutputEmptyWithDashO) {
+    std::string dir = CaseFolder();
+    RenderRun run = RunZssrender("--bench -s 1 -o - song.xm", dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(std::regex_search(run.Err, std::regex("bench: frames=44100 cpu_seconds=[0-9.]+\n"))) << run.Err;
+    EXPECT_NE(run.Err.find("RND_DONE: 44100 frames (1.000 s), not written (--bench)\n"), std::string::npos) << run.Err;
+}
+
+struct DeviceCase {
+    const char* Arguments;
+    int ExitCode;
+    const char* Message;  // on standard output, or on standard error when the run fails
+    int Times;            // how often
+};
+
+class RenderDevice : public testing::TestWithParam<DeviceCase> {};
+
+// A character device takes raw PCM, of every module in turn: /dev/null to time or check a render;
+// one that refuses writes fails as a full disk does.
+TEST_P(RenderDevice, TakesRawPcm) {
+    const DeviceCase& c = GetParam();
+    std::string dir = CaseFolder();
+    RenderRun run = RunZssrender(std::string("-s 0.25 ") + c.Arguments, dir);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    const std::string& text = c.ExitCode == 0 ? run.Out : run.Err;
+    int times = 0;
+    for (std::size_t at = 0; (at = text.find(c.Message, at)) != std::string::npos; ++at) ++times;
+    EXPECT_EQ(times, c.Times) << run.Out << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RenderDevice,
+    testing::Values(DeviceCase{"-o /dev/null song.xm", 0, "RND_DONE: 11025 frames (0.250 s) to /dev/null\n", 1},
+                    DeviceCase{"--trace=voices -o /dev/null song.xm other.xm", 0,
+                               "RND_DONE: 11025 frames (0.250 s) to /dev/null\n", 2},
+                    DeviceCase{"-o /dev/full song.xm", 1, "writing /dev/full failed: No space left on device", 1}));
+
 // --help names every option, --bench included, and the man page describes each of them.
 TEST(RenderHelp, HelpVersionAndManPageAgree) {
     std::string dir = RenderTestDirectory();

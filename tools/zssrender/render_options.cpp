@@ -40,11 +40,17 @@ const char* RenderUsage() {
            "                    songs that clip, with the mix itself unchanged\n"
            "  -m, --mono        one channel instead of two\n"
            "  -8, --8bit        8-bit unsigned samples instead of 16-bit signed\n"
-           "      --trace       one line per player tick on standard error:\n"
-           "                    tick=N ord=O pat=P row=R speed=S bpm=B, then per channel\n"
-           "                    |note,period,volume,panning (volume and panning as finally played)\n"
+           "      --trace[=WHAT] one line per player tick on standard error. WHAT is channels\n"
+           "                    (the default): tick=N ord=O pat=P row=R speed=S bpm=B, then per\n"
+           "                    channel |note,period,volume,panning (the channel's note and base\n"
+           "                    period, the volume and panning as finally played); or voices:\n"
+           "                    tick=N ord=O pat=P row=R speed=S bpm=B gvol=G frames=F pcm=H, F\n"
+           "                    being the tick's frames and H a hash of its output, then per\n"
+           "                    channel |instrument.sample,rate,period,volume,panning,position as\n"
+           "                    the device plays them (| alone: the voice is silent)\n"
            "      --bench       render without writing anything and print the render loop's\n"
-           "                    processor time: bench: frames=N cpu_seconds=S\n"
+           "                    processor time: bench: frames=N cpu_seconds=S (on standard error\n"
+           "                    with -o -)\n"
            "      --rules=R     the player's rules: system (its own, the default) or ft2\n"
            "                    (FastTracker 2's where the two differ)\n"
            "  -h, --help        this text\n"
@@ -69,7 +75,7 @@ const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, FormatOption},
     {"seconds", required_argument, nullptr, 's'}, {"rate", required_argument, nullptr, 'r'},
     {"volume", required_argument, nullptr, VolumeOption}, {"mono", no_argument, nullptr, 'm'},
-    {"8bit", no_argument, nullptr, '8'},          {"trace", no_argument, nullptr, TraceOption},
+    {"8bit", no_argument, nullptr, '8'},          {"trace", optional_argument, nullptr, TraceOption},
     {"bench", no_argument, nullptr, BenchOption}, {"rules", required_argument, nullptr, RulesOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
@@ -85,6 +91,7 @@ static std::string ValueMessage(int option) {
         case VolumeOption: return "--volume needs a whole number from 0 to 128";
         case FormatOption: return "--format needs wav, flac, ogg or raw";
         case RulesOption: return "--rules= takes system or ft2";
+        case TraceOption: return "--trace= takes channels or voices";
         default: return "an option needs a value";
     }
 }
@@ -145,7 +152,11 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
             case '8': options.EightBit = true; break;
             case 'h': options.Help = true; break;
             case 'V': options.Version = true; break;
-            case TraceOption: options.Trace = true; break;
+            case TraceOption:
+                if (optarg == nullptr || std::strcmp(optarg, "channels") == 0) options.Trace = RenderTrace::Channels;
+                else if (std::strcmp(optarg, "voices") == 0) options.Trace = RenderTrace::Voices;
+                else return error = ValueMessage(c), false;
+                break;
             case BenchOption: options.Bench = true; break;
             case ':': return error = ValueMessage(optopt), false;
             case '?': return error = "unknown option " + ZSS_Printable(OptionText(argv, optind - 1, optopt)), false;
@@ -201,6 +212,12 @@ static bool IsFolder(const std::string& path) {
     return (!path.empty() && path.back() == '/') || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
+// /dev/null and the like: scripts time or check a render by writing it there.
+static bool IsCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error) {
     jobs.clear();
     const std::string extension = options.Format.empty() ? "wav" : options.Format;
@@ -216,6 +233,9 @@ bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std
             job.Kind = RenderOutputKind::StandardOutput;
         } else if (options.Output.empty()) {
             job.Output = DefaultOutputName(input, extension.c_str());
+        } else if (IsCharacterDevice(options.Output)) {
+            job.Output = options.Output;
+            job.Kind = RenderOutputKind::Device;
         } else if (IsFolder(options.Output)) {
             std::string folder = options.Output;
             if (folder.back() != '/') folder += '/';
@@ -231,7 +251,7 @@ bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std
                 return error = "--format " + extension + " does not match " + ZSS_Printable(job.Output), false;
         }
         for (const RenderJob& earlier : jobs)
-            if (!job.Output.empty() && earlier.Output == job.Output)
+            if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && earlier.Output == job.Output)
                 return error = ZSS_Printable(earlier.Input) + " and " + ZSS_Printable(input) + " would both be written to " +
                                ZSS_Printable(job.Output),
                        false;

@@ -6,6 +6,10 @@
 
 #include "core/rules.h"
 
+// --trace: the channels' line (note, base period, final volume and panning) or the voices' line
+// (what the device plays, and a hash of each tick's audio).
+enum class RenderTrace : uint8_t { None, Channels, Voices };
+
 struct RenderOptions {
     std::vector<std::string> Inputs;
     std::string Output;         // -o as given: a file, "-" for standard output, or a folder
@@ -16,7 +20,7 @@ struct RenderOptions {
     uint32_t Volume = 128;      // the system's global volume, 0..128
     bool Mono = false;
     bool EightBit = false;
-    bool Trace = false;
+    RenderTrace Trace = RenderTrace::None;
     bool Bench = false;  // render to nowhere, print the loop's processor time
     ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
     bool Help = false;
@@ -26,7 +30,8 @@ struct RenderOptions {
 constexpr uint32_t MaxDefaultSeconds = 600;
 
 // What a file of sound is written as.
-enum class RenderOutputKind : uint8_t { StandardOutput, Wav, Flac, Ogg, Raw, Nowhere };
+// Device: a character device named by -o (/dev/null, say), written raw PCM.
+enum class RenderOutputKind : uint8_t { StandardOutput, Wav, Flac, Ogg, Raw, Device, Nowhere };
 
 struct RenderJob {
     std::string Input;
@@ -46,7 +51,8 @@ bool OutputKindOf(const std::string& name, RenderOutputKind& kind);
 const char* OutputExtension(RenderOutputKind kind);
 
 // Where each module goes: -o FILE for one module, -o FOLDER for any number (the names made
-// there), -o - for one module to standard output, or without -o the names made in the current
+// there), -o - for one module to standard output, -o DEVICE (a character device such as
+// /dev/null) for any number, written in turn, or without -o the names made in the current
 // directory. False with a message when that cannot be: an unknown extension, several modules
 // for one file, two modules for the same name.
 bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error);

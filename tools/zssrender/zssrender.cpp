@@ -8,8 +8,8 @@
 #include <vector>
 #include <unistd.h>
 
-#include "core/engine.h"
 #include "core/device.h"
+#include "core/engine.h"
 #include "core/system.h"
 #include "core/voice.h"
 #include "core/rules.h"
@@ -59,13 +59,42 @@ static bool Flush(ZSS_AudioSink* sink) {
     return ZSS_AudioWriteHostOrder(sink, kept, frames);
 }
 
+// The voices' trace: each tick's line waits for the tick's last frame, so that it can carry the
+// frames and a hash of their bytes.
+struct VoiceTrace {
+    std::string Head, Channels;  // of the tick being mixed; Head empty before the first
+    uint64_t Frames = 0;
+    uint32_t Hash = 2166136261u;
+
+    void Add(const uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) Hash = (Hash ^ bytes[i]) * 16777619u;
+        Frames += count / ZSS_RenderFrameBytes();
+    }
+    void Emit() {
+        if (Head.empty()) return;
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " frames=%llu pcm=%08x", static_cast<unsigned long long>(Frames), Hash);
+        std::fputs(Head.c_str(), stderr);
+        std::fputs(figures, stderr);
+        std::fputs(Channels.c_str(), stderr);
+        Head.clear();
+    }
+    void Start() {
+        Emit();
+        ZSS_FollowerVoiceTrace(Head, Channels);
+        Frames = 0;
+        Hash = 2166136261u;
+    }
+};
+
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
 static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
     const uint64_t limit = FrameLimit(options);
-    const bool progress = !options.Trace && ::isatty(STDERR_FILENO);
+    const bool progress = options.Trace == RenderTrace::None && ::isatty(STDERR_FILENO);
     uint64_t nextProgress = 0;
+    VoiceTrace voices;
     // Start on the first tick's call, so that frame 0 is the start of the first row.
     ZSS_RenderFromFirstTick();
     while (result.Frames < limit) {
@@ -76,12 +105,19 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
             result.SongEnded = true;
             break;
         }
-        if (options.Trace && ZSS_Follower().TicksThisCall > 0) {
-            std::string line = ZSS_FollowerTraceLine();
-            std::fwrite(line.data(), 1, line.size(), stderr);
+        if (ZSS_Follower().TicksThisCall > 0) {
+            if (options.Trace == RenderTrace::Channels) {
+                std::string line = ZSS_FollowerTraceLine();
+                std::fwrite(line.data(), 1, line.size(), stderr);
+            } else if (options.Trace == RenderTrace::Voices) {
+                voices.Start();
+            }
         }
+        uint32_t mixed = 0;
+        const uint8_t* block = ZSS_RenderMixedBlock(mixed);
         const uint32_t frames = ZSS_RenderKeepBlock(limit - result.Frames);
         if (frames == 0) break;  // no block was mixed: the player has stopped
+        if (options.Trace == RenderTrace::Voices) voices.Add(block, std::size_t{frames} * ZSS_RenderFrameBytes());
         result.Frames += frames;
         if (ZSS_RenderBufferFull() && !Flush(sink)) {
             result.WriteFailed = true;
@@ -92,6 +128,7 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
             nextProgress += options.Rate / 2;
         }
     }
+    voices.Emit();
     if (!result.WriteFailed && !Flush(sink)) result.WriteFailed = true;
     if (progress) std::fprintf(stderr, "\n");
     return result;
@@ -105,6 +142,7 @@ static ZSS_AudioSink* OpenOutput(const RenderOptions& options, const RenderJob& 
     switch (job.Kind) {
         case RenderOutputKind::Nowhere: return ZSS_AudioOpenSilent(format);
         case RenderOutputKind::StandardOutput: return ZSS_AudioOpenRaw(dataFd, format);
+        case RenderOutputKind::Device: return ZSS_AudioOpenRawDevice(path, format, &refusal);
         case RenderOutputKind::Raw: return ZSS_AudioOpenRawFile(path, format, &refusal);
         case RenderOutputKind::Flac:
             return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, 0, &refusal);
@@ -163,9 +201,10 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
         const double seconds = ProcessSeconds() - start;
         ZSS_FollowerStop();
         // For side-by-side benchmarks: audio seconds per processor second of the render loop.
+        // With -o -, standard output is kept for PCM alone, even when nothing is written.
         if (options.Bench)
-            std::printf("bench: frames=%llu cpu_seconds=%.6f\n", static_cast<unsigned long long>(result.Frames),
-                        seconds);
+            std::fprintf(options.Output == "-" ? stderr : stdout, "bench: frames=%llu cpu_seconds=%.6f\n",
+                         static_cast<unsigned long long>(result.Frames), seconds);
         ZSS_StopModulePlay();
         const std::string failure = ZSS_AudioFailure(sink);
         ZSS_AudioClose(sink);
@@ -185,7 +224,7 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
 }
 
 static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
-    ZSS_RenderConfigure(options.Rate, !options.Mono, !options.EightBit, !options.Trace);
+    ZSS_RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
     ZSS_Devices().List[1] = &ZSS_Render().Device;
     ZSS_Devices().Count = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;
@@ -252,7 +291,7 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     int dataFd = STDOUT_FILENO;
-    if (jobs.front().Kind == RenderOutputKind::StandardOutput) {
+    if (options.Output == "-") {
         dataFd = ZSS_ConsoleLinesToStandardError();
         if (dataFd < 0) return Fail("standard output is not usable"), ExitFailed;
     }
