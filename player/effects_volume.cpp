@@ -38,7 +38,7 @@ void ZSS_SetVolumeFirst(uint16_t param) {
 // The voice layer folds the global volume in only for voices whose volume changed; a new global
 // volume has to reach every channel on the tick it is set, as in FT2, not on the next row
 // (libxmp_roadblas, G in RESULTS.md; the player test GlobalVolumeReachesEveryChannelOnItsOwnTick).
-static void SetGlobalVolume(int32_t volume) {
+static void SetSongVolume(int32_t volume) {
     uint8_t value = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
     if (value == ZSS_Player().SongVolume) return;
     ZSS_StoreShared(ZSS_Player().SongVolume, value);
@@ -46,12 +46,12 @@ static void SetGlobalVolume(int32_t volume) {
         ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ZSS_GetVoiceVolume(c)));
 }
 
-void ZSS_GlobalVolumeFirst(uint16_t param) { SetGlobalVolume(param); }
+void ZSS_GlobalVolumeFirst(uint16_t param) { SetSongVolume(param); }
 
 void ZSS_GlobalVolumeSlideFirst(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().GlobalVolumeSlide); }
 
 void ZSS_GlobalVolumeSlideTicks() {
-    SetGlobalVolume(ZSS_Player().SongVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide);
+    SetSongVolume(ZSS_Player().SongVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide);
 }
 
 void ZSS_FineVolumeUpFirst(uint16_t param) {
