@@ -61,11 +61,7 @@ bool ZSS_InitModulePlay(ZSS_Module* module) {
     ReleasePlayer();
     p.SamplesRefused = 0;
     p.State = static_cast<ZSS_PlayerState*>(std::calloc(1, sizeof(ZSS_PlayerState)));
-    p.RowBuffer = static_cast<ZSS_RowBufferRow*>(std::malloc(sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS));
-    if (p.State == nullptr || p.RowBuffer == nullptr) {
-        ReleasePlayer();
-        return false;
-    }
+    if (p.State == nullptr) return false;
     p.Module = module;
     ZSS_ApplyPlayerRules(module->Flags);
     ZSS_WriteLine("ZSS_PLAY: Initializing module player...");
@@ -84,6 +80,14 @@ bool ZSS_InitModulePlay(ZSS_Module* module) {
 
     ZSS_WriteLine("ZSS_PLAY: Loading samples to the player device...");
     p.SamplesRefused = HandSamples(ZSS_LoadSample);
+    // After the samples, as the heap has always been laid out for the mixer's loops.
+    p.RowBuffer = static_cast<ZSS_RowBufferRow*>(std::malloc(sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS));
+    if (p.RowBuffer == nullptr) {
+        HandSamples(ZSS_FreeSample);
+        ZSS_ClearVoices();
+        ReleasePlayer();
+        return false;
+    }
     return true;
 }
 

@@ -39,12 +39,12 @@ std::atomic<uint64_t> Count{0};
 std::atomic<uint64_t> FailAt{0};
 std::atomic<int64_t> LiveBytes{0};
 
-bool Refuse() {
+[[maybe_unused]] bool Refuse() {
     if (!Armed.load(std::memory_order_relaxed)) return false;
     return Count.fetch_add(1, std::memory_order_relaxed) + 1 == FailAt.load(std::memory_order_relaxed);
 }
 
-void* Noted(void* block) {
+[[maybe_unused]] void* Noted(void* block) {
     if (block != nullptr && Armed.load(std::memory_order_relaxed))
         LiveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)));
     return block;
