@@ -9,10 +9,11 @@ Two measurements, each printed as a table of realtime factors (audio seconds per
   process  what a user waits for: the whole command-line program rendering the song to a WAV
            file, timed from start to exit (wall clock), counted per audio second of the file it
            wrote: `zssrender -o out.wav`, `xmp -i nearest -o x.wav` and
-           `openmpt123 --render --filter 1 --ramping 0` (at 44100 Hz, 16-bit).
+           `openmpt123 --render --filter 1 --ramping 0 --dither 0` (at 44100 Hz, 16-bit).
 
 All of them mix with the nearest sample point at 44100 Hz, 16-bit stereo, 100 % separation,
-volume ramping off where the program allows it (libxmp has no switch for it). Runs alternate
+volume ramping off where the program allows it (libxmp has no switch for it), and no dither
+(libopenmpt's is on by default; the others have none). Runs alternate
 between the programs, so that a slow moment of the machine hits all of them; each cell is the
 median of the runs, and the ratio is zssrender's median over the faster peer's.
 
@@ -196,7 +197,8 @@ def main():
             commands = {
                 "zssrender": ([zssrender, "-o", "out.wav", "song.xm"], "out.wav"),
                 "libxmp": (["xmp", "-i", "nearest", "-f", str(RATE), "-o", "x.wav", "song.xm"], "x.wav"),
-                "libopenmpt": (["openmpt123", "--render", "--filter", "1", "--ramping", "0", "--samplerate",
+                "libopenmpt": (["openmpt123", "--render", "--filter", "1", "--ramping", "0", "--dither", "0",
+                                "--samplerate",
                                 str(RATE), "--no-float", "-q", "song.xm"], "song.xm.wav"),
             }
             missing = [c[0][0] for c in commands.values() if shutil.which(c[0][0]) is None]
