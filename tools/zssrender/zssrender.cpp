@@ -185,10 +185,18 @@ static void ReportDone(const RenderOptions& options, const RenderJob& job, const
 // Why the module did not load, as the loader noted it.
 static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_Loaders().Failure.View())); }
 
+// Why the player did not take a loaded module: its channels, or else memory.
+static std::string PlayFailure(const ZSS_Module* module) {
+    if (module->ChannelCount > ZSS_ROWBUFFER_CHANNELS)
+        return std::to_string(module->ChannelCount) + " channels; the player plays at most " +
+               std::to_string(ZSS_ROWBUFFER_CHANNELS);
+    return "out of memory";
+}
+
 // Plays the loaded module through the render device into the job's output.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
     ZSS_SetPlayerRules(options.Rules);
-    if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
+    if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input) + ": " + PlayFailure(module)), ExitFailed;
     int code = ExitFailed;
     std::string refusal;
     ZSS_AudioSink* sink = OpenOutput(options, job, dataFd, refusal);
