@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -98,5 +99,65 @@ void ZSS_MixConvert() {
             std::memcpy(out + i, bytes, sizeof bytes);
         }
         for (; i < values; ++i) out[i] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i]) >> 8) + bias);
+    }
+}
+
+// A packed pair's exact two sums: the high half gets back the borrow of a negative low half.
+static inline void UnpackPair(const int32_t* pair, int32_t& first, int32_t& second) {
+    first = pair[0];
+    second = static_cast<int32_t>(static_cast<uint32_t>(pair[1]) + (static_cast<uint32_t>(pair[0]) >> 31));
+}
+
+void ZSS_MixConvertPacked() {
+    if (!ZSS_Mixer().Ready) return;
+    const ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    const uint16_t format = state.OutputFormat;
+    const uint64_t frames = state.BlockFrames;
+    const bool wide = (format & ZSS_CAP_16BIT) != 0;
+    uint8_t* out = OutputBytes(state, frames * (wide ? 4 : 2));
+    if (out == nullptr) return;
+    const int32_t* in = state.MixBuffer;
+    const bool turn = state.LeftFirst;
+    const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
+    uint64_t f = 0;
+#if defined(__SSE2__)
+    // As in ZSS_MixConvert: the packing saturates as Clip does, and each step's stores land on
+    // buffer values it has already loaded, so the output may be the mix buffer itself.
+    const __m128i* from = reinterpret_cast<const __m128i*>(in);
+    auto exact = [turn](__m128i pairs) {
+        // Each low half's sign bit, added to the high half of its pair.
+        pairs = _mm_add_epi32(pairs, _mm_slli_epi64(_mm_srli_epi32(pairs, 31), 32));
+        pairs = _mm_srai_epi32(pairs, 8);
+        return turn ? _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)) : pairs;
+    };
+    if (wide) {
+        for (; f + 4 <= frames; f += 4, from += 2) {
+            const __m128i words = _mm_packs_epi32(exact(_mm_loadu_si128(from)), exact(_mm_loadu_si128(from + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * f), words);
+        }
+    } else {
+        const __m128i offset = _mm_set1_epi8(static_cast<char>(bias));
+        for (; f + 8 <= frames; f += 8, from += 4) {
+            const __m128i a = _mm_packs_epi32(exact(_mm_loadu_si128(from)), exact(_mm_loadu_si128(from + 1)));
+            const __m128i b = _mm_packs_epi32(exact(_mm_loadu_si128(from + 2)), exact(_mm_loadu_si128(from + 3)));
+            const __m128i bytes = _mm_packs_epi16(_mm_srai_epi16(a, 8), _mm_srai_epi16(b, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * f), _mm_add_epi8(bytes, offset));
+        }
+    }
+#endif
+    for (; f < frames; ++f) {
+        int32_t first, second;
+        UnpackPair(in + 2 * f, first, second);
+        if (turn) std::swap(first, second);
+        if (wide) {
+            const uint16_t a = static_cast<uint16_t>(Clip(first)), b = static_cast<uint16_t>(Clip(second));
+            out[4 * f] = static_cast<uint8_t>(a);
+            out[4 * f + 1] = static_cast<uint8_t>(a >> 8);
+            out[4 * f + 2] = static_cast<uint8_t>(b);
+            out[4 * f + 3] = static_cast<uint8_t>(b >> 8);
+        } else {
+            out[2 * f] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(first) >> 8) + bias);
+            out[2 * f + 1] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(second) >> 8) + bias);
+        }
     }
 }

@@ -26,6 +26,9 @@ struct ZSS_MixerStateRecord {
     uint16_t OutputSelector;
     uint16_t OutputFormat;
     ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
+    // Stereo frames are written left channel first, as hosts and files want them, instead of in
+    // the buffer's order (right first, as the cards take them). Set by the render device.
+    bool LeftFirst;
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
@@ -34,4 +37,9 @@ bool ZSS_MixerDone();
 bool ZSS_MixLoadSample(ZSS_Sample* sample);
 bool ZSS_MixFreeSample(ZSS_Sample* sample);
 void ZSS_MixUpdateVoices();
+// Converts the first BlockFrames values (2 x BlockFrames in stereo) of MixBuffer, each an exact
+// sum, into the output.
 void ZSS_MixConvert();
+// The block's conversion of a stereo block as the voices accumulate it, packed: each pair is made
+// exact as it is read, and written in the buffer's order or left first (LeftFirst), in one pass.
+void ZSS_MixConvertPacked();

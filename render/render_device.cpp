@@ -6,7 +6,6 @@
 #include "core/engine.h"
 #include "core/rules.h"
 #include "mixer/mixer.h"
-#include "mixer/stereo_turn.h"
 #include "platform/console/console.h"
 #include "player/player.h"
 #include "render/render_blocks.h"
@@ -29,6 +28,8 @@ static bool RenderStart(ZSS_PeriodicRoutine) {
     if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
                        out.Device.Mode))
         return false;
+    // The files and the caller's buffers want the left channel first: the mixer writes it so.
+    ZSS_Mixer().State->LeftFirst = true;
     ZSS_Write("DEV_INIT: Starting ");
     ZSS_Write(out.Device.Name.View());
     ZSS_WriteLine(" output...");
@@ -51,8 +52,6 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
     mixer.BlockFrames = frames;
     mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
     ZSS_MixUpdateVoices();
-    // The mixer puts the right channel first; the files want the left one first.
-    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
     out.MixedFrames = frames;
 }
 
