@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "core/rules.h"
+#include "mixer/mix_stereo_vector.h"
 
 static_assert(std::endian::native == std::endian::little, "the packed stereo pairs assume little-endian");
 
@@ -126,6 +127,7 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
     const bool silent = weight == 0;
     const FrameRun run = FrameRuns[fill][wide][stereo];
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
+    const ZSS_MixStereoVectorRun vectorRun = stereo && !silent ? ZSS_MixStereoVector(wide, fill, step) : nullptr;
 
     uint32_t pos = voice.Position;
     uint32_t frac = voice.PositionFraction & 0xFFFF;
@@ -158,8 +160,11 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
         if (silent) {
             fixed += count * step;
             if (fill) std::memset(buffer + size_t{done} * channels, 0, sizeof(int32_t) * count * channels);
-        } else
+        } else if (vectorRun != nullptr) {
+            fixed = vectorRun(points, fixed, step, buffer + size_t{done} * channels, count, weight, readable);
+        } else {
             fixed = run(points, fixed, step, buffer + size_t{done} * channels, count, weight);
+        }
         done += count;
         if (!reaches) break;
 

@@ -1,0 +1,143 @@
+// Each 128-bit lane takes four frames whose points lie within eight 16-bit (sixteen 8-bit)
+// points of the lane's first one, read as one 16-byte window. A byte shuffle spreads each frame's
+// point over the four 16-bit words of its 64-bit pair, and one multiply-add of word pairs makes
+// the pair: the low half point x first weight, the high half point x second weight plus the
+// point's sign word (weight 1, or 0 with a first weight of 0), which is the borrow that the plain
+// loop's 64-bit product takes from a negative low half. A 64-bit add then accumulates exactly
+// what the plain loop accumulates.
+#include "mixer/mix_stereo_vector.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZSS_MIX_VECTOR_X86 1
+#endif
+
+namespace {
+
+// The plain loop for the frames a window cannot take (the ones near the data's end, a rest of
+// fewer frames than a step of the vector loop).
+template <bool Wide, bool Fill>
+uint64_t StereoTail(const uint8_t* __restrict points, uint64_t pos, uint64_t step, int32_t* __restrict out,
+                    uint32_t frames, int64_t weight) {
+    unsigned char* pairs = reinterpret_cast<unsigned char*>(out);
+    for (uint32_t f = 0; f < frames; ++f) {
+        int32_t point;
+        if constexpr (Wide) {
+            int16_t value;
+            std::memcpy(&value, points + 2 * (pos >> 16), sizeof value);
+            point = value;
+        } else {
+            point = static_cast<int8_t>(points[pos >> 16]);
+        }
+        uint64_t pair = 0;
+        if constexpr (!Fill) std::memcpy(&pair, pairs + 8 * size_t{f}, sizeof pair);
+        pair += static_cast<uint64_t>(point * weight);
+        std::memcpy(pairs + 8 * size_t{f}, &pair, sizeof pair);
+        pos += step;
+    }
+    return pos;
+}
+
+// Points a window holds, and the longest step whose four frames stay within one: the fourth
+// frame's point lies at most 3 x step + 1 below 65536 units past the first one's.
+template <bool Wide>
+constexpr uint64_t WindowPoints = Wide ? 8 : 16;
+template <bool Wide>
+constexpr uint64_t LongestStep = ((WindowPoints<Wide> - 1) * 65536) / 3;
+
+// Positions relative to a chunk's first point stay in 32 bits for this many frames at the
+// longest step.
+constexpr uint32_t ChunkFrames = 8192;
+
+#if defined(ZSS_MIX_VECTOR_X86)
+template <bool Wide, bool Fill>
+__attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict points, uint64_t position,
+                                                   uint64_t step, int32_t* __restrict out, uint32_t frames,
+                                                   int64_t weight, uint32_t readable) {
+    constexpr uint32_t size = Wide ? 2 : 1;
+    constexpr int64_t scale = Wide ? 1 : 256;
+    const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
+    const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
+    // Words of each pair: point x first, point x 0 | point x second, sign x (first != 0).
+    const __m256i weights = _mm256_set1_epi64x(static_cast<int64_t>(
+        uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48)));
+    // Window offsets of each frame's point, from the frames' relative indexes d: 2d, 2d + 1 for
+    // 16-bit points; for 8-bit ones a zero low byte under d, so the word is the point x 256.
+    const __m256i spread = Wide ? _mm256_set1_epi32(0x0202) : _mm256_set1_epi32(0x0100);
+    const __m256i offsets = Wide ? _mm256_set1_epi32(0x0100) : _mm256_set1_epi32(0x0080);
+    const __m256i pickLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                             0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i pickHigh = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
+                                              8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const uint32_t step32 = static_cast<uint32_t>(step);
+    const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step32)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int>(8 * step32));
+    // The last point a window may start at.
+    const uint64_t lastBase = readable >= WindowPoints<Wide> ? readable - WindowPoints<Wide> : 0;
+    const bool anyWindow = readable >= WindowPoints<Wide>;
+
+    uint64_t pos = position;
+    uint32_t f = 0;
+    while (anyWindow && frames - f >= 8) {
+        // One chunk: positions of its frames relative to its first point, frame by frame.
+        __m256i relative = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
+        const uint32_t chunkEnd = frames - f > ChunkFrames ? f + ChunkFrames : frames;
+        for (; chunkEnd - f >= 8; f += 8, pos += 8 * step) {
+            const uint64_t baseA = pos >> 16;
+            const uint64_t baseB = (pos + 4 * step) >> 16;
+            if (baseB > lastBase) break;
+            const __m256i index = _mm256_srli_epi32(relative, 16);
+            // Each lane's frames against its first one: 0..7 (16-bit) or 0..15 (8-bit).
+            const __m256i d = _mm256_sub_epi32(index, _mm256_shuffle_epi32(index, 0));
+            const __m256i picks = _mm256_add_epi32(_mm256_mullo_epi16(d, spread), offsets);
+            const __m256i window = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * baseA))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * baseB)), 1);
+            // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7.
+            __m256i low = _mm256_shuffle_epi8(window, _mm256_shuffle_epi8(picks, pickLow));
+            __m256i high = _mm256_shuffle_epi8(window, _mm256_shuffle_epi8(picks, pickHigh));
+            low = _mm256_madd_epi16(_mm256_blend_epi16(low, _mm256_srai_epi16(low, 15), 0x88), weights);
+            high = _mm256_madd_epi16(_mm256_blend_epi16(high, _mm256_srai_epi16(high, 15), 0x88), weights);
+            __m256i* pairs = reinterpret_cast<__m256i*>(out + 2 * size_t{f});
+            __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
+            __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
+            if constexpr (!Fill) {
+                a = _mm256_add_epi64(a, _mm256_loadu_si256(pairs));
+                b = _mm256_add_epi64(b, _mm256_loadu_si256(pairs + 1));
+            }
+            _mm256_storeu_si256(pairs, a);
+            _mm256_storeu_si256(pairs + 1, b);
+            relative = _mm256_add_epi32(relative, eightSteps);
+        }
+        if (chunkEnd - f >= 8) break;  // a window would pass the data's end
+    }
+    return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+ZSS_MixStereoVectorRun ZSS_MixStereoVector(bool wide, bool fill, uint64_t step) {
+#if defined(ZSS_MIX_VECTOR_X86)
+    if (!HasAvx2()) return nullptr;
+    if (wide ? step > LongestStep<true> : step > LongestStep<false>) return nullptr;
+    static constexpr ZSS_MixStereoVectorRun runs[2][2] = {
+        {StereoAvx2<false, false>, StereoAvx2<false, true>},
+        {StereoAvx2<true, false>, StereoAvx2<true, true>},
+    };
+    return runs[wide][fill];
+#else
+    (void)wide;
+    (void)fill;
+    (void)step;
+    return nullptr;
+#endif
+}
