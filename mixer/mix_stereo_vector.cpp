@@ -117,27 +117,91 @@ __attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict po
     return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+// The same design on 128-bit vectors: one window, four frames a step.
+template <bool Wide, bool Fill>
+__attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict points, uint64_t position,
+                                                      uint64_t step, int32_t* __restrict out, uint32_t frames,
+                                                      int64_t weight, uint32_t readable) {
+    constexpr uint32_t size = Wide ? 2 : 1;
+    constexpr int64_t scale = Wide ? 1 : 256;
+    const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
+    const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
+    const __m128i weights = _mm_set1_epi64x(static_cast<int64_t>(
+        uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48)));
+    const __m128i spread = Wide ? _mm_set1_epi32(0x0202) : _mm_set1_epi32(0x0100);
+    const __m128i offsets = Wide ? _mm_set1_epi32(0x0100) : _mm_set1_epi32(0x0080);
+    const __m128i pickLow = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m128i pickHigh = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const uint32_t step32 = static_cast<uint32_t>(step);
+    const __m128i steps = _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(step32)), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(4 * step32));
+    const uint64_t lastBase = readable >= WindowPoints<Wide> ? readable - WindowPoints<Wide> : 0;
+    const bool anyWindow = readable >= WindowPoints<Wide>;
+
+    uint64_t pos = position;
+    uint32_t f = 0;
+    while (anyWindow && frames - f >= 4) {
+        __m128i relative = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
+        const uint32_t chunkEnd = frames - f > ChunkFrames ? f + ChunkFrames : frames;
+        for (; chunkEnd - f >= 4; f += 4, pos += 4 * step) {
+            const uint64_t base = pos >> 16;
+            if (base > lastBase) break;
+            const __m128i index = _mm_srli_epi32(relative, 16);
+            const __m128i d = _mm_sub_epi32(index, _mm_shuffle_epi32(index, 0));
+            const __m128i picks = _mm_add_epi32(_mm_mullo_epi16(d, spread), offsets);
+            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * base));
+            __m128i low = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickLow));
+            __m128i high = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickHigh));
+            low = _mm_madd_epi16(_mm_blend_epi16(low, _mm_srai_epi16(low, 15), 0x88), weights);
+            high = _mm_madd_epi16(_mm_blend_epi16(high, _mm_srai_epi16(high, 15), 0x88), weights);
+            __m128i* pairs = reinterpret_cast<__m128i*>(out + 2 * size_t{f});
+            if constexpr (!Fill) {
+                low = _mm_add_epi64(low, _mm_loadu_si128(pairs));
+                high = _mm_add_epi64(high, _mm_loadu_si128(pairs + 1));
+            }
+            _mm_storeu_si128(pairs, low);
+            _mm_storeu_si128(pairs + 1, high);
+            relative = _mm_add_epi32(relative, fourSteps);
+        }
+        if (chunkEnd - f >= 4) break;
+    }
+    return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
 }
 #endif
 
 }  // namespace
 
-ZSS_MixStereoVectorRun ZSS_MixStereoVector(bool wide, bool fill, uint64_t step) {
+ZSS_MixVectorSet ZSS_MixBestVectorSet() {
 #if defined(ZSS_MIX_VECTOR_X86)
-    if (!HasAvx2()) return nullptr;
+    static const ZSS_MixVectorSet best = __builtin_cpu_supports("avx2")     ? ZSS_MixVectorSet::Avx2
+                                         : __builtin_cpu_supports("sse4.1") ? ZSS_MixVectorSet::Sse41
+                                                                            : ZSS_MixVectorSet::None;
+    return best;
+#else
+    return ZSS_MixVectorSet::None;
+#endif
+}
+
+ZSS_MixStereoVectorRun ZSS_MixStereoVectorOn(ZSS_MixVectorSet set, bool wide, bool fill, uint64_t step) {
     if (wide ? step > LongestStep<true> : step > LongestStep<false>) return nullptr;
-    static constexpr ZSS_MixStereoVectorRun runs[2][2] = {
+#if defined(ZSS_MIX_VECTOR_X86)
+    static constexpr ZSS_MixStereoVectorRun avx2[2][2] = {
         {StereoAvx2<false, false>, StereoAvx2<false, true>},
         {StereoAvx2<true, false>, StereoAvx2<true, true>},
     };
-    return runs[wide][fill];
+    static constexpr ZSS_MixStereoVectorRun sse41[2][2] = {
+        {StereoSse41<false, false>, StereoSse41<false, true>},
+        {StereoSse41<true, false>, StereoSse41<true, true>},
+    };
+    if (set == ZSS_MixVectorSet::Avx2) return avx2[wide][fill];
+    if (set == ZSS_MixVectorSet::Sse41) return sse41[wide][fill];
 #else
-    (void)wide;
+    (void)set;
     (void)fill;
-    (void)step;
-    return nullptr;
 #endif
+    return nullptr;
+}
+
+ZSS_MixStereoVectorRun ZSS_MixStereoVector(bool wide, bool fill, uint64_t step) {
+    return ZSS_MixStereoVectorOn(ZSS_MixBestVectorSet(), wide, fill, step);
 }

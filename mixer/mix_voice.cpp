@@ -7,8 +7,9 @@
 // 64-bit value: a point times (second weight << 32) + first weight adds both products with a single
 // multiplication and a single read-modify-write. The low half is then the exact first sum; the high
 // half lacks the borrow a negative low half took from it, which the block's conversion gives back
-// as it reads each pair (ZSS_MixConvertPacked). Every low sum stays far inside 32 bits (32 voices x 32768 x a weight below 1024 < 2^30),
-// so the borrow is exactly one when the low half reads negative.
+// as it reads each pair (ZSS_MixConvertPacked). Every low sum stays far inside 32 bits (32 voices
+// x 32768 x a weight below 1024 < 2^30), so the borrow is exactly one when the low half reads
+// negative.
 //
 // The first voice of a block writes its frames instead of adding them (Fill), and clears those it
 // does not play, so that the block needs no clearing pass of its own.
@@ -81,7 +82,8 @@ static constexpr FrameRun FrameRuns[2][2][2] = {
 int32_t ZSS_MixBufferValue(const int32_t* buffer, uint32_t index, bool stereo) {
     if (!stereo || index % 2 == 0) return buffer[index];
     // The high half of a pair, with the borrow its negative low half took given back.
-    return static_cast<int32_t>(static_cast<uint32_t>(buffer[index]) + (static_cast<uint32_t>(buffer[index - 1]) >> 31));
+    const uint32_t high = static_cast<uint32_t>(buffer[index]);
+    return static_cast<int32_t>(high + (static_cast<uint32_t>(buffer[index - 1]) >> 31));
 }
 
 // The first voice's frames from `done` on that it did not play.
