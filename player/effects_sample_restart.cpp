@@ -68,6 +68,7 @@ static void MultiRetrigStep() {
         volume += change.Add;
     if (vol::SetsVolume(ch.RowVolume)) volume = ch.RowVolume - vol::SetVolumeFirst;
     ch.Volume = static_cast<int16_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
+    ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (vol::SetsPanning(ch.RowVolume)) {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);

@@ -85,7 +85,9 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
         else if (s->CellInstrument != 0 && sample != nullptr)
             ch.Volume = sample->DefaultVolume;
-        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+        // Only a volume byte or an instrument number ends a tremor's silence (ZSS_TremorTicks).
+        if (s->CellVolume != 0 || s->CellInstrument != 0) ch.TremorMuted = 0;
+        ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
 
         if (s->CellInstrument != 0) {
             if (sample != nullptr) ch.Panning = sample->DefaultPanning;

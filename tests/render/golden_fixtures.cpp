@@ -287,6 +287,17 @@ std::vector<EffectCase> EffectCases() {
           {5, 0, {note::C4, 4, vol::Empty, fx::EnvelopePosition, 30}},
           {6, 0, {note::KeyOff, 0, vol::Empty, fx::EnvelopePosition, 2}}},
          6},
+        // The silence a tremor leaves, against a note alone, a delayed note, a volume byte and an
+        // instrument number.
+        {"tremor-silence",
+         {{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+          {1, 0, {note::C4}},
+          {2, 0, EffectCell(fx::Tremor, 0x00)},
+          {3, 0, {note::D4, 0, vol::Empty, fx::NoteDelay, 2}},
+          {4, 0, VolumeCell(vol::Volume(40))},
+          {5, 0, EffectCell(fx::Tremor, 0x00)},
+          {6, 0, {note::None, 1}}},
+         3},
     };
 }
 
