@@ -62,12 +62,20 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
     if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
+    // K00 plays as a key off in the note's place, with the row's instrument number as a key off
+    // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer
+    // (libxmp-test_ft2_k00_is_note_off, whose paired channels write these rows as key offs; the
+    // player test KeyOffAtOnceTakesTheNotesPlace).
+    if (s->CellEffect == fx::KeyOff && s->CellEffectParam == 0) {
+        if (s->CellVolumeCommand != vol::TonePorta) s->CellNote = note::KeyOff;
+        s->CellEffect = fx::None;
+    }
+
     const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
     if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
-             !(s->CellEffect == fx::KeyOff && s->CellEffectParam == 0))
-        InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
+    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+        InstrumentAlone();
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
     // acts there, on the delayed tick, apart from the slides, which step on every later tick

@@ -298,6 +298,16 @@ std::vector<EffectCase> EffectCases() {
           {5, 0, EffectCell(fx::Tremor, 0x00)},
           {6, 0, {note::None, 1}}},
          3},
+        // K00 beside a note, an instrument number, a volume byte and the volume column's F8.
+        {"key-off-at-once",
+         {{0, 0, {note::C4, 4}},
+          {2, 0, {note::D4, 0, vol::Empty, fx::KeyOff, 0}},
+          {3, 0, {note::C4, 4}},
+          {4, 0, {note::E4, 0, vol::Byte(vol::TonePorta, 8), fx::KeyOff, 0}},
+          {6, 0, {note::None, 4, vol::Empty, fx::KeyOff, 0}},
+          {7, 0, {note::C4, 1}},
+          {8, 0, {note::None, 0, vol::Volume(40), fx::KeyOff, 0}}},
+         4},
     };
 }
 
