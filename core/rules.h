@@ -101,6 +101,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // fraction dropped, as FT2's mixer counts them, instead of the 1 ms grid. libopenmpt alike
     // (765 frames a tick at 144 BPM and 44.1 kHz: its ticks on milkytracker_theday).
     ZSS_FT2_TICK_FRAMES = 1u << 23,
+    // 9xx beside the volume column's tone portamento (Fx) is ignored, its parameter not remembered
+    // either. libopenmpt's FT2 path (porta-offset.xm: ProcessSampleOffset is not reached with a
+    // portamento). Without a note 9xx is still remembered, as in both peers.
+    ZSS_FT2_PORTA_IGNORES_OFFSET = 1u << 24,
 };
 
 // Every rule at once: FT2's rules.

@@ -6,10 +6,14 @@
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
+// FT2 ignores 9xx beside the volume column's tone portamento, and keeps its parameter out of the
+// memory (libopenmpt alike: porta-offset.xm; ft2_rules_test PORTA_IGNORES_OFFSET).
 void ZSS_SampleOffsetFirst(uint16_t param) {
+    ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (s->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_PORTA_IGNORES_OFFSET)) return;
     if (param != 0) ch.SampleOffset = param;
-    if (PlayerState->CellNote != 0) ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, ch.SampleOffset * 256);
+    if (s->CellNote != 0) ZSS_SetVoiceSampleOffset(s->CurrentChannel, ch.SampleOffset * 256);
 }
 
 static void RetriggerStep() {

@@ -316,6 +316,26 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"NOTE_RANGE", "an Amiga note out of range leaves the sounding note on",
                          transposed(30, {note::F7}, true), Heard, {48, 48, 48, 48}, {48, 48, 48, 48}});
     }
+    {
+        auto offset = [](PlayerTest& t) { return static_cast<int>(t.Voice(0).StartOffset); };
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is ignored",
+                         SongWith({{0, 0, {note::C4, 1}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x02}}},
+                                  2),
+                         offset, {0, 0, 512, 512}, {0, 0, 0, 0}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is not remembered",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x05}},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 1280, 1280}, {768, 768, 768}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx without a note is remembered under both",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, EffectCell(fx::SampleOffset, 0x05)},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 768, 1280}, {768, 768, 1280}});
+    }
     cases.push_back({"PERIOD_LIMITS", "1FF stops at period 1, E2F goes on from there",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
                                {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
