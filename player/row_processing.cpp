@@ -29,6 +29,8 @@ static bool OnlyKeepsItsStep(uint16_t command) {
            command == vol::PanningSlideRight;
 }
 
+static bool IsVibrato(uint16_t effect) { return effect == fx::Vibrato || effect == fx::VibratoVolumeSlide; }
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_PlayerState* s = PlayerState;
     ZSS_PlayerChannel& ch = s->Channels[c];
@@ -58,9 +60,11 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     }
 
     // A change of effect, or the end of the volume column's vibrato, returns the voice to the
-    // base period first.
+    // base period first; FT2 keeps the vibrato's offset from 4xy to 6xy and back, 6xy going on
+    // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO).
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
-    if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+    bool effectChanges = s->CellEffect != ch.Effect && !(ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect));
+    if ((effectChanges || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
     // K00 plays as a key off in the note's place, with the row's instrument number as a key off
     // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer

@@ -192,6 +192,11 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"VIBRATO", "the tremolo's wave restarts with a note without instrument number under both",
                      SongWith({{0, 0, {49, 1, 0, 0x07, 0x8F}}, {1, 0, {49, 0, 0, 0x07, 0x00}}}, 3), Heard,
                      {48, 48, 64, 64, 48, 64}, {48, 48, 64, 64, 48, 64}});
+    cases.push_back({"VIBRATO", "4xy into 6xy keeps the vibrato's offset on the first tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)}},
+                              3),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4692, 4727, 4692}});
     {
         XmSong song = SongWith({{0, 0, {note::C4, 1}}});
         song.Instruments[0].Samples[0].Finetune = -1;

@@ -429,6 +429,10 @@ std::vector<RuleCase> RuleCases() {
                                                 {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
                                                6)});
     cases.push_back({"tick-frames", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SetSpeed, 0x91}}}, 6)});
+    cases.push_back({"vibrato-into-volume-slide", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                                                            {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)},
+                                                            {2, 0, EffectCell(fx::Vibrato, 0x00)}},
+                                                           3)});
     cases.push_back({"porta-ignores-offset", Song({{0, 0, {note::C4, 2, vol::Empty, fx::SampleOffset, 0x03}},
                                                 {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x06}},
                                                 {2, 0, EffectCell(fx::SampleOffset, 0x05)},
