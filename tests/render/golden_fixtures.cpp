@@ -438,6 +438,11 @@ std::vector<RuleCase> RuleCases() {
                                                 {2, 0, EffectCell(fx::SampleOffset, 0x05)},
                                                 {3, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
                                                3)});
+    cases.push_back({"pan-law", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SetPanning, 0x01}},
+                                          {0, 1, {note::C4, 1, vol::Empty, fx::SetPanning, 0xFF}},
+                                          {2, 0, EffectCell(fx::SetPanning, 0x80)},
+                                          {2, 1, EffectCell(fx::SetPanning, 0x40)}},
+                                         3)});
     return cases;
 }
 }  // namespace
