@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/mixer/mixer_fixture.h"
 
 TEST_F(MixerTest, FrequencyBecomesA16Dot16Step) {
@@ -63,7 +64,7 @@ TEST_F(MixerTest, Ft2sPanLawWeighsEachSideByTheSquareRootOfItsShare) {
     Start(44100, 4, kStereo16);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Rules << ": " << int{c.Volume} << "/" << int{c.Panning});
-        ZSS_ActiveRules = c.Rules;
+        ZSS_PlayRules().Active = c.Rules;
         Voice(0).Flags = ZSS_VF_ACTIVE | ZSS_VF_PANNING;
         Voice(0).FinalVolume = c.Volume;
         Voice(0).FinalPanning = c.Panning;
@@ -71,7 +72,7 @@ TEST_F(MixerTest, Ft2sPanLawWeighsEachSideByTheSquareRootOfItsShare) {
         EXPECT_EQ(Mix(0).VolumeFirst, c.First);
         EXPECT_EQ(Mix(0).VolumeSecond, c.Second);
     }
-    ZSS_ActiveRules = ZSS_FT2_PAN_LAW;
+    ZSS_PlayRules().Active = ZSS_FT2_PAN_LAW;
     for (uint32_t p = 1; p < 256; ++p) {
         Voice(0).Flags = Voice(1).Flags = ZSS_VF_ACTIVE | ZSS_VF_PANNING;
         Voice(0).FinalVolume = Voice(1).FinalVolume = 64;
@@ -95,7 +96,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     Voice(2).Flags |= ZSS_VF_RELEASED;
     Play(3, s, 44100);
     Voice(3).Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_RELEASED;  // stop alone
-    ZSS_ActiveVoices = 3;
+    ZSS_Voices().Active = 3;
     Play(3 + 1, s, 44100);  // beyond the active voices
 
     ZSS_MixUpdateVoices();
@@ -107,7 +108,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     EXPECT_EQ(Mix(2).PlaySample, &s.record);
     EXPECT_NE(Voice(4).Flags & ZSS_VF_START, 0u);
 
-    ZSS_ActiveVoices = 4;
+    ZSS_Voices().Active = 4;
     ZSS_MixUpdateVoices();
     EXPECT_EQ(Voice(3).Flags, ZSS_VF_RELEASED);
 }
