@@ -44,8 +44,9 @@ static constexpr std::array<uint16_t, 257> kSquareRootGains = [] {
 
 static void ApplyWeights(ZSS_MixVoice& mix) {
     if (ZSS_Follows(ZSS_FT2_PAN_LAW)) {
-        mix.VolumeFirst = static_cast<uint16_t>(kSquareRootGains[mix.MixPanning & 0xFF] * mix.MixVolume / 64u);
-        mix.VolumeSecond = static_cast<uint16_t>(kSquareRootGains[256u - (mix.MixPanning & 0xFF)] * mix.MixVolume / 64u);
+        const uint32_t panning = mix.MixPanning & 0xFFu;
+        mix.VolumeFirst = static_cast<uint16_t>(kSquareRootGains[panning] * mix.MixVolume / 64u);
+        mix.VolumeSecond = static_cast<uint16_t>(kSquareRootGains[256u - panning] * mix.MixVolume / 64u);
         return;
     }
     mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);

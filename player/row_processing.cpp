@@ -64,7 +64,8 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // base period first; FT2 keeps the vibrato's offset from 4xy to 6xy and back, 6xy going on
     // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO).
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
-    bool effectChanges = s->CellEffect != ch.Effect && !(ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect));
+    bool vibratoGoesOn = ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect);
+    bool effectChanges = s->CellEffect != ch.Effect && !vibratoGoesOn;
     if ((effectChanges || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
     // K00 plays as a key off in the note's place, with the row's instrument number as a key off
