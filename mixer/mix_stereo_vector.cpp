@@ -10,6 +10,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZSS_MIX_VECTOR_X86 1
 #endif
@@ -171,11 +172,27 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
 
 }  // namespace
 
+#if defined(ZSS_MIX_VECTOR_X86)
+// Asked of the processor itself when the mixer first needs it, rather than through
+// __builtin_cpu_supports, whose start-up routine asks every program start for all it knows.
+static ZSS_MixVectorSet AskProcessor() {
+    unsigned a, b, c, d;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return ZSS_MixVectorSet::None;
+    const bool sse41 = (c & bit_SSE4_1) != 0;
+    // AVX2 needs the system to keep the upper halves of the registers (OSXSAVE, XCR0 bits 1-2).
+    bool avx2 = false;
+    if ((c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
+        unsigned low, high;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        if ((low & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) avx2 = (b & bit_AVX2) != 0;
+    }
+    return avx2 ? ZSS_MixVectorSet::Avx2 : sse41 ? ZSS_MixVectorSet::Sse41 : ZSS_MixVectorSet::None;
+}
+#endif
+
 ZSS_MixVectorSet ZSS_MixBestVectorSet() {
 #if defined(ZSS_MIX_VECTOR_X86)
-    static const ZSS_MixVectorSet best = __builtin_cpu_supports("avx2")     ? ZSS_MixVectorSet::Avx2
-                                         : __builtin_cpu_supports("sse4.1") ? ZSS_MixVectorSet::Sse41
-                                                                            : ZSS_MixVectorSet::None;
+    static const ZSS_MixVectorSet best = AskProcessor();
     return best;
 #else
     return ZSS_MixVectorSet::None;
