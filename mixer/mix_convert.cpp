@@ -4,13 +4,16 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
+#include "mixer/mix_stereo_vector.h"
 #include "mixer/mixer.h"
 
 static inline int32_t Clip(int32_t value) {
@@ -102,6 +105,31 @@ void ZSS_MixConvert() {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen-bit stereo, eight frames a step on AVX2; returns the frames converted. The packing
+// works within lanes, so the words are put back in order across them before the store; the
+// stores stay below the loads, as in place they must.
+template <bool Turn>
+__attribute__((target("avx2"))) static uint64_t ConvertPackedWideAvx2(const int32_t* in, uint8_t* out,
+                                                                      uint64_t frames) {
+    const __m256i* from = reinterpret_cast<const __m256i*>(in);
+    uint64_t f = 0;
+    for (; f + 8 <= frames; f += 8, from += 2) {
+        __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+        // Each low half's sign bit, added to the high half of its pair.
+        a = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_slli_epi64(_mm256_srli_epi32(a, 31), 32)), 8);
+        b = _mm256_srai_epi32(_mm256_add_epi32(b, _mm256_slli_epi64(_mm256_srli_epi32(b, 31), 32)), 8);
+        if constexpr (Turn) {
+            a = _mm256_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1));
+            b = _mm256_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1));
+        }
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * f), words);
+    }
+    return f;
+}
+#endif
+
 // A packed pair's exact two sums: the high half gets back the borrow of a negative low half.
 static inline void UnpackPair(const int32_t* pair, int32_t& first, int32_t& second) {
     first = pair[0];
@@ -120,10 +148,14 @@ void ZSS_MixConvertPacked() {
     const bool turn = state.LeftFirst;
     const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
     uint64_t f = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide && ZSS_MixBestVectorSet() == ZSS_MixVectorSet::Avx2)
+        f = turn ? ConvertPackedWideAvx2<true>(in, out, frames) : ConvertPackedWideAvx2<false>(in, out, frames);
+#endif
 #if defined(__SSE2__)
     // As in ZSS_MixConvert: the packing saturates as Clip does, and each step's stores land on
     // buffer values it has already loaded, so the output may be the mix buffer itself.
-    const __m128i* from = reinterpret_cast<const __m128i*>(in);
+    const __m128i* from = reinterpret_cast<const __m128i*>(in + 2 * f);
     auto exact = [turn](__m128i pairs) {
         // Each low half's sign bit, added to the high half of its pair.
         pairs = _mm_add_epi32(pairs, _mm_slli_epi64(_mm_srli_epi32(pairs, 31), 32));

@@ -52,7 +52,23 @@ constexpr uint64_t LongestStep = ((WindowPoints<Wide> - 1) * 65536) / 3;
 // longest step.
 constexpr uint32_t ChunkFrames = 8192;
 
+// Full steps of `frames` / `each` frames from `pos` whose window (the last of a step starting
+// `lastOffset` frames in) starts at `lastBase` or before; positions only grow, so the last step
+// that fits bounds them all, and only a run that reaches the data's end needs the division.
+inline uint32_t StepsThatFit(uint64_t pos, uint64_t step, uint32_t frames, uint32_t each, uint32_t lastOffset,
+                             uint64_t lastBase) {
+    const uint32_t steps = frames / each;
+    if (steps == 0 || ((pos + (uint64_t{each} * (steps - 1) + lastOffset) * step) >> 16) <= lastBase) return steps;
+    const uint64_t limit = (lastBase + 1) << 16;
+    const uint64_t first = pos + uint64_t{lastOffset} * step;
+    if (first >= limit) return 0;
+    return static_cast<uint32_t>((limit - 1 - first) / (uint64_t{each} * step) + 1);
+}
+
 #if defined(ZSS_MIX_VECTOR_X86)
+// Eight frames a step: the frames' positions are kept in the order 0, 1, 4, 5 | 2, 3, 6, 7, so
+// that the low lane of the picks serves frames 0-1 and 4-5 and the high lane frames 2-3 and 6-7;
+// each window is broadcast to both lanes, and the two results are frames 0-3 and 4-7 in order.
 template <bool Wide, bool Fill>
 __attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict points, uint64_t position,
                                                    uint64_t step, int32_t* __restrict out, uint32_t frames,
@@ -72,48 +88,50 @@ __attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict po
                                              0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
     const __m256i pickHigh = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
                                               8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    // Each frame's window: frame 0's for frames 0-3, frame 4's for frames 4-7.
+    const __m256i windowFrames = _mm256_setr_epi32(0, 0, 2, 2, 0, 0, 2, 2);
     const uint32_t step32 = static_cast<uint32_t>(step);
     const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step32)),
-                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                                             _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
     const __m256i eightSteps = _mm256_set1_epi32(static_cast<int>(8 * step32));
-    // The last point a window may start at.
-    const uint64_t lastBase = readable >= WindowPoints<Wide> ? readable - WindowPoints<Wide> : 0;
-    const bool anyWindow = readable >= WindowPoints<Wide>;
 
     uint64_t pos = position;
     uint32_t f = 0;
-    while (anyWindow && frames - f >= 8) {
-        // One chunk: positions of its frames relative to its first point, frame by frame.
-        __m256i relative = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
-        const uint32_t chunkEnd = frames - f > ChunkFrames ? f + ChunkFrames : frames;
-        for (; chunkEnd - f >= 8; f += 8, pos += 8 * step) {
-            const uint64_t baseA = pos >> 16;
-            const uint64_t baseB = (pos + 4 * step) >> 16;
-            if (baseB > lastBase) break;
-            const __m256i index = _mm256_srli_epi32(relative, 16);
-            // Each lane's frames against its first one: 0..7 (16-bit) or 0..15 (8-bit).
-            const __m256i d = _mm256_sub_epi32(index, _mm256_shuffle_epi32(index, 0));
-            const __m256i picks = _mm256_add_epi32(_mm256_mullo_epi16(d, spread), offsets);
-            const __m256i window = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * baseA))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * baseB)), 1);
-            // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7.
-            __m256i low = _mm256_shuffle_epi8(window, _mm256_shuffle_epi8(picks, pickLow));
-            __m256i high = _mm256_shuffle_epi8(window, _mm256_shuffle_epi8(picks, pickHigh));
-            low = _mm256_madd_epi16(_mm256_blend_epi16(low, _mm256_srai_epi16(low, 15), 0x88), weights);
-            high = _mm256_madd_epi16(_mm256_blend_epi16(high, _mm256_srai_epi16(high, 15), 0x88), weights);
+    if (readable >= WindowPoints<Wide>) {
+        const uint64_t lastBase = readable - WindowPoints<Wide>;
+        for (;;) {
+            // A chunk: positions of its frames relative to its first point.
+            const uint32_t chunk = frames - f > ChunkFrames ? ChunkFrames : frames - f;
+            const uint32_t groups = StepsThatFit(pos, step, chunk, 8, 4, lastBase);
+            __m256i relative = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
             __m256i* pairs = reinterpret_cast<__m256i*>(out + 2 * size_t{f});
-            __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
-            __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
-            if constexpr (!Fill) {
-                a = _mm256_add_epi64(a, _mm256_loadu_si256(pairs));
-                b = _mm256_add_epi64(b, _mm256_loadu_si256(pairs + 1));
+            for (uint32_t g = 0; g < groups; ++g, pos += 8 * step, pairs += 2) {
+                const uint8_t* windowA = points + size * (pos >> 16);
+                const uint8_t* windowB = points + size * ((pos + 4 * step) >> 16);
+                const __m256i index = _mm256_srli_epi32(relative, 16);
+                // Frames against their window's first one: 0..7 (16-bit) or 0..15 (8-bit).
+                const __m256i d = _mm256_sub_epi32(index, _mm256_permutevar8x32_epi32(index, windowFrames));
+                const __m256i picks = _mm256_add_epi32(_mm256_mullo_epi16(d, spread), offsets);
+                __m256i low = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(windowA))),
+                    _mm256_shuffle_epi8(picks, pickLow));
+                __m256i high = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(windowB))),
+                    _mm256_shuffle_epi8(picks, pickHigh));
+                low = _mm256_madd_epi16(_mm256_blend_epi16(low, _mm256_srai_epi16(low, 15), 0x88), weights);
+                high = _mm256_madd_epi16(_mm256_blend_epi16(high, _mm256_srai_epi16(high, 15), 0x88), weights);
+                if constexpr (!Fill) {
+                    low = _mm256_add_epi64(low, _mm256_loadu_si256(pairs));
+                    high = _mm256_add_epi64(high, _mm256_loadu_si256(pairs + 1));
+                }
+                _mm256_storeu_si256(pairs, low);
+                _mm256_storeu_si256(pairs + 1, high);
+                relative = _mm256_add_epi32(relative, eightSteps);
             }
-            _mm256_storeu_si256(pairs, a);
-            _mm256_storeu_si256(pairs + 1, b);
-            relative = _mm256_add_epi32(relative, eightSteps);
+            f += 8 * groups;
+            // Done, or a window would pass the data's end.
+            if (groups < chunk / 8 || frames - f < 8) break;
         }
-        if (chunkEnd - f >= 8) break;  // a window would pass the data's end
     }
     return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
 }
@@ -136,35 +154,35 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
     const uint32_t step32 = static_cast<uint32_t>(step);
     const __m128i steps = _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(step32)), _mm_setr_epi32(0, 1, 2, 3));
     const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(4 * step32));
-    const uint64_t lastBase = readable >= WindowPoints<Wide> ? readable - WindowPoints<Wide> : 0;
-    const bool anyWindow = readable >= WindowPoints<Wide>;
-
     uint64_t pos = position;
     uint32_t f = 0;
-    while (anyWindow && frames - f >= 4) {
-        __m128i relative = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
-        const uint32_t chunkEnd = frames - f > ChunkFrames ? f + ChunkFrames : frames;
-        for (; chunkEnd - f >= 4; f += 4, pos += 4 * step) {
-            const uint64_t base = pos >> 16;
-            if (base > lastBase) break;
-            const __m128i index = _mm_srli_epi32(relative, 16);
-            const __m128i d = _mm_sub_epi32(index, _mm_shuffle_epi32(index, 0));
-            const __m128i picks = _mm_add_epi32(_mm_mullo_epi16(d, spread), offsets);
-            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * base));
-            __m128i low = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickLow));
-            __m128i high = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickHigh));
-            low = _mm_madd_epi16(_mm_blend_epi16(low, _mm_srai_epi16(low, 15), 0x88), weights);
-            high = _mm_madd_epi16(_mm_blend_epi16(high, _mm_srai_epi16(high, 15), 0x88), weights);
+    if (readable >= WindowPoints<Wide>) {
+        const uint64_t lastBase = readable - WindowPoints<Wide>;
+        for (;;) {
+            const uint32_t chunk = frames - f > ChunkFrames ? ChunkFrames : frames - f;
+            const uint32_t groups = StepsThatFit(pos, step, chunk, 4, 0, lastBase);
+            __m128i relative = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pos & 0xFFFF)), steps);
             __m128i* pairs = reinterpret_cast<__m128i*>(out + 2 * size_t{f});
-            if constexpr (!Fill) {
-                low = _mm_add_epi64(low, _mm_loadu_si128(pairs));
-                high = _mm_add_epi64(high, _mm_loadu_si128(pairs + 1));
+            for (uint32_t g = 0; g < groups; ++g, pos += 4 * step, pairs += 2) {
+                const __m128i index = _mm_srli_epi32(relative, 16);
+                const __m128i d = _mm_sub_epi32(index, _mm_shuffle_epi32(index, 0));
+                const __m128i picks = _mm_add_epi32(_mm_mullo_epi16(d, spread), offsets);
+                const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + size * (pos >> 16)));
+                __m128i low = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickLow));
+                __m128i high = _mm_shuffle_epi8(window, _mm_shuffle_epi8(picks, pickHigh));
+                low = _mm_madd_epi16(_mm_blend_epi16(low, _mm_srai_epi16(low, 15), 0x88), weights);
+                high = _mm_madd_epi16(_mm_blend_epi16(high, _mm_srai_epi16(high, 15), 0x88), weights);
+                if constexpr (!Fill) {
+                    low = _mm_add_epi64(low, _mm_loadu_si128(pairs));
+                    high = _mm_add_epi64(high, _mm_loadu_si128(pairs + 1));
+                }
+                _mm_storeu_si128(pairs, low);
+                _mm_storeu_si128(pairs + 1, high);
+                relative = _mm_add_epi32(relative, fourSteps);
             }
-            _mm_storeu_si128(pairs, low);
-            _mm_storeu_si128(pairs + 1, high);
-            relative = _mm_add_epi32(relative, fourSteps);
+            f += 4 * groups;
+            if (groups < chunk / 4 || frames - f < 4) break;
         }
-        if (chunkEnd - f >= 4) break;
     }
     return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
 }
