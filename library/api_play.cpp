@@ -17,8 +17,8 @@ using namespace zss_api;
 static constexpr uint32_t MinRate = 1000;
 static constexpr uint32_t MaxRate = 65535;  // the device record keeps a 16-bit frequency
 
-// Output runs from the first render or jump on, starting with the song's first tick.
-static bool Start(ApiSong& song) {
+// Output runs from the first render, jump or seek on, starting with the song's first tick.
+bool zss_api::StartSong(ApiSong& song) {
     if (song.Started) return true;
     if (!ZSS_StartModulePlay()) return false;
     ZSS_SetGlobalVolume(song.Volume);
@@ -123,7 +123,7 @@ long zss_render(zss_song id, void* buffer, size_t frames) {
         if (song == nullptr) return ZSS_ERROR_NOT_OPEN;
         if (frames == 0) return 0;
         if (buffer == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "zss_render: no buffer");
-        if (!Start(*song)) return NotStarted("zss_render");
+        if (!StartSong(*song)) return NotStarted("zss_render");
         const std::size_t frameBytes = ZSS_RenderFrameBytes();
         const std::size_t limit = SIZE_MAX / frameBytes < LONG_MAX ? SIZE_MAX / frameBytes : LONG_MAX;
         const std::size_t wanted = frames < limit ? frames : limit;
@@ -146,6 +146,7 @@ long zss_render(zss_song id, void* buffer, size_t frames) {
             std::size_t n = wanted - written < song->BlockLeft ? wanted - written : song->BlockLeft;
             std::memcpy(out + written * frameBytes, block + song->BlockUsed * frameBytes, n * frameBytes);
             written += n;
+            song->Frames += n;
             song->BlockUsed += static_cast<uint32_t>(n);
             song->BlockLeft -= static_cast<uint32_t>(n);
         }
@@ -211,7 +212,7 @@ int zss_jump(zss_song id, unsigned order) {
         if (order >= song->Module->SongLength)
             return Fail(ZSS_ERROR_ARGUMENT, "zss_jump: order %u is past the song's %u orders", order,
                         unsigned{song->Module->SongLength});
-        if (!Start(*song)) return NotStarted("zss_jump");
+        if (!StartSong(*song)) return NotStarted("zss_jump");
         ZSS_SetOrderPosition(static_cast<uint16_t>(order));
         // The rows from the new order on count afresh for the song's end.
         ZSS_FollowerStart();

@@ -59,16 +59,22 @@ static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     }
 }
 
-void ZSS_MixUpdateVoices() {
-    if (!ZSS_Mixer().Ready) return;
+uint32_t ZSS_MixApplyRequests() {
+    if (!ZSS_Mixer().Ready) return 0;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
-
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
             ApplyRequests(voice, state.MixVoices[i], state.MixRate);
     }
+    return count;
+}
+
+void ZSS_MixUpdateVoices() {
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    const uint32_t count = ZSS_MixApplyRequests();
 
     const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;
     std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));

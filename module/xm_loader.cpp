@@ -64,8 +64,14 @@ static bool XmLoadHeader() {
     m->Name.Assign(name, sizeof name);
     m->Format = 3;
 
+    char tracker[20];
+    r.Seek(38);
+    r.Read(tracker, sizeof tracker);
+    m->Tracker.Assign(tracker, sizeof tracker);
+
     r.Seek(58);
     uint16_t version = r.U16();
+    m->Version = version;
     ZSS_Loaders().XmInstrumentsFirst = version < 0x0104;
     ZSS_Loaders().XmShortPatternHeaders = version == 0x0102;
 
@@ -94,6 +100,24 @@ static bool XmLoadHeader() {
     m->SongLength = songLength;
     m->RestartPosition = restart;
     return !r.Failed;
+}
+
+ZSS_HeaderJudgement ZSS_XmJudgeHeader(const uint8_t* image, std::size_t size, uint16_t& channels) {
+    channels = 0;
+    ByteReader r(image, size);
+    if (!r.Has(kXmIdLength) || std::memcmp(image, kXmIdText, kXmIdLength) != 0) return ZSS_HeaderJudgement::NotModule;
+    if (!r.Has(kXmHeaderEnd)) return ZSS_HeaderJudgement::Damaged;
+    // The counts XmLoadHeader refuses, read where it reads them.
+    r.Seek(64);
+    const uint16_t songLength = r.U16();
+    r.U16();
+    channels = r.U16();
+    const uint16_t patterns = r.U16();
+    const uint16_t instruments = r.U16();
+    if (patterns > kMaxFilePatterns || instruments > ZSS_MAX_INSTRUMENTS || songLength > ZSS_MAX_ORDERS ||
+        channels > kMaxChannels || channels == 0 || r.Failed)
+        return ZSS_HeaderJudgement::Damaged;
+    return ZSS_HeaderJudgement::Module;
 }
 
 // rows x channels empty cells, one 0x80 mask byte each.
