@@ -51,6 +51,9 @@ struct ZSS_PlayerRecord {
     // called after every player tick, once the envelopes have moved. Null while nobody listens.
     void (*TickObserver)() = nullptr;
     uint32_t SamplesRefused = 0;  // samples the device refused at the last preparation
+    // The song's course alone (orders, rows, ticks, timing), for measuring its length: the
+    // envelopes and the voices' rates and volumes, which never steer it, are left as they are.
+    bool CourseOnly = false;
 };
 
 // core/: the voice table the voice layer writes and the device reads, and the system's volume.

@@ -20,3 +20,6 @@ uint32_t ZSS_MixApplyRequests();
 // position follows the mixer's own stepping, loop and end rules, so that a block mixed after
 // this starts exactly where a mixed run would have started it.
 void ZSS_MixAdvanceVoices(uint32_t frames);
+// One voice as ZSS_MixVoiceBlock moves it, without its points: false when a sample without a
+// loop ran out.
+bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames);

@@ -59,8 +59,11 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
     // A seek passes whole blocks up to the one that holds its end, and stops at the song's end
     // (the row that comes round again), whose block is mixed for a song that loops on.
     if (out.PassesAll || (out.PassFrames >= frames && !ZSS_Follower().Repeated)) {
-        if (!out.PassesAll) out.PassFrames -= frames;
-        ZSS_MixAdvanceVoices(frames);
+        // The song's course does not depend on the voices' positions: a measurement leaves them.
+        if (!out.PassesAll) {
+            out.PassFrames -= frames;
+            ZSS_MixAdvanceVoices(frames);
+        }
         out.BlockPassed = true;
         out.MixedFrames = frames;
         return;

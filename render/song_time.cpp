@@ -46,6 +46,7 @@ bool ZSS_SongPassFrames(ZSS_Module* module, ZSS_Rules rules, uint32_t rate, uint
         ZSS_Devices().Count = 1;
         measure.DeviceUp = ZSS_AutoSelectDevice() && ZSS_InitDevice();
         ZSS_SetPlayerRules(rules);
+        ZSS_Player().CourseOnly = true;
         measure.Prepared = measure.DeviceUp && ZSS_InitModulePlay(module);
         measure.Playing = measure.Prepared && ZSS_StartModulePlay();
         if (measure.Playing) {
