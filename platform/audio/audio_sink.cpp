@@ -2,6 +2,7 @@
 #include "platform/audio/audio_sink.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +43,43 @@ uint32_t ZSS_AudioFrameBytes(const ZSS_AudioFormat& format) {
     return static_cast<uint32_t>(format.Channels) * (format.Bits / 8u);
 }
 
-static bool EndsWith(const char* text, const char* tail) {
-    std::size_t n = std::strlen(text), m = std::strlen(tail);
-    return n >= m && std::strcmp(text + n - m, tail) == 0;
+namespace {
+struct FileKindName {
+    ZSS_AudioFileKind Kind;
+    const char* Extension;
+};
+const FileKindName FileKindNames[] = {{ZSS_AudioFileKind::Wav, "wav"},
+                                      {ZSS_AudioFileKind::Flac, "flac"},
+                                      {ZSS_AudioFileKind::Ogg, "ogg"},
+                                      {ZSS_AudioFileKind::Raw, "raw"}};
+}  // namespace
+
+bool ZSS_AudioFileKindOf(const std::string& name, ZSS_AudioFileKind& kind) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const FileKindName& k : FileKindNames) {
+        if (extension == k.Extension) {
+            kind = k.Kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenFile(const char* path, ZSS_AudioFileKind kind, const ZSS_AudioFormat& format,
+                                 uint64_t plannedFrames, std::string* refusal) {
+    switch (kind) {
+        case ZSS_AudioFileKind::Flac:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, plannedFrames, refusal);
+        case ZSS_AudioFileKind::Ogg:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Ogg, plannedFrames, refusal);
+        case ZSS_AudioFileKind::Raw: return ZSS_AudioOpenRawFile(path, format, refusal);
+        case ZSS_AudioFileKind::Wav: break;
+    }
+    return ZSS_AudioOpenWav(path, format, plannedFrames, refusal);
 }
 
 static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
@@ -62,12 +97,13 @@ static const char* AudioSetting() {
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
-    if (EndsWith(setting, ".wav")) {
+    ZSS_AudioFileKind kind;
+    if (ZSS_AudioFileKindOf(setting, kind)) {
         std::string refusal;
-        ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format, 0, &refusal);
-        if (wav != nullptr) {
-            wav->NoticeName = ZSS_Printable(setting);
-            return Paced(wav);
+        ZSS_AudioSink* file = ZSS_AudioOpenFile(setting, kind, format, 0, &refusal);
+        if (file != nullptr) {
+            file->NoticeName = ZSS_Printable(setting);
+            return Paced(file);
         }
         std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),
                      refusal.c_str());
@@ -91,7 +127,8 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
 
 void ZSS_AudioCheckSetting() {
     const char* setting = AudioSetting();
-    if (std::strcmp(setting, "none") == 0 || EndsWith(setting, ".wav")) return;
+    ZSS_AudioFileKind kind;
+    if (std::strcmp(setting, "none") == 0 || ZSS_AudioFileKindOf(setting, kind)) return;
     ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }
 

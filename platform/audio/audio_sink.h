@@ -20,10 +20,19 @@ enum class ZSS_AudioContainer : uint8_t { Wav, Flac, Ogg };
 
 struct ZSS_AudioSink;
 
+// The kinds of sound file, told by a name's extension (case aside): .wav, .flac, .ogg, .raw.
+// zssrender and ZSS_AUDIO choose them alike.
+enum class ZSS_AudioFileKind : uint8_t { Wav, Flac, Ogg, Raw };
+bool ZSS_AudioFileKindOf(const std::string& name, ZSS_AudioFileKind& kind);
+// A sound file of that kind (see the single sinks below).
+ZSS_AudioSink* ZSS_AudioOpenFile(const char* path, ZSS_AudioFileKind kind, const ZSS_AudioFormat& format,
+                                 uint64_t plannedFrames = 0, std::string* refusal = nullptr);
+
 // The sink that ZSS_AUDIO names: `auto` (the ALSA "default" device, silent in fast time or
-// without a device), `none`, or a path ending in ".wav". Sinks opened here keep pace with the
+// without a device), `none`, or a path whose extension names a sound file (a recording, as
+// ZSS_AudioFileKindOf tells its kind). Sinks opened here keep pace with the
 // machine clock in real time. Never fails: anything unusable falls back to silence with a notice
-// on standard error. A WAV file that cannot be written any more is reported there once; the
+// on standard error. A file that cannot be written any more is reported there once; the
 // sink then takes no more frames.
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 

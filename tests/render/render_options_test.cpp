@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"", 2, "zssrender: no module file given\nTry 'zssrender --help'"},
         UsageCase{"--loud song.xm", 2, "unknown option --loud\n"},
         UsageCase{"--loud=3 song.xm", 2, "unknown option --loud\n"},
-        UsageCase{"-mq song.xm", 2, "unknown option -q\n"},
+        UsageCase{"-mz song.xm", 2, "unknown option -z\n"},
         UsageCase{"--seconds 0 song.xm", 2, "--seconds needs"},
         UsageCase{"--seconds=1x song.xm", 2, "--seconds needs"},
         UsageCase{"song.xm --seconds", 2, "--seconds needs"},
@@ -235,7 +235,7 @@ TEST_P(RenderSeveral, EachModuleToItsOwnFile) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, RenderSeveral,
     testing::Values(SeveralCase{"-o outdir song.xm other.xm", 0, {"outdir/song.wav", "outdir/other.wav"}},
-                    SeveralCase{"song.xm other.xm", 0, {"song.wav", "other.wav"}},
+                    SeveralCase{"-f song.xm other.xm", 0, {"song.wav", "other.wav"}},
                     SeveralCase{"-o outdir/ --format raw sub/song.xm other.xm", 0, {"outdir/song.raw", "outdir/other.raw"}},
                     SeveralCase{"-o outdir song.xm missing.xm other.xm", 1, {"outdir/song.wav", "outdir/other.wav"}},
                     SeveralCase{"-o outdir song.xm", 0, {"outdir/song.wav"}}));

@@ -9,13 +9,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
+#include "platform/audio/audio_sink.h"
 #include "platform/host/printable.h"
 
 static constexpr double MaxSeconds = 24.0 * 3600.0;
 static constexpr uint32_t MinRate = 1000;
 static constexpr uint32_t MaxRate = 65535;  // the device record keeps a 16-bit frequency
 static constexpr uint32_t MaxVolume = 128;
+static constexpr uint32_t MaxLoops = 1000;
 
 const char* RenderUsage() {
     return "usage: zssrender [OPTION]... FILE...\n"
@@ -53,11 +56,26 @@ const char* RenderUsage() {
            "                    with -o -)\n"
            "      --rules=R     the player's rules: system (its own, the default) or ft2\n"
            "                    (FastTracker 2's where the two differ)\n"
+           "      --info        print each module's name, tracker, format version, channels,\n"
+           "                    patterns, instruments with their names, song length and duration,\n"
+           "                    and render nothing\n"
+           "      --start N     start N seconds into the song (decimals allowed), as a render from\n"
+           "                    its start reaches that time; --seconds counts from there\n"
+           "      --loops N     without --seconds, render N passes of the song (default 1)\n"
+           "      --mute LIST   leave out the channels of LIST (from 1, e.g. 1,3-5)\n"
+           "      --solo LIST   play only the channels of LIST\n"
+           "      --stems       one file per channel played, NAME-01.wav, NAME-02.wav, ... for\n"
+           "                    NAME.wav, adding up to the mix\n"
+           "  -f, --force       replace output files that exist (they are kept by default)\n"
+           "  -q, --quiet       print errors alone\n"
            "  -h, --help        this text\n"
            "  -V, --version     the version\n"
            "\n"
+           "On a terminal a progress line on standard error shows the module, the percent done,\n"
+           "the time taken and the time left.\n"
+           "\n"
            "Exit status: 0 when every module was rendered, 1 when one could not be loaded or\n"
-           "written, 2 for a command line that cannot be used.\n";
+           "written or its output file exists, 2 for a command line that cannot be used.\n";
 }
 
 static bool ParseNumber(const char* text, double& value) {
@@ -69,7 +87,10 @@ static bool ParseNumber(const char* text, double& value) {
 }
 
 namespace {
-enum LongOnly { FormatOption = 256, VolumeOption, TraceOption, BenchOption, RulesOption };
+enum LongOnly {
+    FormatOption = 256, VolumeOption, TraceOption, BenchOption, RulesOption,
+    InfoOption, StartOption, LoopsOption, MuteOption, SoloOption, StemsOption,
+};
 
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, FormatOption},
@@ -77,6 +98,10 @@ const option LongOptions[] = {
     {"volume", required_argument, nullptr, VolumeOption}, {"mono", no_argument, nullptr, 'm'},
     {"8bit", no_argument, nullptr, '8'},          {"trace", optional_argument, nullptr, TraceOption},
     {"bench", no_argument, nullptr, BenchOption}, {"rules", required_argument, nullptr, RulesOption},
+    {"info", no_argument, nullptr, InfoOption},   {"start", required_argument, nullptr, StartOption},
+    {"loops", required_argument, nullptr, LoopsOption}, {"mute", required_argument, nullptr, MuteOption},
+    {"solo", required_argument, nullptr, SoloOption}, {"stems", no_argument, nullptr, StemsOption},
+    {"force", no_argument, nullptr, 'f'},         {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
 };
@@ -92,6 +117,10 @@ static std::string ValueMessage(int option) {
         case FormatOption: return "--format needs wav, flac, ogg or raw";
         case RulesOption: return "--rules= takes system or ft2";
         case TraceOption: return "--trace= takes channels or voices";
+        case StartOption: return "--start needs a number of seconds from 0 to 86400";
+        case LoopsOption: return "--loops needs a whole number from 1 to 1000";
+        case MuteOption: return "--mute needs channels from 1 to 32, such as 1,3-5";
+        case SoloOption: return "--solo needs channels from 1 to 32, such as 1,3-5";
         default: return "an option needs a value";
     }
 }
@@ -132,6 +161,22 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
                 return false;
             options.Volume = static_cast<uint32_t>(number);
             return true;
+        case StartOption:
+            if (!ParseNumber(value, number) || number < 0 || number > MaxSeconds) return false;
+            options.StartMicroseconds = static_cast<uint64_t>(number * 1000000.0 + 0.5);
+            return true;
+        case LoopsOption:
+            if (!ParseNumber(value, number) || number < 1 || number > MaxLoops || number != std::floor(number))
+                return false;
+            options.Loops = static_cast<uint32_t>(number);
+            return true;
+        case MuteOption:
+        case SoloOption: {
+            uint32_t channels = 0;
+            if (!ParseChannelList(value, channels)) return false;
+            options.Muted |= option == MuteOption ? channels : ~channels;
+            return true;
+        }
         case RulesOption:
             if (std::strcmp(value, "ft2") == 0) options.Rules = ZSS_Rules::Ft2;
             else if (std::strcmp(value, "system") == 0) options.Rules = ZSS_Rules::System;
@@ -145,13 +190,17 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     opterr = 0;  // the messages are ours
     optind = 0;  // a fresh scan, however often this runs
     for (;;) {
-        const int c = getopt_long(argc, argv, ":o:s:r:m8hV", LongOptions, nullptr);
+        const int c = getopt_long(argc, argv, ":o:s:r:m8fqhV", LongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case 'm': options.Mono = true; break;
             case '8': options.EightBit = true; break;
             case 'h': options.Help = true; break;
             case 'V': options.Version = true; break;
+            case 'q': options.Quiet = true; break;
+            case 'f': options.Force = true; break;
+            case InfoOption: options.Info = true; break;
+            case StemsOption: options.Stems = true; break;
             case TraceOption:
                 if (optarg == nullptr || std::strcmp(optarg, "channels") == 0) options.Trace = RenderTrace::Channels;
                 else if (std::strcmp(optarg, "voices") == 0) options.Trace = RenderTrace::Voices;
@@ -168,6 +217,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     for (int i = optind; i < argc; ++i) options.Inputs.push_back(argv[i]);
     if (options.Help || options.Version) return true;
     if (options.Inputs.empty()) return error = "no module file given", false;
+    if (options.Stems && options.Output == "-") return error = "--stems writes files: -o - takes none", false;
     if (options.Microseconds != 0) {
         options.Frames = (options.Microseconds * options.Rate + 500000) / 1000000;
         if (options.Frames == 0) options.Frames = 1;
@@ -187,18 +237,16 @@ const KindName KindNames[] = {{RenderOutputKind::Wav, "wav"},
 }  // namespace
 
 bool OutputKindOf(const std::string& name, RenderOutputKind& kind) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::size_t slash = name.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const KindName& k : KindNames) {
-        if (extension == k.Extension) {
-            kind = k.Kind;
-            return true;
-        }
+    // The same rule as ZSS_AUDIO's recordings.
+    ZSS_AudioFileKind file;
+    if (!ZSS_AudioFileKindOf(name, file)) return false;
+    switch (file) {
+        case ZSS_AudioFileKind::Wav: kind = RenderOutputKind::Wav; break;
+        case ZSS_AudioFileKind::Flac: kind = RenderOutputKind::Flac; break;
+        case ZSS_AudioFileKind::Ogg: kind = RenderOutputKind::Ogg; break;
+        case ZSS_AudioFileKind::Raw: kind = RenderOutputKind::Raw; break;
     }
-    return false;
+    return true;
 }
 
 const char* OutputExtension(RenderOutputKind kind) {
@@ -268,4 +316,41 @@ std::string DefaultOutputName(const std::string& input, const char* extension) {
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     if (base.empty() || base == "." || base == "..") base = "zssrender";
     return base + "." + extension;
+}
+
+bool ParseChannelList(const char* text, uint32_t& channels) {
+    channels = 0;
+    const char* at = text;
+    auto number = [&at](uint32_t& value) {
+        if (!std::isdigit(static_cast<unsigned char>(*at))) return false;
+        value = 0;
+        while (std::isdigit(static_cast<unsigned char>(*at))) {
+            value = value * 10 + static_cast<uint32_t>(*at++ - '0');
+            if (value > 32) return false;
+        }
+        return value >= 1;
+    };
+    for (;;) {
+        uint32_t first = 0, last = 0;
+        if (!number(first)) return false;
+        last = first;
+        if (*at == '-') {
+            ++at;
+            if (!number(last) || last < first) return false;
+        }
+        for (uint32_t c = first; c <= last; ++c) channels |= 1u << (c - 1);
+        if (*at == '\0') return true;
+        if (*at++ != ',') return false;
+    }
+}
+
+std::string StemName(const std::string& output, uint32_t channel) {
+    const std::size_t slash = output.find_last_of('/');
+    const std::size_t dot = output.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string base = hasExtension ? output.substr(0, dot) : output;
+    const std::string extension = hasExtension ? output.substr(dot) : "";
+    char number[8];
+    std::snprintf(number, sizeof number, "-%02u", channel);
+    return base + number + extension;
 }

@@ -23,6 +23,13 @@ struct RenderOptions {
     RenderTrace Trace = RenderTrace::None;
     bool Bench = false;  // render to nowhere, print the loop's processor time
     ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
+    bool Info = false;              // --info: the modules' facts, nothing rendered
+    uint64_t StartMicroseconds = 0; // --start
+    uint32_t Loops = 1;             // --loops: passes of the song without --seconds
+    uint32_t Muted = 0;             // --mute and --solo: bit c for channel c + 1
+    bool Quiet = false;             // -q: errors alone
+    bool Stems = false;             // --stems: a file per channel
+    bool Force = false;             // -f: an existing output file is replaced
     bool Help = false;
     bool Version = false;
 };
@@ -56,6 +63,13 @@ const char* OutputExtension(RenderOutputKind kind);
 // directory. False with a message when that cannot be: an unknown extension, several modules
 // for one file, two modules for the same name.
 bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error);
+
+// A list of channels from 1, such as 1,3-5, as bits (bit c for channel c + 1); false for a list
+// that cannot be read or names a channel outside 1..32.
+bool ParseChannelList(const char* text, uint32_t& channels);
+
+// The stem of channel `channel` (from 1) of an output: NAME-01.wav for NAME.wav.
+std::string StemName(const std::string& output, uint32_t channel);
 
 // FILE's base name with its extension replaced by `extension`, in the current directory.
 std::string DefaultOutputName(const std::string& input, const char* extension = "wav");

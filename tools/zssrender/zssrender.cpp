@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/device.h"
@@ -21,7 +22,10 @@
 #include "player/player.h"
 #include "render/render_device.h"
 #include "render/song_follower.h"
+#include "render/song_time.h"
+#include "tools/zssrender/render_info.h"
 #include "tools/zssrender/render_options.h"
+#include "tools/zssrender/render_progress.h"
 
 namespace {
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
@@ -35,20 +39,17 @@ struct RenderResult {
 
 static void Fail(const std::string& text) { std::fprintf(stderr, "zssrender: %s\n", text.c_str()); }
 
-static void ShowProgress(uint64_t frames, uint32_t rate) {
-    std::fprintf(stderr, "\rzssrender: %llu.%01llu s, order %u, row %u   ",
-                 static_cast<unsigned long long>(frames / rate),
-                 static_cast<unsigned long long>(frames % rate * 10 / rate), ZSS_Player().State->Order,
-                 ZSS_Player().State->Row == 0 ? 0u : ZSS_Player().State->Row - 1u);
-}
-
 // The output as messages name it; file names are shown with their control bytes escaped.
 static std::string OutputName(const RenderJob& job) {
     return job.Kind == RenderOutputKind::StandardOutput ? "standard output" : ZSS_Printable(job.Output);
 }
 
 static uint64_t FrameLimit(const RenderOptions& options) {
-    return options.Frames == 0 ? uint64_t{MaxDefaultSeconds} * options.Rate : options.Frames;
+    return options.Frames == 0 ? uint64_t{MaxDefaultSeconds} * options.Rate * options.Loops : options.Frames;
+}
+
+static uint64_t StartFrames(const RenderOptions& options) {
+    return (options.StartMicroseconds * options.Rate + 500000) / 1000000;
 }
 
 // Writes out what the device's buffer keeps.
@@ -88,31 +89,51 @@ struct VoiceTrace {
 };
 
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
-static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink) {
+// With --start the song first passes to that time, and the block that holds it is kept from there.
+static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink, RenderProgress& progress) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
     const uint64_t limit = FrameLimit(options);
-    const bool progress = options.Trace == RenderTrace::None && ::isatty(STDERR_FILENO);
-    uint64_t nextProgress = 0;
     VoiceTrace voices;
+    uint32_t passes = 1;
+    // The end of a pass: the next one starts there, or the song has ended.
+    auto passEnds = [&] {
+        if (passes >= options.Loops) return true;
+        ZSS_FollowerNextPass();
+        ++passes;
+        return false;
+    };
     // Start on the first tick's call, so that frame 0 is the start of the first row.
     ZSS_RenderFromFirstTick();
-    while (result.Frames < limit) {
-        ZSS_FollowerNextCall();
-        ZSS_RenderNextBlock();
-        // The block of the row that comes round again is the first of the repeat: not written.
-        if (untilRepeat && ZSS_Follower().Repeated) {
+    bool held = false;
+    if (options.StartMicroseconds != 0) {
+        const ZSS_SeekResult seek = ZSS_RenderSeek(StartFrames(options));
+        ZSS_RenderDropFront(seek.Ended ? 0 : ZSS_RenderBlockSkip());
+        held = true;
+        if (seek.Ended && untilRepeat && passEnds()) {
             result.SongEnded = true;
-            break;
+            held = false;
         }
-        if (ZSS_Follower().TicksThisCall > 0) {
-            if (options.Trace == RenderTrace::Channels) {
-                std::string line = ZSS_FollowerTraceLine();
-                std::fwrite(line.data(), 1, line.size(), stderr);
-            } else if (options.Trace == RenderTrace::Voices) {
-                voices.Start();
+    }
+    while (!result.SongEnded && result.Frames < limit) {
+        if (!held) {
+            ZSS_FollowerNextCall();
+            ZSS_RenderNextBlock();
+            // The block of the row that comes round again is the first of the repeat: not written.
+            if (untilRepeat && ZSS_Follower().Repeated && passEnds()) {
+                result.SongEnded = true;
+                break;
+            }
+            if (ZSS_Follower().TicksThisCall > 0) {
+                if (options.Trace == RenderTrace::Channels) {
+                    std::string line = ZSS_FollowerTraceLine();
+                    std::fwrite(line.data(), 1, line.size(), stderr);
+                } else if (options.Trace == RenderTrace::Voices) {
+                    voices.Start();
+                }
             }
         }
+        held = false;
         uint32_t mixed = 0;
         const uint8_t* block = ZSS_RenderMixedBlock(mixed);
         const uint32_t frames = ZSS_RenderKeepBlock(limit - result.Frames);
@@ -123,14 +144,11 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
             result.WriteFailed = true;
             break;
         }
-        if (progress && result.Frames >= nextProgress) {
-            ShowProgress(result.Frames, options.Rate);
-            nextProgress += options.Rate / 2;
-        }
+        progress.Update(result.Frames);
     }
     voices.Emit();
     if (!result.WriteFailed && !Flush(sink)) result.WriteFailed = true;
-    if (progress) std::fprintf(stderr, "\n");
+    progress.End();
     return result;
 }
 
@@ -185,19 +203,55 @@ static void ReportDone(const RenderOptions& options, const RenderJob& job, const
 // Why the module did not load, as the loader noted it.
 static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_Loaders().Failure.View())); }
 
-// Plays the loaded module through the render device into the job's output.
-static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
+static std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Files are kept unless -f is given; devices and standard output are written as ever, and
+// whatever else the name is (a FIFO, say) the sink refuses with its own reason.
+static bool Kept(const RenderOptions& options, const RenderJob& job) {
+    struct stat info {};
+    if (options.Force || job.Output.empty() || job.Kind == RenderOutputKind::Device ||
+        ::stat(job.Output.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    Fail(OutputName(job) + " exists; it is kept (-f replaces it)");
+    return true;
+}
+
+// The frames the render is expected to make, for the progress line.
+static uint64_t ExpectedFrames(const RenderOptions& options, ZSS_Module* module) {
+    const uint64_t limit = FrameLimit(options);
+    uint64_t frames = options.Frames;
+    if (frames == 0) {
+        const uint64_t pass = PassFrames(options, module, limit);
+        frames = pass * options.Loops;
+        const uint64_t start = StartFrames(options);
+        frames = frames > start ? frames - start : 0;
+    }
+    return frames < limit ? frames : limit;
+}
+
+// Plays the loaded module through the render device into the job's output; the channels of
+// `muted` (bit c for channel c + 1) play unheard.
+static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd,
+                        uint32_t muted) {
+    if (options.Stems && Kept(options, job)) return ExitFailed;
     ZSS_SetPlayerRules(options.Rules);
     if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
+    for (uint32_t c = 0; c < ZSS_MAX_VOICES; ++c) ZSS_Voices().Table[c].Mute = (muted >> c) & 1u;
     int code = ExitFailed;
     std::string refusal;
+    RenderProgress progress;
+    const bool shown = !options.Quiet && options.Trace == RenderTrace::None && ::isatty(STDERR_FILENO);
+    if (shown) progress.Begin(true, ZSS_Printable(BaseName(job.Input)), ExpectedFrames(options, module));
     ZSS_AudioSink* sink = OpenOutput(options, job, dataFd, refusal);
     if (sink == nullptr) {
         Fail("cannot write " + OutputName(job) + ": " + refusal);
     } else if (ZSS_StartModulePlay()) {
         ZSS_FollowerStart();
         const double start = ProcessSeconds();
-        RenderResult result = RenderSong(options, sink);
+        RenderResult result = RenderSong(options, sink, progress);
         const double seconds = ProcessSeconds() - start;
         ZSS_FollowerStop();
         // For side-by-side benchmarks: audio seconds per processor second of the render loop.
@@ -224,6 +278,8 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
 }
 
 static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
+    // A stem's name is known only once the module has its channels.
+    if (!options.Stems && Kept(options, job)) return ExitFailed;
     ZSS_RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
     ZSS_Devices().List[1] = &ZSS_Render().Device;
     ZSS_Devices().Count = 1;
@@ -239,8 +295,18 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
         Fail("cannot load " + ZSS_Printable(job.Input) + ": the name is longer than 255 bytes");
     } else if (!ZSS_LoadModule(name, module)) {
         Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
+    } else if (options.Stems) {
+        // One render per channel played, each with that channel alone.
+        code = ExitOk;
+        for (uint32_t c = 0; c < module->ChannelCount && c < ZSS_MAX_VOICES; ++c) {
+            if ((options.Muted >> c) & 1u) continue;
+            RenderJob stem = job;
+            if (!stem.Output.empty() && stem.Kind != RenderOutputKind::Device) stem.Output = StemName(job.Output, c + 1);
+            if (RenderModule(options, stem, module, dataFd, ~(1u << c)) != ExitOk) code = ExitFailed;
+        }
+        ZSS_FreeModule(module);
     } else {
-        code = RenderModule(options, job, module, dataFd);
+        code = RenderModule(options, job, module, dataFd, options.Muted);
         ZSS_FreeModule(module);
     }
     ZSS_DoneDevice();
@@ -285,6 +351,16 @@ int main(int argc, char** argv) {
     if (options.Version) {
         std::printf("zssrender (Zentari Sound Server) %s\n", ZSS_LibraryVersion);
         return ExitOk;
+    }
+    // Only errors reach the terminal: the console's lines are kept aside.
+    std::string quietLines;
+    if (options.Quiet || options.Info) ZSS_ConsoleCapture(&quietLines);
+    if (options.Info) {
+        ZSS_RegisterLoaders();
+        int code = ExitOk;
+        for (const std::string& input : options.Inputs)
+            if (!PrintModuleInfo(options, input)) code = ExitFailed;
+        return code;
     }
     if (!PlanRenders(options, jobs, error) || !CheckJobs(jobs, error)) {
         Fail(error);
