@@ -4,6 +4,8 @@
 
 #include "core/device.h"
 #include "core/rules.h"
+#include "mixer/mix_quality_state.h"
+#include "mixer/mix_shared.h"
 #include "mixer/mix_voice.h"
 #include "mixer/mixer.h"
 
@@ -39,7 +41,7 @@ static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t r
     mix.StepFraction = ((mix.PlayFrequency % rate) * 65536u) / rate;
 }
 
-static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
+void ZSS_MixApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     if (voice.Flags & ZSS_VF_STOP) ZSS_ClearVoiceFlags(voice, ZSS_VF_STOP | ZSS_VF_ACTIVE);
     if (voice.Flags & ZSS_VF_START) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_START);
@@ -61,12 +63,14 @@ static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
 void ZSS_MixUpdateVoices() {
     if (!ZSS_MixerReady) return;
     ZSS_MixerStateRecord& state = *ZSS_MixerState;
+    // Any other quality than the system's own mixes through its own routine.
+    if (state.Quality != nullptr) return ZSS_MixQualityUpdateVoices(state);
     const uint32_t count = ZSS_VoiceTable == nullptr ? 0 : std::min<uint32_t>(ZSS_ActiveVoices, ZSS_MAX_VOICES);
 
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_VoiceTable[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
-            ApplyRequests(voice, state.MixVoices[i], state.MixRate);
+            ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
     }
 
     const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "mixer/mix_quality_state.h"
 #include "mixer/mixer.h"
 
 bool ZSS_MixerReady = false;
@@ -24,6 +25,11 @@ bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintp
     state->OutputAddress = address;
     state->OutputSelector = selector;
     state->OutputFormat = format;
+    if (!ZSS_MixQualityStart(*state)) {
+        std::free(state->MixBuffer);
+        std::free(state);
+        return false;
+    }
     ZSS_MixerState = state;
     ZSS_MixerReady = true;
     return true;
@@ -31,6 +37,7 @@ bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintp
 
 bool ZSS_MixerDone() {
     if (!ZSS_MixerReady) return false;
+    ZSS_MixQualityStop(*ZSS_MixerState);
     std::free(ZSS_MixerState->MixBuffer);
     std::free(ZSS_MixerState);
     ZSS_MixerState = nullptr;

@@ -15,7 +15,7 @@
 static constexpr uint32_t MaxBlockFrames = 4096;
 // Writes of at least this much; the buffer keeps room for one more block beyond it.
 static constexpr uint32_t FlushBytes = 256 * 1024;
-static constexpr uint32_t BufferBytes = FlushBytes + MaxBlockFrames * 4;
+static constexpr uint32_t BufferBytes = FlushBytes + MaxBlockFrames * 8;  // up to float stereo frames
 
 struct RenderOutput {
     RenderClock Clock;
@@ -128,6 +128,13 @@ void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlock
     Output.Bits = sixteenBit ? 16 : 8;
     Output.Stereo = stereo;
     Output.FrameBytes = (stereo ? 2u : 1u) * (sixteenBit ? 2u : 1u);
+}
+
+void RenderUseFloat() {
+    ZSS_RenderDevice.Caps = static_cast<uint16_t>((ZSS_RenderDevice.Caps & ~(ZSS_CAP_8BIT | ZSS_CAP_UNSIGNED)) |
+                                                  ZSS_CAP_FLOAT | ZSS_CAP_SIGNED);
+    Output.Bits = 32;
+    Output.FrameBytes = (Output.Stereo ? 2u : 1u) * 4u;
 }
 
 void RenderNextStep() { TickStep = Output.NextStep; }

@@ -1,6 +1,8 @@
 // zssrender: plays modules through the software mixer into sound files or raw PCM, as fast as
 // the machine allows, with a device of its own that no build's device list carries.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include "core/system.h"
 #include "core/voice.h"
 #include "core/rules.h"
+#include "mixer/mix_quality.h"
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
@@ -29,6 +32,15 @@ struct RenderResult {
     uint64_t Frames = 0;
     bool SongEnded = false;
     bool WriteFailed = false;
+};
+
+// What one render of a module does with the device's frames besides writing them: float frames
+// become 24-bit ones, and a measuring pass (--normalize) finds their peak.
+struct RenderPass {
+    bool FloatFrames = false;  // the device gives floats
+    bool To24Bits = false;
+    bool Measure = false;      // nothing written; the peak kept
+    float Peak = 0;
 };
 }  // namespace
 
@@ -50,11 +62,42 @@ static uint64_t FrameLimit(const RenderOptions& options) {
     return options.Frames == 0 ? uint64_t{MaxDefaultSeconds} * options.Rate : options.Frames;
 }
 
+// Float frames into packed 24-bit ones in place (each shorter than what it was made from), 1.0
+// being full scale, rounded down and clipped as the 16-bit output is.
+static void FloatsTo24Bits(uint8_t* bytes, uint64_t values) {
+    for (uint64_t i = 0; i < values; ++i) {
+        float x;
+        std::memcpy(&x, bytes + 4 * i, sizeof x);
+        double y = std::floor(static_cast<double>(x) * 8388608.0);
+        y = y > -8388608.0 ? y : -8388608.0;
+        y = y < 8388607.0 ? y : 8388607.0;
+        const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(y));
+        bytes[3 * i] = static_cast<uint8_t>(v);
+        bytes[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+    }
+}
+
+static float FloatPeak(const uint8_t* bytes, uint64_t values, float peak) {
+    for (uint64_t i = 0; i < values; ++i) {
+        float x;
+        std::memcpy(&x, bytes + 4 * i, sizeof x);
+        peak = std::max(peak, std::fabs(x));
+    }
+    return peak;
+}
+
 // Writes out what the device's buffer keeps.
-static bool Flush(ZSS_AudioSink* sink) {
+static bool Flush(ZSS_AudioSink* sink, RenderPass& pass) {
     uint32_t frames = 0;
-    const uint8_t* kept = RenderKept(frames);
+    uint8_t* kept = const_cast<uint8_t*>(RenderKept(frames));
     RenderClearKept();
+    const uint64_t values = uint64_t{frames} * RenderFrameBytes() / 4;
+    if (pass.Measure) {
+        pass.Peak = FloatPeak(kept, values, pass.Peak);
+        return true;
+    }
+    if (pass.To24Bits) FloatsTo24Bits(kept, values);
     return ZSS_AudioWriteHostOrder(sink, kept, frames);
 }
 
@@ -87,7 +130,7 @@ struct VoiceTrace {
 };
 
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
-static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink) {
+static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink, RenderPass& pass) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
     const uint64_t limit = FrameLimit(options);
@@ -118,7 +161,7 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
         if (frames == 0) break;  // no block was mixed: the player has stopped
         if (options.Trace == RenderTrace::Voices) voices.Add(block, std::size_t{frames} * RenderFrameBytes());
         result.Frames += frames;
-        if (RenderBufferFull() && !Flush(sink)) {
+        if (RenderBufferFull() && !Flush(sink, pass)) {
             result.WriteFailed = true;
             break;
         }
@@ -128,15 +171,18 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
         }
     }
     voices.Emit();
-    if (!result.WriteFailed && !Flush(sink)) result.WriteFailed = true;
+    if (!result.WriteFailed && !Flush(sink, pass)) result.WriteFailed = true;
     if (progress) std::fprintf(stderr, "\n");
     return result;
 }
 
 static ZSS_AudioSink* OpenOutput(const RenderOptions& options, const RenderJob& job, int dataFd,
                                  std::string& refusal) {
-    ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2),
-                           static_cast<uint16_t>(options.EightBit ? 8 : 16)};
+    const uint16_t bits = options.EightBit                                     ? 8
+                          : options.SampleFormat == RenderSampleFormat::S24 ? 24
+                          : options.SampleFormat == RenderSampleFormat::F32 ? 32
+                                                                            : 16;
+    ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2), bits};
     const char* path = job.Output.c_str();
     switch (job.Kind) {
         case RenderOutputKind::Nowhere: return ZSS_AudioOpenSilent(format);
@@ -185,7 +231,8 @@ static void ReportDone(const RenderOptions& options, const RenderJob& job, const
 static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_LoadFailure.View())); }
 
 // Plays the loaded module through the render device into the job's output.
-static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
+static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd,
+                        RenderPass& pass) {
     ZSS_SetPlayerRules(options.Rules);
     if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
     int code = ExitFailed;
@@ -196,12 +243,12 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     } else if (ZSS_StartModulePlay()) {
         FollowerStart();
         const double start = ProcessSeconds();
-        RenderResult result = RenderSong(options, sink);
+        RenderResult result = RenderSong(options, sink, pass);
         const double seconds = ProcessSeconds() - start;
         FollowerStop();
         // For side-by-side benchmarks: audio seconds per processor second of the render loop.
         // With -o -, standard output is kept for PCM alone, even when nothing is written.
-        if (options.Bench)
+        if (options.Bench && !pass.Measure)
             std::fprintf(options.Output == "-" ? stderr : stdout, "bench: frames=%llu cpu_seconds=%.6f\n",
                          static_cast<unsigned long long>(result.Frames), seconds);
         ZSS_StopModulePlay();
@@ -211,7 +258,7 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
         if (result.WriteFailed) {
             Fail("writing " + OutputName(job) + " failed: " + failure);
         } else {
-            ReportDone(options, job, result);
+            if (!pass.Measure) ReportDone(options, job, result);
             code = ExitOk;
         }
     } else {
@@ -222,8 +269,11 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     return code;
 }
 
-static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
+static int RenderOnce(const RenderOptions& options, const RenderJob& job, int dataFd, RenderPass& pass) {
     RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
+    if (pass.FloatFrames) RenderUseFloat();
+    // Before the module's samples are loaded: an interpolating kernel reads copies made then.
+    ZSS_MixQualityChoice() = options.Quality;
     ZSS_DeviceList[1] = &ZSS_RenderDevice;
     ZSS_DeviceCount = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;
@@ -239,11 +289,38 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
     } else if (!ZSS_LoadModule(name, module)) {
         Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
     } else {
-        code = RenderModule(options, job, module, dataFd);
+        code = RenderModule(options, job, module, dataFd, pass);
         ZSS_FreeModule(module);
     }
     ZSS_DoneDevice();
     return code;
+}
+
+// --normalize renders twice: first to nowhere in float, for the peak, then with the gain that puts
+// the peak at NormalizePeakDecibels.
+static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
+    RenderPass pass;
+    pass.FloatFrames = options.SampleFormat != RenderSampleFormat::S16;
+    pass.To24Bits = options.SampleFormat == RenderSampleFormat::S24;
+    if (!options.Normalize) return RenderOnce(options, job, dataFd, pass);
+
+    RenderOptions measuring = options;
+    measuring.Trace = RenderTrace::None;
+    RenderJob nowhere{job.Input, "", RenderOutputKind::Nowhere};
+    RenderPass measure;
+    measure.FloatFrames = true;
+    measure.Measure = true;
+    const int code = RenderOnce(measuring, nowhere, dataFd, measure);
+    if (code != ExitOk) return code;
+    RenderOptions normalized = options;
+    const double peakDecibels = measure.Peak > 0 ? 20.0 * std::log10(static_cast<double>(measure.Peak)) : 0.0;
+    normalized.GainDecibels = measure.Peak > 0 ? NormalizePeakDecibels - peakDecibels : 0.0;
+    normalized.Quality.Gain = static_cast<float>(std::pow(10.0, normalized.GainDecibels / 20.0));
+    ZSS_Write("RND_GAIN: peak ");
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%.2f dBFS, gain %+.2f dB", peakDecibels, normalized.GainDecibels);
+    ZSS_WriteLine(figures);
+    return RenderOnce(normalized, job, dataFd, pass);
 }
 
 // Kinds of file that this host's libsndfile may lack.
