@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/engine.h"
 #include "core/pattern_commands.h"
 
 enum class ZSS_Rules : uint8_t { System, Ft2 };
@@ -113,8 +114,7 @@ ZSS_Rules ZSS_GetPlayerRules();
 
 // The rules of the module being played, taken at its preparation: 0 under the system's own.
 // Written only while no output runs, read by the periodic routine.
-extern uint32_t ZSS_ActiveRules;
-inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_PlayRules().Active & rule) != 0; }
 
 // The highest note that starts: B-7 under ZSS_FT2_NOTE_RANGE, else A#7 (B-7 has no period).
 inline uint8_t ZSS_HighestStartedNote() { return ZSS_Follows(ZSS_FT2_NOTE_RANGE) ? note::B7 : note::As7; }

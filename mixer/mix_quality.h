@@ -34,6 +34,7 @@ struct ZSS_MixQualityRecord {
     ZSS_SampleCopies Copies;
 };
 
+// The record of the engine this thread runs on (core/engine.h).
 ZSS_MixQualityRecord& ZSS_MixQualityEngine();
 inline ZSS_MixQuality& ZSS_MixQualityChoice() { return ZSS_MixQualityEngine().Choice; }
 

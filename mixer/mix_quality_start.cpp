@@ -3,12 +3,10 @@
 #include <cstdlib>
 
 #include "core/device.h"
+#include "core/engine.h"
 #include "mixer/mix_quality_state.h"
 
-ZSS_MixQualityRecord& ZSS_MixQualityEngine() {
-    static ZSS_MixQualityRecord record;
-    return record;
-}
+ZSS_MixQualityRecord& ZSS_MixQualityEngine() { return ZSS_Mixer().Quality; }
 
 // The ramps' lengths, measured with benchmarks/quality: long enough that a cut or a new note
 // steps by no more than a few hundredths of the level in one frame, short enough that a note's

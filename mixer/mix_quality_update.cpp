@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/device.h"
+#include "core/engine.h"
 #include "mixer/mix_quality_state.h"
 #include "mixer/mix_shared.h"
 
@@ -211,7 +212,7 @@ void QualityMixChunk(ZSS_MixQualityState& q, ZSS_MixerStateRecord& state, uint32
             if (ended || fading.RampLeft == 0) fading.Playing = false;
         }
         ZSS_QualitySlot& slot = q.Main[i];
-        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
         if (!slot.Playing || (voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         uint32_t made = 0;
         if (QualityMixSlot(q, slot, state.MixVoices[i], frames, stereo, made)) {
@@ -230,10 +231,11 @@ void QualityMixChunk(ZSS_MixQualityState& q, ZSS_MixerStateRecord& state, uint32
 
 void ZSS_MixQualityUpdateVoices(ZSS_MixerStateRecord& state) {
     ZSS_MixQualityState& q = *state.Quality;
-    const uint32_t count = ZSS_VoiceTable == nullptr ? 0 : std::min<uint32_t>(ZSS_ActiveVoices, ZSS_MAX_VOICES);
+    ZSS_VoiceRecord& voices = ZSS_Voices();
+    const uint32_t count = voices.Table == nullptr ? 0 : std::min<uint32_t>(voices.Active, ZSS_MAX_VOICES);
     const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;
     for (uint32_t i = 0; i < count; ++i)
-        QualityTakeRequests(q, ZSS_VoiceTable[i], state.MixVoices[i], i, state.MixRate, stereo);
+        QualityTakeRequests(q, voices.Table[i], state.MixVoices[i], i, state.MixRate, stereo);
     // A block longer than the buffers is mixed in pieces.
     for (uint32_t first = 0; first < state.BlockFrames;) {
         const uint32_t frames = std::min(state.BlockFrames - first, q.Capacity);

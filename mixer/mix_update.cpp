@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "mixer/mix_quality_state.h"
@@ -61,14 +62,14 @@ void ZSS_MixApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
 }
 
 void ZSS_MixUpdateVoices() {
-    if (!ZSS_MixerReady) return;
-    ZSS_MixerStateRecord& state = *ZSS_MixerState;
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     // Any other quality than the system's own mixes through its own routine.
     if (state.Quality != nullptr) return ZSS_MixQualityUpdateVoices(state);
-    const uint32_t count = ZSS_VoiceTable == nullptr ? 0 : std::min<uint32_t>(ZSS_ActiveVoices, ZSS_MAX_VOICES);
+    const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
 
     for (uint32_t i = 0; i < count; ++i) {
-        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
             ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
     }
@@ -77,7 +78,7 @@ void ZSS_MixUpdateVoices() {
     std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));
 
     for (uint32_t i = 0; i < count; ++i) {
-        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
             ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);

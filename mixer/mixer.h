@@ -30,9 +30,6 @@ struct ZSS_MixerStateRecord {
     struct ZSS_MixQualityState* Quality;
 };
 
-extern bool ZSS_MixerReady;
-extern ZSS_MixerStateRecord* ZSS_MixerState;
-
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
                    uint16_t format);
 bool ZSS_MixerDone();

@@ -21,10 +21,6 @@ struct ZSS_Loader {
 
 constexpr uint32_t ZSS_LOADER_CAPACITY = 1;
 
-extern uint32_t ZSS_LoaderCount;
-extern ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1];  // positions 1..ZSS_LoaderCount
-extern bool ZSS_LoadersReady;
-
 bool ZSS_RegisterLoaders();
 // How much of a file a loader's Identify needs to tell its format.
 constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
@@ -32,11 +28,7 @@ constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
 // ZSS_IDENTIFY_BYTES of them are looked at); a large file of another kind need not be read.
 bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size);
 void ZSS_RegisterXmLoader();
-extern ZSS_Loader ZSS_XmLoader;
 
-// Why the last load was refused, in words for a person ("pattern 3: header cut short"); empty
-// after a load that succeeded. Loading clears it first; the first reason given is kept.
-extern ZSS_Text ZSS_LoadFailure;
 // Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
 bool ZSS_RefuseLoad(std::string_view reason);
 

@@ -15,17 +15,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/engine.h"
 #include "module/byte_reader.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
-
-ZSS_Loader ZSS_XmLoader;
-
-// Where the next step continues in the image (the end of the last pattern, for the instruments).
-static std::size_t XmReadPosition;
-// The layout of the file's version, set by LoadHeader.
-static bool XmInstrumentsFirst;
-static bool XmShortPatternHeaders;
 
 static constexpr char kXmIdText[] = "Extended Module: ";
 static constexpr std::size_t kXmIdLength = 17;
@@ -43,7 +36,7 @@ static constexpr uint16_t kMaxRows = 256;
 static constexpr uint16_t kMaxChannels = 128;
 
 static ByteReader XmImage() {
-    return ByteReader(ZSS_XmLoader.Source, ZSS_XmLoader.SourceSize);
+    return ByteReader(ZSS_Loaders().Xm.Source, ZSS_Loaders().Xm.SourceSize);
 }
 
 static void XmNothing() {}
@@ -63,7 +56,7 @@ static bool XmIdentify() {
 static bool XmLoadHeader() {
     ByteReader r = XmImage();
     if (!r.Has(kXmHeaderEnd)) return ZSS_RefuseLoad("the file header is cut short");
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
 
     char name[20];
     r.Seek(17);
@@ -73,8 +66,8 @@ static bool XmLoadHeader() {
 
     r.Seek(58);
     uint16_t version = r.U16();
-    XmInstrumentsFirst = version < 0x0104;
-    XmShortPatternHeaders = version == 0x0102;
+    ZSS_Loaders().XmInstrumentsFirst = version < 0x0104;
+    ZSS_Loaders().XmShortPatternHeaders = version == 0x0102;
 
     r.Seek(64);
     uint16_t songLength = r.U16();
@@ -191,7 +184,7 @@ static bool XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t index,
 
 // Where the patterns start in a file whose instrument and sample headers come first.
 static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
-    for (uint16_t i = 0; i < ZSS_XmLoader.Module->InstrumentCount; ++i) {
+    for (uint16_t i = 0; i < ZSS_Loaders().Xm.Module->InstrumentCount; ++i) {
         ZSS_Instrument scratch{};
         std::size_t samples = 0;
         if (!XmReadInstrumentHeader(r, *p, i, &scratch, &samples)) return false;
@@ -202,23 +195,23 @@ static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
 
 static bool XmLoadPatterns() {
     ByteReader r = XmImage();
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
     uint16_t channels = m->ChannelCount;
     r.Seek(70);
     uint16_t filePatterns = r.U16();
     std::size_t p = XmFirstStructure();
-    if (XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
+    if (ZSS_Loaders().XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
 
     if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
     for (uint16_t i = 0; i < filePatterns; ++i) {
         ZSS_Pattern* pattern = m->Patterns[i];
         std::size_t h = p;
         r.Seek(h);
-        if (!r.Has(XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields))
+        if (!r.Has(ZSS_Loaders().XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields))
             return ZSS_RefuseLoad("pattern " + std::to_string(i) + ": header cut short");
         std::size_t headerLength = r.U32();
         r.Skip(1);  // packing type
-        uint16_t rows = XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
+        uint16_t rows = ZSS_Loaders().XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
         uint16_t packedSize = r.U16();
         if (rows > kMaxRows) return XmRefuseCount("pattern " + std::to_string(i) + ": ", rows, "rows", kMaxRows);
         if (packedSize == 0) {
@@ -243,7 +236,7 @@ static bool XmLoadPatterns() {
     if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
     for (uint16_t i = 0; i < m->SongLength; ++i)
         if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
-    XmReadPosition = p;
+    ZSS_Loaders().XmReadPosition = p;
     return true;
 }
 
@@ -369,10 +362,10 @@ static ZSS_Sample*& XmSampleSlot(ZSS_Instrument* ins, uint16_t index) {
 
 static bool XmLoadInstruments() {
     ByteReader r = XmImage();
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
     // Where the next instrument header and the next sample's data are.
-    std::size_t h = XmInstrumentsFirst ? XmFirstStructure() : XmReadPosition;
-    std::size_t data = XmReadPosition;
+    std::size_t h = ZSS_Loaders().XmInstrumentsFirst ? XmFirstStructure() : ZSS_Loaders().XmReadPosition;
+    std::size_t data = ZSS_Loaders().XmReadPosition;
     for (uint16_t i = 0; i < m->InstrumentCount; ++i) {
         ZSS_Instrument* ins = m->Instruments[i];
         std::size_t samples = 0;
@@ -391,21 +384,21 @@ static bool XmLoadInstruments() {
             adpcm[s] = XmReadSampleHeader(r, sample);
         }
         std::size_t headersEnd = samples + count * kSampleHeaderSize;
-        if (!XmInstrumentsFirst) data = headersEnd;
+        if (!ZSS_Loaders().XmInstrumentsFirst) data = headersEnd;
         for (uint16_t s = 0; s < count; ++s)
             if (!XmLoadSampleData(r, XmSampleSlot(ins, s), adpcm[s], &data)) return false;
-        h = XmInstrumentsFirst ? headersEnd : data;
+        h = ZSS_Loaders().XmInstrumentsFirst ? headersEnd : data;
     }
     return true;
 }
 
 void ZSS_RegisterXmLoader() {
-    ZSS_XmLoader = ZSS_Loader{};
-    ZSS_XmLoader.Begin = XmNothing;
-    ZSS_XmLoader.End = XmNothing;
-    ZSS_XmLoader.Identify = XmIdentify;
-    ZSS_XmLoader.LoadHeader = XmLoadHeader;
-    ZSS_XmLoader.LoadPatterns = XmLoadPatterns;
-    ZSS_XmLoader.LoadInstruments = XmLoadInstruments;
+    ZSS_Loaders().Xm = ZSS_Loader{};
+    ZSS_Loaders().Xm.Begin = XmNothing;
+    ZSS_Loaders().Xm.End = XmNothing;
+    ZSS_Loaders().Xm.Identify = XmIdentify;
+    ZSS_Loaders().Xm.LoadHeader = XmLoadHeader;
+    ZSS_Loaders().Xm.LoadPatterns = XmLoadPatterns;
+    ZSS_Loaders().Xm.LoadInstruments = XmLoadInstruments;
     ZSS_WriteLine("LDR_INIT: FastTracker 2 .XM loader 1.1.11");
 }

@@ -1,6 +1,7 @@
 // Tremolo and tremor: they move what the voice plays around the channel's Volume, which stays.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -9,7 +10,7 @@ constexpr uint8_t kSounding = 0x80;  // TremorPosition: the note sounds
 
 static uint8_t PlayVolume(int32_t volume) {
     uint8_t played = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, played);
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, played);
     return played;
 }
 
@@ -19,7 +20,7 @@ static uint8_t PlayVolume(int32_t volume) {
 // openmpt-test_TremoloWaveforms (ticks 24 and 30);
 // the player test TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume.
 void ZSS_TremoloFirst(uint16_t param) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.TremoloSpeed = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);

@@ -101,14 +101,6 @@ using ZSS_RowBufferRow = ZSS_Cell[ZSS_ROWBUFFER_CHANNELS];
 
 constexpr uint32_t ZSS_CLOCK_RATE = 1193180;
 
-// Player globals
-extern bool PlayerRunning;
-extern ZSS_PlayerState* PlayerState;
-extern ZSS_Module* PlayerModule;
-extern ZSS_RowBufferRow* RowBuffer;  // ZSS_ROWBUFFER_ROWS rows
-extern uint8_t PlayerGlobalVolume;
-extern uint32_t TickStep;
-
 // Handler tables
 struct ZSS_CommandHandlers {
     void (*FirstTick)(uint16_t param);
@@ -116,11 +108,7 @@ struct ZSS_CommandHandlers {
 };
 extern const std::array<ZSS_CommandHandlers, fx::Count> ZSS_EffectTable;
 extern const std::array<ZSS_CommandHandlers, vol::Count> ZSS_VolumeCommandTable;
-extern const uint8_t VibratoTable[128];
-
-// Tools that follow the song tick by tick (tracing, song-end detection) set this; it is called
-// after every player tick, once the envelopes have moved. Null while nobody listens.
-extern void (*ZSS_PlayerTickObserver)();
+extern const uint8_t ZSS_VibratoTable[128];
 
 // Control
 bool ZSS_InitModulePlay(ZSS_Module* module);

@@ -1,5 +1,6 @@
 // A row's first tick: cells into note starts, volume, panning and first-tick handlers; and the
 // other ticks' handlers.
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -10,7 +11,7 @@
 // envelopes of the sample playing, whose volume and panning come back as under the system's rules
 // (libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup; ft2_rules_test INSTRUMENT_RESETS).
 static void InstrumentAlone() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
     ZSS_RestartWaves();
@@ -30,7 +31,7 @@ static bool OnlyKeepsItsStep(uint16_t command) {
 }
 
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = s->Channels[c];
     s->CurrentChannel = c;
     s->CellNote = cell.Note;
@@ -102,17 +103,17 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
 }
 
 void ZSS_ProcessRow() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     // Row is at least 1 here; a row past the buffer (never reached by the order walk) plays empty.
     uint16_t row = static_cast<uint16_t>(s->Row - 1);
     static constexpr ZSS_Cell kEmpty{};
     for (uint16_t c = 0; c < channels; ++c)
-        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? RowBuffer[row][c] : kEmpty);
+        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_Player().RowBuffer[row][c] : kEmpty);
 }
 
 void ZSS_ProcessEffectTicks() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     s->RowTick = static_cast<uint8_t>(s->RowTick + 1);
     // Every channel's volume column moves before any main effect of the tick.
@@ -132,7 +133,7 @@ void ZSS_ProcessEffectTicks() {
 // instrument number (openmpt-test_NoteLimit; ft2_rules_test NOTE_RANGE). Returns the sample
 // the note would have played when the cell's instrument number goes on alone, else null.
 const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     if (!ZSS_Follows(ZSS_FT2_NOTE_RANGE) || s->CellNote == note::None || s->CellNote > note::B7) return nullptr;
     uint16_t instrument = s->CellInstrument != 0 ? s->CellInstrument : ZSS_CurrentChannelRecord().Instrument;
     // Without a sample to ask, nothing is out of range.
@@ -143,7 +144,7 @@ const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
 }
 
 void ZSS_TriggerNote() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_StoreShared(ch.Note, s->CellNote);
@@ -165,7 +166,7 @@ void ZSS_TriggerNote() {
 }
 
 void ZSS_KeyOffChannel() {
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     ZSS_KeyOffVoice(c);
     if (!ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES)) return;
     // FT2: without a volume envelope the key off sets the channel's volume to 0 (FT2's recording in
@@ -178,7 +179,7 @@ void ZSS_KeyOffChannel() {
 
 void ZSS_StartChannelNote() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = ZSS_ChannelSample(c);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "core/system.h"
@@ -35,8 +36,8 @@ static void DiscardKeys() {
 
 // The periodic routine reads the global volume on another thread.
 static void StepGlobalVolume(int step) {
-    int value = ZSS_LoadShared(ZSS_GlobalVolume);
-    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_GlobalVolume, value + step);
+    int value = ZSS_LoadShared(ZSS_Voices().GlobalVolume);
+    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_Voices().GlobalVolume, value + step);
 }
 
 static void PreviousOrder() {

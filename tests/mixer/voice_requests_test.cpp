@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/mixer/mixer_fixture.h"
 
 TEST_F(MixerTest, FrequencyBecomesA16Dot16Step) {
@@ -59,7 +60,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     Voice(2).Flags |= ZSS_VF_RELEASED;
     Play(3, s, 44100);
     Voice(3).Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_RELEASED;  // stop alone
-    ZSS_ActiveVoices = 3;
+    ZSS_Voices().Active = 3;
     Play(3 + 1, s, 44100);  // beyond the active voices
 
     ZSS_MixUpdateVoices();
@@ -71,7 +72,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     EXPECT_EQ(Mix(2).PlaySample, &s.record);
     EXPECT_NE(Voice(4).Flags & ZSS_VF_START, 0u);
 
-    ZSS_ActiveVoices = 4;
+    ZSS_Voices().Active = 4;
     ZSS_MixUpdateVoices();
     EXPECT_EQ(Voice(3).Flags, ZSS_VF_RELEASED);
 }

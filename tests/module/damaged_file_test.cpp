@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/engine.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -17,7 +18,7 @@ public:
     void Try(const std::vector<uint8_t>& image) {
         bool loaded = Load(image);
         ASSERT_EQ(loaded, Module != nullptr);
-        EXPECT_EQ(loaded, ZSS_LoadFailure.Empty());
+        EXPECT_EQ(loaded, ZSS_Loaders().Failure.Empty());
         if (!loaded) return;
         std::size_t held = CheckTrustworthy(Module);
         std::size_t emptyPatterns = (Module->PatternCount + 1u) * 256u * Module->ChannelCount;

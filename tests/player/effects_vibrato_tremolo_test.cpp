@@ -8,11 +8,11 @@ TEST_F(VibratoTremolo, VibratoFollowsTheSineTable) {
     const int positions[] = {0, 32, 64, 96, 128, 160};
     for (int p : positions) {
         Step();
-        int d = VibratoTable[p & 127] * 15 / 128;
+        int d = ZSS_VibratoTable[p & 127] * 15 / 128;
         EXPECT_EQ(Voice(0).Period, uint32_t(p >= 128 ? 4608 + d : 4608 - d)) << "position " << p;
         EXPECT_EQ(Channel(0).Period, 4608);
     }
-    EXPECT_EQ(VibratoTable[64], 255);
+    EXPECT_EQ(ZSS_VibratoTable[64], 255);
     EXPECT_EQ(Channel(0).VibratoPosition, 192);
 }
 
@@ -84,7 +84,7 @@ TEST_F(VibratoTremolo, VibratoControlFourKeepsTheWaveAcrossOtherEffects) {
     Step(3);
     EXPECT_EQ(Voice(0).Period, 4608u);  // back to the base between
     Step();
-    EXPECT_EQ(Voice(0).Period, 4608u - VibratoTable[32] * 15 / 128);
+    EXPECT_EQ(Voice(0).Period, 4608u - ZSS_VibratoTable[32] * 15 / 128);
 }
 
 TEST_F(VibratoTremolo, TremoloMovesOnlyWhatTheVoicePlays) {

@@ -2,6 +2,7 @@
 // what FT2's give, tick by tick.
 #include <functional>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "player_fixture.h"
 
@@ -21,7 +22,7 @@ class Ft2Rules : public PlayerTest, public testing::WithParamInterface<RuleCase>
 
 // After the step: how loud the voice is heard, 0 once the device stopped it.
 static int Heard(PlayerTest&) {
-    const ZSS_Voice& v = ZSS_VoiceTable[0];
+    const ZSS_Voice& v = ZSS_Voices().Table[0];
     return (v.Flags & ZSS_VF_ACTIVE) ? v.FinalVolume : 0;
 }
 static int EnvelopeVolume(PlayerTest& t) { return t.Voice(0).EnvelopeVolume; }
@@ -34,7 +35,7 @@ static int VoiceInstrument(PlayerTest& t) {
 
 // Whether the voice sounds after the tick; then its sample runs out, as a short one would.
 static int SoundsThenRunsOut(PlayerTest&) {
-    ZSS_Voice& v = ZSS_VoiceTable[0];
+    ZSS_Voice& v = ZSS_Voices().Table[0];
     int sounds = (v.Flags & ZSS_VF_ACTIVE) ? 1 : 0;
     ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     return sounds;
@@ -44,7 +45,7 @@ static int SoundsThenRunsOut(PlayerTest&) {
 static int Starts(PlayerTest& t) { return (t.Voice(0).Flags & ZSS_VF_START) ? 1 : 0; }
 static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
-static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
+static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_Voices().Table[0].Frequency); }
 
 // A song whose flags ask for Amiga frequencies.
 static XmSong AmigaSong(std::vector<RowCell> cells, uint16_t speed, int8_t finetune = 0) {
@@ -122,7 +123,7 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::GlobalVolume, 0x20}},
                                {1, 0, EffectCell(fx::GlobalVolumeSlide, 0x21)}},
                               3),
-                     [](PlayerTest&) { return int(PlayerGlobalVolume); }, {32, 32, 32, 32, 32, 32},
+                     [](PlayerTest&) { return int(ZSS_Player().SongVolume); }, {32, 32, 32, 32, 32, 32},
                      {32, 32, 32, 32, 34, 36}});
     cases.push_back({"FINE_VOLUME_MEMORY", "EA0 and EB0 repeat the last step",
                      SongWith({{0, 0, {note::C4, 1, vol::Volume(32)}},
@@ -361,5 +362,5 @@ TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {
     ASSERT_TRUE(ZSS_StopModulePlay());
     ASSERT_TRUE(ZSS_DoneModulePlay());
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
-    EXPECT_EQ(ZSS_ActiveRules, 0u);
+    EXPECT_EQ(ZSS_PlayRules().Active, 0u);
 }

@@ -80,7 +80,7 @@ XmSong FlowSong() {
                         {5, 1, EffectCell(fx::PatternDelay, 2)},
                         {6, 0, EffectCell(fx::SetSpeed, 3)},
                         {7, 1, EffectCell(fx::SetSpeed, 0x60)},
-                        {9, 0, EffectCell(fx::PatternBreak, 0x04)}},
+                        {9, 0, EffectCell(fx::PatternBreak, 0x01)}},
                        6, 12);
     XmPattern second = XmEmptyPattern(8, 2);
     second.At(0, 0) = {note::G4, 1, vol::Empty, fx::SetSpeed, 2};
