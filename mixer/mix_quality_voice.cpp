@@ -32,12 +32,15 @@ uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, c
     const uint32_t loopStart = sample->LoopStart >> shift;
     const uint32_t lengthPoints = sample->Length >> shift;
     if (loops && loopStart >= end) return 0;
-    const bool carriesOvershoot = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
 
     // A copy made for another sample (the voice changed samples without a start) is not read.
     const ZSS_SampleCopy* copy = reader.Copy != nullptr && reader.Copy->Sample == sample ? reader.Copy : nullptr;
     const ZSS_Interpolation interpolation = copy != nullptr ? kernels.Interpolation : ZSS_Interpolation::Nearest;
+    // Read between its points, a loop is continuous only when the overshoot past its end is carried
+    // into it (as FT2 does); the nearest point keeps the system's rule, positions and all.
+    const bool carriesOvershoot =
+        interpolation != ZSS_Interpolation::Nearest || ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
     const ZSS_KernelRoutine kernel = kernels.Table.Routines[static_cast<int>(interpolation)][wide];
     ZSS_KernelRun run{copy != nullptr ? copy->Points : reinterpret_cast<const uint8_t*>(sample->DeviceData), step,
                       interpolation == ZSS_Interpolation::Sinc ? &ZSS_SincBandFor(kernels.Bands, step) : nullptr};
