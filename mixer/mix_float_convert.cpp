@@ -16,6 +16,22 @@ static inline int32_t FloatToWord(float value, float scale) {
     return i - (static_cast<float>(i) > y ? 1 : 0);
 }
 
+static void FloatsToPcm(const float* in, uint8_t* out, uint64_t values, float scale, bool wide, bool signedBytes) {
+    constexpr uint64_t Chunk = 64;
+    if (wide) {
+        for (uint64_t i = 0; i < values; i += Chunk) {
+            const uint64_t n = values - i < Chunk ? values - i : Chunk;
+            int16_t chunk[Chunk];
+            for (uint64_t k = 0; k < n; ++k) chunk[k] = static_cast<int16_t>(FloatToWord(in[i + k], scale));
+            std::memcpy(out + 2 * i, chunk, n * 2);
+        }
+        return;
+    }
+    const uint8_t bias = signedBytes ? 0 : 128;
+    for (uint64_t i = 0; i < values; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint8_t>(FloatToWord(in[i], scale) >> 8) + bias);
+}
+
 void ZSS_MixConvertFloat(const ZSS_MixerStateRecord& state, const float* mix, uint32_t firstFrame, uint32_t frames,
                          float gain) {
     const uint16_t format = state.OutputFormat;
@@ -37,17 +53,9 @@ void ZSS_MixConvertFloat(const ZSS_MixerStateRecord& state, const float* mix, ui
         }
         return;
     }
-    const float scale = gain * 32768.0f;
-    if (format & ZSS_CAP_16BIT) {
-        for (uint64_t i = 0; i < values; i += Chunk) {
-            const uint64_t n = values - i < Chunk ? values - i : Chunk;
-            int16_t chunk[Chunk];
-            for (uint64_t k = 0; k < n; ++k) chunk[k] = static_cast<int16_t>(FloatToWord(mix[i + k], scale));
-            std::memcpy(out + 2 * i, chunk, n * 2);
-        }
-        return;
-    }
-    const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
-    for (uint64_t i = 0; i < values; ++i)
-        out[i] = static_cast<uint8_t>(static_cast<uint8_t>(FloatToWord(mix[i], scale) >> 8) + bias);
+    FloatsToPcm(mix, out, values, gain * 32768.0f, (format & ZSS_CAP_16BIT) != 0, (format & ZSS_CAP_SIGNED) != 0);
+}
+
+void ZSS_MixFloatsToPcm(const float* in, uint8_t* out, uint64_t values, bool sixteenBit) {
+    FloatsToPcm(in, out, values, 32768.0f, sixteenBit, false);
 }

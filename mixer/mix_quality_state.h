@@ -52,3 +52,6 @@ void ZSS_MixQualityUpdateVoices(ZSS_MixerStateRecord& state);
 // `frames` frames of `mix` to the output's frames from `firstFrame` on.
 void ZSS_MixConvertFloat(const ZSS_MixerStateRecord& state, const float* mix, uint32_t firstFrame, uint32_t frames,
                          float gain);
+// Float frames (1.0 full scale) as the 16-bit signed or 8-bit unsigned frames the conversion above
+// makes of them at a gain of 1.
+void ZSS_MixFloatsToPcm(const float* in, uint8_t* out, uint64_t values, bool sixteenBit);
