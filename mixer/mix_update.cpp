@@ -1,5 +1,6 @@
 // The mixed devices' UpdateVoices: take over the voice layer's requests, mix one block, convert it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/engine.h"
@@ -30,6 +31,30 @@ static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
     ZSS_SetVoiceFlags(voice, ZSS_VF_ACTIVE);
 }
 
+// FT2's pan law: each side's gain is 256 x the square root of its share of 256, so that panning
+// p and 256 - p mirror each other (ZSS_FT2_PAN_LAW).
+static constexpr uint16_t SquareRootGain(uint32_t share) {
+    uint32_t n = 256u * share, r = 0;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return static_cast<uint16_t>((2 * r + 1) * (2 * r + 1) <= 4 * n ? r + 1 : r);  // rounded to nearest
+}
+static constexpr std::array<uint16_t, 257> kSquareRootGains = [] {
+    std::array<uint16_t, 257> t{};
+    for (uint32_t i = 0; i < t.size(); ++i) t[i] = SquareRootGain(i);
+    return t;
+}();
+
+static void ApplyWeights(ZSS_MixVoice& mix) {
+    if (ZSS_Follows(ZSS_FT2_PAN_LAW)) {
+        const uint32_t panning = mix.MixPanning & 0xFFu;
+        mix.VolumeFirst = static_cast<uint16_t>(kSquareRootGains[panning] * mix.MixVolume / 64u);
+        mix.VolumeSecond = static_cast<uint16_t>(kSquareRootGains[256u - panning] * mix.MixVolume / 64u);
+        return;
+    }
+    mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
+    mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
+}
+
 static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     mix.PlayFrequency = voice.Frequency;
     // A rate of 0 never comes from a device; it holds the voice still instead of dividing by it.
@@ -52,8 +77,7 @@ void ZSS_MixApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_VOLUME | ZSS_VF_PANNING);
         mix.MixVolume = voice.FinalVolume;
         mix.MixPanning = voice.FinalPanning;
-        mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
-        mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
+        ApplyWeights(mix);
     }
     if (voice.Flags & ZSS_VF_FREQUENCY) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_FREQUENCY);

@@ -19,7 +19,9 @@ static void DelayedVolumeAndPanning() {
         ch.Volume = static_cast<int16_t>(volume - vol::SetVolumeFirst);
     else if (ch.RowInstrument != 0 && sample != nullptr)
         ch.Volume = sample->DefaultVolume;
-    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    // A delayed note alone leaves a tremor's silence as it was (libxmp-test_ft2_tremor_reset).
+    if (vol::SetsVolume(volume) || ch.RowInstrument != 0) ch.TremorMuted = 0;
+    ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
     if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = vol::SetsPanning(volume);
     if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);

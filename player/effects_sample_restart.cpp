@@ -7,10 +7,14 @@
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
+// FT2 ignores 9xx beside the volume column's tone portamento, and keeps its parameter out of the
+// memory (libopenmpt alike: porta-offset.xm; ft2_rules_test PORTA_IGNORES_OFFSET).
 void ZSS_SampleOffsetFirst(uint16_t param) {
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (s->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_PORTA_IGNORES_OFFSET)) return;
     if (param != 0) ch.SampleOffset = param;
-    if (ZSS_Player().State->CellNote != 0) ZSS_SetVoiceSampleOffset(ZSS_Player().State->CurrentChannel, ch.SampleOffset * 256);
+    if (s->CellNote != 0) ZSS_SetVoiceSampleOffset(s->CurrentChannel, ch.SampleOffset * 256);
 }
 
 static void RetriggerStep() {
@@ -69,6 +73,7 @@ static void MultiRetrigStep() {
         volume += change.Add;
     if (vol::SetsVolume(ch.RowVolume)) volume = ch.RowVolume - vol::SetVolumeFirst;
     ch.Volume = static_cast<int16_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
+    ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (vol::SetsPanning(ch.RowVolume)) {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);

@@ -9,6 +9,7 @@
 constexpr uint8_t kSounding = 0x80;  // TremorPosition: the note sounds
 
 static uint8_t PlayVolume(int32_t volume) {
+    ZSS_CurrentChannelRecord().TremorMuted = 0;
     uint8_t played = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
     ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, played);
     return played;
@@ -50,7 +51,11 @@ void ZSS_TremorFirst(uint16_t param) {
 }
 
 // x + 1 ticks sounding, y + 1 silent. The phase carries over rows and notes, as in FT2
-// (openmpt-test_TremorRecover agrees tick for tick).
+// (openmpt-test_TremorRecover agrees tick for tick). A silent phase leaves the voice silent,
+// also on the rows after the tremor, until something sets a volume: FT2's tremor writes only the
+// volume it plays, which a row puts back only with a volume byte or an instrument number
+// (libxmp-test_ft2_tremor_reset, whose paired channels cut the note instead; the player test
+// TremorLeavesItsSilenceUntilAVolumeIsSet).
 void ZSS_TremorTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t sounding = ch.TremorPosition & kSounding;
@@ -61,4 +66,5 @@ void ZSS_TremorTicks() {
     }
     ch.TremorPosition = static_cast<uint8_t>(sounding | left);
     PlayVolume(sounding ? ch.Volume : 0);
+    ch.TremorMuted = sounding ? 0 : 1;
 }

@@ -32,6 +32,7 @@ void ZSS_VolumeSlideFirst(uint16_t param) { ZSS_VolumeSlideSetting(param); }
 // Values above 64 stay in Volume; the voice layer limits what plays, a later slide limits Volume.
 void ZSS_SetVolumeFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().Volume = static_cast<int16_t>(param);
+    ZSS_CurrentChannelRecord().TremorMuted = 0;
     ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, static_cast<uint8_t>(param));
 }
 

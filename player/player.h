@@ -47,6 +47,7 @@ struct ZSS_PlayerChannel {
     uint8_t RetrigCount;          // ticks since the last restart, carried across rows
     uint8_t TremorParam;          // Txy memory
     uint8_t TremorPosition;       // bit 7 set while the note sounds, low bits ticks left in the phase
+    uint8_t TremorMuted;          // the tremor's silent phase left the voice at 0 until a volume is set
     uint8_t ArpeggioNotes;        // 0xy of the current row: the two semitone steps
     uint8_t RowVolume;            // volume byte of this row's cell (kept for a delayed trigger)
     uint8_t TremoloVolume;        // what the last tremolo tick played

@@ -14,7 +14,8 @@ inline ZSS_PlayerChannel& ZSS_CurrentChannelRecord() {
 inline void ZSS_SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
     ZSS_SetVoicePeriod(ZSS_Player().State->CurrentChannel, ch.Period);
 }
-inline void ZSS_SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
+inline void ZSS_SetVoiceToVolume(ZSS_PlayerChannel& ch) {
+    ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, static_cast<uint8_t>(ch.Volume));
 }
 

@@ -30,6 +30,8 @@ static bool OnlyKeepsItsStep(uint16_t command) {
            command == vol::PanningSlideRight;
 }
 
+static bool IsVibrato(uint16_t effect) { return effect == fx::Vibrato || effect == fx::VibratoVolumeSlide; }
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = s->Channels[c];
@@ -59,16 +61,27 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     }
 
     // A change of effect, or the end of the volume column's vibrato, returns the voice to the
-    // base period first.
+    // base period first; FT2 keeps the vibrato's offset from 4xy to 6xy and back, 6xy going on
+    // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO).
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
-    if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+    bool vibratoGoesOn = ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect);
+    bool effectChanges = s->CellEffect != ch.Effect && !vibratoGoesOn;
+    if ((effectChanges || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+
+    // K00 plays as a key off in the note's place, with the row's instrument number as a key off
+    // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer
+    // (libxmp-test_ft2_k00_is_note_off, whose paired channels write these rows as key offs; the
+    // player test KeyOffAtOnceTakesTheNotesPlace).
+    if (s->CellEffect == fx::KeyOff && s->CellEffectParam == 0) {
+        if (s->CellVolumeCommand != vol::TonePorta) s->CellNote = note::KeyOff;
+        s->CellEffect = fx::None;
+    }
 
     const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
     if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
-             !(s->CellEffect == fx::KeyOff && s->CellEffectParam == 0))
-        InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
+    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+        InstrumentAlone();
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
     // acts there, on the delayed tick, apart from the slides, which step on every later tick
@@ -86,7 +99,9 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
         else if (s->CellInstrument != 0 && sample != nullptr)
             ch.Volume = sample->DefaultVolume;
-        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+        // Only a volume byte or an instrument number ends a tremor's silence (ZSS_TremorTicks).
+        if (s->CellVolume != 0 || s->CellInstrument != 0) ch.TremorMuted = 0;
+        ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
 
         if (s->CellInstrument != 0) {
             if (sample != nullptr) ch.Panning = sample->DefaultPanning;

@@ -193,6 +193,11 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"VIBRATO", "the tremolo's wave restarts with a note without instrument number under both",
                      SongWith({{0, 0, {49, 1, 0, 0x07, 0x8F}}, {1, 0, {49, 0, 0, 0x07, 0x00}}}, 3), Heard,
                      {48, 48, 64, 64, 48, 64}, {48, 48, 64, 64, 48, 64}});
+    cases.push_back({"VIBRATO", "4xy into 6xy keeps the vibrato's offset on the first tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)}},
+                              3),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4692, 4727, 4692}});
     {
         XmSong song = SongWith({{0, 0, {note::C4, 1}}});
         song.Instruments[0].Samples[0].Finetune = -1;
@@ -316,6 +321,26 @@ static std::vector<RuleCase> Cases() {
                          {2688, 2688, 2688, 64}, {2688, 2688, 2688, 2688}});
         cases.push_back({"NOTE_RANGE", "an Amiga note out of range leaves the sounding note on",
                          transposed(30, {note::F7}, true), Heard, {48, 48, 48, 48}, {48, 48, 48, 48}});
+    }
+    {
+        auto offset = [](PlayerTest& t) { return static_cast<int>(t.Voice(0).StartOffset); };
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is ignored",
+                         SongWith({{0, 0, {note::C4, 1}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x02}}},
+                                  2),
+                         offset, {0, 0, 512, 512}, {0, 0, 0, 0}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is not remembered",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x05}},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 1280, 1280}, {768, 768, 768}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx without a note is remembered under both",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, EffectCell(fx::SampleOffset, 0x05)},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 768, 1280}, {768, 768, 1280}});
     }
     cases.push_back({"PERIOD_LIMITS", "1FF stops at period 1, E2F goes on from there",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
