@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/platform.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
 
 
 bool ZSS_RefuseLoad(std::string_view reason) {

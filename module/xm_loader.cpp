@@ -16,9 +16,9 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/platform.h"
 #include "module/byte_reader.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
 
 static constexpr char kXmIdText[] = "Extended Module: ";
 static constexpr std::size_t kXmIdLength = 17;

@@ -6,7 +6,6 @@
 #include "core/platform.h"
 #include "core/rules.h"
 #include "core/voice.h"
-#include "platform/console/console.h"
 #include "player/player_internal.h"
 
 constexpr uint8_t kProgressMark = 254;

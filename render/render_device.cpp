@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/platform.h"
 #include "core/rules.h"
 #include "mixer/mixer.h"
 #include "mixer/stereo_turn.h"
-#include "platform/console/console.h"
 #include "player/player.h"
 #include "render/render_blocks.h"
 
