@@ -14,6 +14,7 @@
 #include "core/device.h"
 #include "core/text.h"
 #include "core/voice.h"
+#include "mixer/mix_quality.h"
 #include "mixer/mixer.h"
 #include "module/loader.h"
 #include "player/player.h"
@@ -82,6 +83,8 @@ struct ZSS_DeviceRecord {
 struct ZSS_MixerRecord {
     bool Ready = false;
     ZSS_MixerStateRecord* State = nullptr;
+    // The quality the next start mixes with, and the sample copies its kernels read.
+    ZSS_MixQualityRecord Quality = {};
 };
 
 // core/rules.h: the rules chosen for the next preparation and those of the module prepared.

@@ -25,6 +25,7 @@ struct ApiSong {
     bool Loop;
     ZSS_Rules Rules;      // the module is prepared under these
     bool Started;         // output runs: the first render or jump started it
+    bool FloatFrames;     // the device gives float frames (zss_render_float before the start)
     bool Ended;           // not looping, and the block in hand starts a row already played
     uint32_t BlockUsed;   // frames of the device's block handed out
     uint32_t BlockLeft;   // frames of it still to hand out
@@ -68,6 +69,11 @@ void ApplyMuting(const ApiSong& song);
 
 // Starts the song's output from its first tick, once: false when the mixer found no memory.
 bool StartSong(ApiSong& song);
+
+// Hands out up to `frames` frames of the song from its device's blocks into `buffer`: float
+// frames (`floats`, from a device giving them) or the song's 8/16-bit ones; the count, or a
+// negative error code recorded under `call`.
+long RenderFrames(ApiSong& song, void* buffer, std::size_t frames, bool floats, const char* call);
 
 // Gives an open song its handle; ZSS_ERROR_MEMORY when no slot could be had.
 int Register(ApiSong* song, zss_song* handle);

@@ -135,7 +135,7 @@ bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
 void ZSS_MixAdvanceVoices(uint32_t frames) {
     if (!ZSS_Mixer().Ready || frames == 0) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
-    const uint32_t count = ZSS_MixApplyRequests();
+    const uint32_t count = ZSS_MixApplyAllRequests();
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;

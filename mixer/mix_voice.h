@@ -14,7 +14,7 @@ void ZSS_MixUnpackStereo(int32_t* buffer, uint32_t frames);
 
 // Takes over the voice layer's requests (start, stop, volume, panning, rate) for every voice
 // in use, as the block update does first; returns the voices in use.
-uint32_t ZSS_MixApplyRequests();
+uint32_t ZSS_MixApplyAllRequests();
 
 // Moves the voices on by `frames` frames without mixing them: each active voice's sample
 // position follows the mixer's own stepping, loop and end rules, so that a block mixed after

@@ -180,6 +180,15 @@ void ZSS_RenderDropFront(uint32_t frames) {
     out.MixedFrames -= frames;
 }
 
+void ZSS_RenderUseFloat() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    out.Device.Caps = static_cast<uint16_t>((out.Device.Caps & ~(ZSS_CAP_8BIT | ZSS_CAP_UNSIGNED)) | ZSS_CAP_FLOAT |
+                                            ZSS_CAP_SIGNED);
+    out.Device.Mode = out.Device.Caps;  // the mixer takes the mode at its start
+    out.Bits = 32;
+    out.FrameBytes = (out.Stereo ? 2u : 1u) * 4u;
+}
+
 void ZSS_RenderNextStep() { ZSS_Player().TickStep = ZSS_Render().NextStep; }
 
 uint32_t ZSS_RenderKeepBlock(uint64_t limit) {

@@ -12,6 +12,10 @@
 // block is one base block of about 1 ms, so that the voices can be seen after each of them.
 void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks);
 
+// After ZSS_RenderConfigure: the device takes float frames from the mixer (ZSS_CAP_FLOAT), 1.0
+// being the 16-bit output's full scale, never clipped.
+void ZSS_RenderUseFloat();
+
 // Sets TickStep for the next call of the periodic routine: the clock units up to the block
 // that the last call planned, or of the first block before any call.
 void ZSS_RenderNextStep();

@@ -1,6 +1,7 @@
 // Levels for meters: each mixed block keeps the voices as it starts them, and a voice's level
 // is found when asked by mixing that voice alone again over the block, into a small buffer of
 // its own, so that the render itself does no extra work per frame.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,10 @@ void ZSS_RenderKeepVoiceStarts(uint32_t frames) {
     out.StartsActive = 0;
     if (!ZSS_Mixer().Ready) return;
     // Taken over now rather than at the start of the mix, which then finds nothing left to do.
-    const uint32_t count = ZSS_MixApplyRequests();
+    // The quality path takes them over itself, with its ramps: its voices are kept as they stand.
+    const bool system = ZSS_Mixer().State->Quality == nullptr;
+    const uint32_t count = system ? ZSS_MixApplyAllRequests()
+                                  : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
     std::memcpy(out.VoiceStarts, ZSS_Mixer().State->MixVoices, sizeof out.VoiceStarts);
     for (uint32_t i = 0; i < count; ++i)
         if (ZSS_Voices().Table[i].Flags & ZSS_VF_ACTIVE) out.StartsActive |= 1u << i;

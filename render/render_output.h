@@ -13,7 +13,8 @@
 constexpr uint32_t ZSS_RENDER_MAX_BLOCK_FRAMES = 4096;
 // Writes of at least this much; the buffer keeps room for one more block beyond it.
 constexpr uint32_t ZSS_RENDER_FLUSH_BYTES = 256 * 1024;
-constexpr uint32_t ZSS_RENDER_BUFFER_BYTES = ZSS_RENDER_FLUSH_BYTES + ZSS_RENDER_MAX_BLOCK_FRAMES * 4;
+// Room for a block of float stereo frames (ZSS_CAP_FLOAT), the widest the device takes.
+constexpr uint32_t ZSS_RENDER_BUFFER_BYTES = ZSS_RENDER_FLUSH_BYTES + ZSS_RENDER_MAX_BLOCK_FRAMES * 8;
 
 struct ZSS_RenderOutput {
     ZSS_Device Device;

@@ -89,10 +89,38 @@ ZSS_API int zss_set_loop(zss_song song, int loop);
  * zss_jump: ZSS_ERROR_STATE after. */
 ZSS_API int zss_set_rules(zss_song song, int rules);
 
+/* How the mixer reads a voice's sample points between them: the nearest point (the default, the
+ * system's own mixer), linear, cubic (Catmull-Rom), or a windowed sinc of 16 taps and more whose
+ * cut-off follows a voice played faster than the output rate. */
+enum {
+    ZSS_INTERPOLATION_NEAREST = 0,
+    ZSS_INTERPOLATION_LINEAR = 1,
+    ZSS_INTERPOLATION_CUBIC = 2,
+    ZSS_INTERPOLATION_SINC = 3
+};
+
+/* The mixing quality, each only before the first zss_render, zss_render_float or zss_jump
+ * (ZSS_ERROR_STATE after). The defaults (nearest, no ramping, 100 %) are the system's own
+ * mixer, byte for byte; any other setting mixes in float, clipping only in the conversion to
+ * 8 or 16 bits. zss_set_interpolation prepares the module again (its samples get the padded
+ * copies the kernels read). zss_set_ramping, non-zero: starts, stops, cuts, sample ends and
+ * volume and panning changes reach their level over 1 to 1.5 ms instead of in one frame.
+ * zss_set_stereo_separation: 0 (mono) to 200 percent, 100 the default. */
+ZSS_API int zss_set_interpolation(zss_song song, int interpolation);
+ZSS_API int zss_set_ramping(zss_song song, int on);
+ZSS_API int zss_set_stereo_separation(zss_song song, unsigned percent);
+
 /* Renders up to `frames` frames into `buffer` (frames times channels times bits/8 bytes) and
  * returns how many it wrote: all of them, fewer at the song's end when not looping, then 0.
  * A request of 0 frames writes nothing and returns 0. Negative: an error code. */
 ZSS_API long zss_render(zss_song song, void *buffer, size_t frames);
+/* The same as interleaved float samples (frames times channels floats), 1.0 being the 16-bit
+ * output's full scale, never clipped; equal to the 16-bit render wherever that does not clip
+ * (the 16-bit sample is the float times 32768, rounded down). The first zss_render_float, also
+ * of 0 frames, chooses float frames for the song for good, and must come before the first
+ * zss_render or zss_jump (ZSS_ERROR_STATE after); zss_render then gives its 8- or 16-bit
+ * frames converted from them, the same bytes as before. */
+ZSS_API long zss_render_float(zss_song song, float *buffer, size_t frames);
 
 /* The module's name as its file holds it (20 bytes at most, made printable as the names below),
  * valid until the song is closed; null when the song is not open. */

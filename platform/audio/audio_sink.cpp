@@ -36,7 +36,7 @@ ZSS_AudioSink* ZSS_AudioNewSink(const ZSS_AudioSinkOps* ops, const ZSS_AudioForm
 
 bool ZSS_AudioFormatValid(const ZSS_AudioFormat& format) {
     return format.Rate > 0 && format.Rate <= 384000 && (format.Channels == 1 || format.Channels == 2) &&
-           (format.Bits == 8 || format.Bits == 16);
+           (format.Bits == 8 || format.Bits == 16 || format.Bits == 24 || format.Bits == 32);
 }
 
 uint32_t ZSS_AudioFrameBytes(const ZSS_AudioFormat& format) {

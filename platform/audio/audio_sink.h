@@ -1,5 +1,6 @@
 // Host audio sinks: where the sound of the emulated cards (and of zssrender) leaves the process.
-// PCM is interleaved: 16-bit frames are signed little-endian, 8-bit frames are unsigned. Stereo
+// PCM is interleaved: 16-bit and 24-bit (packed in 3 bytes) frames are signed little-endian,
+// 8-bit frames are unsigned, and 32-bit frames are little-endian IEEE floats. Stereo
 // frames come as the cards deliver them, right channel first; the sinks write them left first.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,7 @@
 struct ZSS_AudioFormat {
     uint32_t Rate;
     uint16_t Channels;  // 1 or 2
-    uint16_t Bits;      // 8 or 16
+    uint16_t Bits;      // 8, 16, 24, or 32 for float
 };
 
 enum class ZSS_AudioKind : uint8_t { Silent, Alsa, Wav, Raw, Flac, Ogg };

@@ -47,8 +47,8 @@ uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format) {
     return frameBytes == 0 ? 0 : MaxPlainDataBytes / frameBytes;
 }
 
-// 16-bit little-endian and 8-bit unsigned frames are a WAV file's own data bytes: they go in
-// as they are, in one write.
+// Little-endian 16-bit, 24-bit and float frames and 8-bit unsigned frames are a WAV file's own
+// data bytes: they go in as they are, in one write.
 static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
     SoundFile& file = *FileOf(sink);
     const sf_count_t size = static_cast<sf_count_t>(frameCount) * ZSS_AudioFrameBytes(sink->Format);
@@ -58,9 +58,40 @@ static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fr
     return done == size || Failed(sink, file.File);
 }
 
+// 24-bit and float frames go to the encoders as ints (the 24 bits at the top) or floats.
+static bool WriteEncodedWide(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const uint32_t channels = sink->Format.Channels;
+    const bool floats = sink->Format.Bits == 32;
+    int ints[ChunkFrames * 2];
+    float reals[ChunkFrames * 2];
+    while (frameCount > 0) {
+        const uint32_t n = frameCount < ChunkFrames ? frameCount : ChunkFrames;
+        const uint32_t items = n * channels;
+        sf_count_t done = 0;
+        errno = 0;
+        if (floats) {
+            std::memcpy(reals, bytes, items * 4u);
+            done = sf_writef_float(file.File, reals, n);
+        } else {
+            for (uint32_t i = 0; i < items; ++i)
+                ints[i] = static_cast<int>(static_cast<uint32_t>(bytes[3 * i]) << 8 |
+                                           static_cast<uint32_t>(bytes[3 * i + 1]) << 16 |
+                                           static_cast<uint32_t>(bytes[3 * i + 2]) << 24);
+            done = sf_writef_int(file.File, ints, n);
+        }
+        if (done != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
+        file.Frames += n;
+        bytes += items * (sink->Format.Bits / 8u);
+        frameCount -= n;
+    }
+    return true;
+}
+
 // libsndfile's encoders take items in host order; our frames are little-endian bytes (or
 // unsigned bytes), so they pass through a small buffer of shorts.
 static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    if (sink->Format.Bits > 16) return WriteEncodedWide(sink, bytes, frameCount);
     SoundFile& file = *FileOf(sink);
     uint32_t channels = sink->Format.Channels;
     short chunk[ChunkFrames * 2];
@@ -113,13 +144,15 @@ static const ZSS_AudioSinkOps OggOps = {ZSS_AudioKind::Ogg, SoundFileWrite, Soun
 
 // libsndfile's format word for the container and sample width; RF64 for a WAV longer than a
 // plain one can count.
+// FLAC has no float samples: that word fails libsndfile's check.
 static int FormatWord(ZSS_AudioContainer container, uint16_t bits, bool rf64) {
+    const int wide = bits == 24 ? SF_FORMAT_PCM_24 : bits == 32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16;
     switch (container) {
-        case ZSS_AudioContainer::Flac: return SF_FORMAT_FLAC | (bits == 8 ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_16);
+        case ZSS_AudioContainer::Flac: return SF_FORMAT_FLAC | (bits == 8 ? SF_FORMAT_PCM_S8 : wide);
         case ZSS_AudioContainer::Ogg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
         case ZSS_AudioContainer::Wav: break;
     }
-    return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (bits == 8 ? SF_FORMAT_PCM_U8 : wide);
 }
 
 bool ZSS_AudioContainerWritable(ZSS_AudioContainer container) {

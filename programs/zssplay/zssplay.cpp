@@ -6,6 +6,7 @@
 #include "core/system.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
+#include "platform/host/quality_setting.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 
@@ -21,6 +22,8 @@ static int Finish(int code) {
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
     ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
+    // The software-mixed devices mix with it from their start; the Gravis cards keep their own.
+    ZSS_MixQualityChoice() = ZSS_QualityFromEnvironment();
     if (argc < 2) {
         ZSS_WriteLine("PLY_FAIL: No filename specified!");
         ZSS_WriteLine();

@@ -10,6 +10,7 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/host/quality_setting.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 #include "programs/ztrplay/credits.h"
@@ -161,6 +162,8 @@ static int MainLoop() {
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
     ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
+    // The software-mixed devices mix with it from their start; the Gravis cards keep their own.
+    ZSS_MixQualityChoice() = ZSS_QualityFromEnvironment();
     int code = StartUp(argc, argv);
     if (code == 0 && LoadedModule != nullptr) code = MainLoop();
     ZSS_PlatformShutdown();

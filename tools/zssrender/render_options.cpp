@@ -32,17 +32,36 @@ const char* RenderUsage() {
            "                    the extension of --format, in the current directory. A WAV file is\n"
            "                    RF64 when the render is longer than a WAV file can count (4 GiB).\n"
            "                    Raw PCM is interleaved, 16-bit signed little-endian or 8-bit\n"
-           "                    unsigned; with -o - all other output goes to standard error.\n"
+           "                    unsigned (or as --sample-format says); with -o - all other\n"
+           "                    output goes to standard error.\n"
            "      --format KIND wav, flac, ogg or raw: the kind of the files named for the modules\n"
            "                    (default wav)\n"
            "  -s, --seconds N   render exactly N seconds (decimals allowed), looping the song as the\n"
            "                    player does; without it, render until a row already played comes\n"
            "                    round again, at most 10 minutes\n"
            "  -r, --rate HZ     mixing rate, 1000 to 65535 (default 44100)\n"
-           "      --volume N    the system's global volume, 0 to 128 (default 128): a way down for\n"
-           "                    songs that clip, with the mix itself unchanged\n"
+           "      --volume N    the system's global volume, 0 to 128 (default 128), as the players'\n"
+           "                    + and - keys set it: it scales every voice's 0..64 volume in whole\n"
+           "                    steps, so quiet passages lose accuracy; --gain is the level of the\n"
+           "                    mix itself\n"
            "  -m, --mono        one channel instead of two\n"
            "  -8, --8bit        8-bit unsigned samples instead of 16-bit signed\n"
+           "\n"
+           "Quality (the defaults are the system's own mixer, byte for byte):\n"
+           "      --interpolation=KIND how a voice's points are read between them: nearest (the\n"
+           "                    default), linear, cubic (Catmull-Rom) or sinc (a windowed sinc of\n"
+           "                    16 taps and more, whose cut-off follows a voice played faster than\n"
+           "                    the output rate)\n"
+           "      --ramping     volume ramping: starts, stops, cuts, sample ends and volume and\n"
+           "                    panning changes reach their level over 1 to 1.5 ms, not in one frame\n"
+           "      --stereo=PERCENT stereo separation, 0 (mono) to 200 (default 100)\n"
+           "      --gain DB     the level of the mix, -60 to 60 dB, applied after the voices are\n"
+           "                    summed in float (default 0)\n"
+           "      --sample-format FMT s16 (the default), s24 or f32 (float, 1.0 the 16-bit full\n"
+           "                    scale, never clipped): for .wav and .raw; .flac takes s16 and s24;\n"
+           "                    not with -8 or .ogg\n"
+           "      --normalize   render each module twice, the second time with the gain that puts\n"
+           "                    its peak at -1 dBFS (not with --gain)\n"
            "      --trace[=WHAT] one line per player tick on standard error. WHAT is channels\n"
            "                    (the default): tick=N ord=O pat=P row=R speed=S bpm=B, then per\n"
            "                    channel |note,period,volume,panning (the channel's note and base\n"
@@ -88,8 +107,23 @@ static bool ParseNumber(const char* text, double& value) {
 
 namespace {
 enum LongOnly {
-    FormatOption = 256, VolumeOption, TraceOption, BenchOption, RulesOption,
-    InfoOption, StartOption, LoopsOption, MuteOption, SoloOption, StemsOption,
+    FormatOption = 256,
+    VolumeOption,
+    TraceOption,
+    BenchOption,
+    RulesOption,
+    InterpolationOption,
+    RampingOption,
+    StereoOption,
+    GainOption,
+    SampleFormatOption,
+    NormalizeOption,
+    InfoOption,
+    StartOption,
+    LoopsOption,
+    MuteOption,
+    SoloOption,
+    StemsOption,
 };
 
 const option LongOptions[] = {
@@ -98,6 +132,12 @@ const option LongOptions[] = {
     {"volume", required_argument, nullptr, VolumeOption}, {"mono", no_argument, nullptr, 'm'},
     {"8bit", no_argument, nullptr, '8'},          {"trace", optional_argument, nullptr, TraceOption},
     {"bench", no_argument, nullptr, BenchOption}, {"rules", required_argument, nullptr, RulesOption},
+    {"interpolation", required_argument, nullptr, InterpolationOption},
+    {"ramping", no_argument, nullptr, RampingOption},
+    {"stereo", required_argument, nullptr, StereoOption},
+    {"gain", required_argument, nullptr, GainOption},
+    {"sample-format", required_argument, nullptr, SampleFormatOption},
+    {"normalize", no_argument, nullptr, NormalizeOption},
     {"info", no_argument, nullptr, InfoOption},   {"start", required_argument, nullptr, StartOption},
     {"loops", required_argument, nullptr, LoopsOption}, {"mute", required_argument, nullptr, MuteOption},
     {"solo", required_argument, nullptr, SoloOption}, {"stems", no_argument, nullptr, StemsOption},
@@ -117,6 +157,10 @@ static std::string ValueMessage(int option) {
         case FormatOption: return "--format needs wav, flac, ogg or raw";
         case RulesOption: return "--rules= takes system or ft2";
         case TraceOption: return "--trace= takes channels or voices";
+        case InterpolationOption: return "--interpolation takes nearest, linear, cubic or sinc";
+        case StereoOption: return "--stereo needs a whole number of percent from 0 to 200";
+        case GainOption: return "--gain needs a number of decibels from -60 to 60";
+        case SampleFormatOption: return "--sample-format takes s16, s24 or f32";
         case StartOption: return "--start needs a number of seconds from 0 to 86400";
         case LoopsOption: return "--loops needs a whole number from 1 to 1000";
         case MuteOption: return "--mute needs channels from 1 to 32, such as 1,3-5";
@@ -160,6 +204,35 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
             if (!ParseNumber(value, number) || number < 0 || number > MaxVolume || number != std::floor(number))
                 return false;
             options.Volume = static_cast<uint32_t>(number);
+            return true;
+        case InterpolationOption: {
+            static const struct {
+                const char* Name;
+                ZSS_Interpolation Kind;
+            } kinds[] = {{"nearest", ZSS_Interpolation::Nearest},
+                         {"linear", ZSS_Interpolation::Linear},
+                         {"cubic", ZSS_Interpolation::Cubic},
+                         {"sinc", ZSS_Interpolation::Sinc}};
+            for (const auto& k : kinds)
+                if (std::strcmp(value, k.Name) == 0) return options.Quality.Interpolation = k.Kind, true;
+            return false;
+        }
+        case StereoOption:
+            if (!ParseNumber(value, number) || number < 0 || number > ZSS_MAX_SEPARATION || number != std::floor(number))
+                return false;
+            options.Quality.Separation = static_cast<uint16_t>(number);
+            return true;
+        case GainOption:
+            if (!ParseNumber(value, number) || number < -MaxGainDecibels || number > MaxGainDecibels) return false;
+            options.GainDecibels = number;
+            options.Quality.Gain = number == 0 ? 1.0f : static_cast<float>(std::pow(10.0, number / 20.0));
+            return true;
+        case SampleFormatOption:
+            if (std::strcmp(value, "s16") == 0) options.SampleFormat = RenderSampleFormat::S16;
+            else if (std::strcmp(value, "s24") == 0) options.SampleFormat = RenderSampleFormat::S24;
+            else if (std::strcmp(value, "f32") == 0) options.SampleFormat = RenderSampleFormat::F32;
+            else return false;
+            options.SampleFormatGiven = true;
             return true;
         case StartOption:
             if (!ParseNumber(value, number) || number < 0 || number > MaxSeconds) return false;
@@ -207,6 +280,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
                 else return error = ValueMessage(c), false;
                 break;
             case BenchOption: options.Bench = true; break;
+            case RampingOption: options.Quality.Ramping = true; break;
+            case NormalizeOption: options.Normalize = true; break;
             case ':': return error = ValueMessage(optopt), false;
             case '?': return error = "unknown option " + ZSS_Printable(OptionText(argv, optind - 1, optopt)), false;
             default:
@@ -217,6 +292,9 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     for (int i = optind; i < argc; ++i) options.Inputs.push_back(argv[i]);
     if (options.Help || options.Version) return true;
     if (options.Inputs.empty()) return error = "no module file given", false;
+    if (options.SampleFormatGiven && options.EightBit) return error = "-8 and --sample-format do not go together", false;
+    if (options.Normalize && options.GainDecibels != 0)
+        return error = "--normalize chooses the gain itself: leave --gain out", false;
     if (options.Stems && options.Output == "-") return error = "--stems writes files: -o - takes none", false;
     if (options.Microseconds != 0) {
         options.Frames = (options.Microseconds * options.Rate + 500000) / 1000000;
@@ -266,6 +344,15 @@ static bool IsCharacterDevice(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+// Ogg Vorbis has no sample format to choose, and FLAC no float samples.
+static bool SampleFormatFits(const RenderOptions& options, RenderOutputKind kind, std::string& error) {
+    if (options.SampleFormat == RenderSampleFormat::S16) return true;
+    if (kind == RenderOutputKind::Ogg) return error = "--sample-format does not apply to .ogg files", false;
+    if (kind == RenderOutputKind::Flac && options.SampleFormat == RenderSampleFormat::F32)
+        return error = "FLAC has no float samples: --sample-format f32 takes .wav or .raw", false;
+    return true;
+}
+
 bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error) {
     jobs.clear();
     const std::string extension = options.Format.empty() ? "wav" : options.Format;
@@ -298,6 +385,7 @@ bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std
             if (!options.Format.empty() && job.Kind != made)
                 return error = "--format " + extension + " does not match " + ZSS_Printable(job.Output), false;
         }
+        if (!SampleFormatFits(options, job.Kind, error)) return false;
         for (const RenderJob& earlier : jobs)
             if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && earlier.Output == job.Output)
                 return error = ZSS_Printable(earlier.Input) + " and " + ZSS_Printable(input) + " would both be written to " +

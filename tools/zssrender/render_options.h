@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "core/rules.h"
+#include "mixer/mix_quality.h"
 
 // --trace: the channels' line (note, base period, final volume and panning) or the voices' line
 // (what the device plays, and a hash of each tick's audio).
 enum class RenderTrace : uint8_t { None, Channels, Voices };
+
+// --sample-format: what a sample of the output is; s16 the default, s24 and f32 taken from the
+// float mix.
+enum class RenderSampleFormat : uint8_t { S16, S24, F32 };
 
 struct RenderOptions {
     std::vector<std::string> Inputs;
@@ -21,6 +26,12 @@ struct RenderOptions {
     bool Mono = false;
     bool EightBit = false;
     RenderTrace Trace = RenderTrace::None;
+    // --interpolation, --ramping, --stereo and --gain (the gain as a factor; GainDecibels as given)
+    ZSS_MixQuality Quality;
+    double GainDecibels = 0;
+    RenderSampleFormat SampleFormat = RenderSampleFormat::S16;
+    bool SampleFormatGiven = false;
+    bool Normalize = false;  // render twice, the second time with the peak at NormalizePeakDecibels
     bool Bench = false;  // render to nowhere, print the loop's processor time
     ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
     bool Info = false;              // --info: the modules' facts, nothing rendered
@@ -35,6 +46,8 @@ struct RenderOptions {
 };
 
 constexpr uint32_t MaxDefaultSeconds = 600;
+constexpr double NormalizePeakDecibels = -1.0;
+constexpr double MaxGainDecibels = 60.0;  // either way
 
 // What a file of sound is written as.
 // Device: a character device named by -o (/dev/null, say), written raw PCM.

@@ -1,6 +1,8 @@
 // zssrender: plays modules through the software mixer into sound files or raw PCM, as fast as
 // the machine allows, with a device of its own that no build's device list carries.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include "core/system.h"
 #include "core/voice.h"
 #include "core/rules.h"
+#include "mixer/mix_quality.h"
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
@@ -35,6 +38,15 @@ struct RenderResult {
     bool SongEnded = false;
     bool WriteFailed = false;
 };
+
+// What one render of a module does with the device's frames besides writing them: float frames
+// become 24-bit ones, and a measuring pass (--normalize) finds their peak.
+struct RenderPass {
+    bool FloatFrames = false;  // the device gives floats
+    bool To24Bits = false;
+    bool Measure = false;      // nothing written; the peak kept
+    float Peak = 0;
+};
 }  // namespace
 
 static void Fail(const std::string& text) { std::fprintf(stderr, "zssrender: %s\n", text.c_str()); }
@@ -52,11 +64,42 @@ static uint64_t StartFrames(const RenderOptions& options) {
     return (options.StartMicroseconds * options.Rate + 500000) / 1000000;
 }
 
+// Float frames into packed 24-bit ones in place (each shorter than what it was made from), 1.0
+// being full scale, rounded down and clipped as the 16-bit output is.
+static void FloatsTo24Bits(uint8_t* bytes, uint64_t values) {
+    for (uint64_t i = 0; i < values; ++i) {
+        float x;
+        std::memcpy(&x, bytes + 4 * i, sizeof x);
+        double y = std::floor(static_cast<double>(x) * 8388608.0);
+        y = y > -8388608.0 ? y : -8388608.0;
+        y = y < 8388607.0 ? y : 8388607.0;
+        const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(y));
+        bytes[3 * i] = static_cast<uint8_t>(v);
+        bytes[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+    }
+}
+
+static float FloatPeak(const uint8_t* bytes, uint64_t values, float peak) {
+    for (uint64_t i = 0; i < values; ++i) {
+        float x;
+        std::memcpy(&x, bytes + 4 * i, sizeof x);
+        peak = std::max(peak, std::fabs(x));
+    }
+    return peak;
+}
+
 // Writes out what the device's buffer keeps.
-static bool Flush(ZSS_AudioSink* sink) {
+static bool Flush(ZSS_AudioSink* sink, RenderPass& pass) {
     uint32_t frames = 0;
-    const uint8_t* kept = ZSS_RenderKept(frames);
+    uint8_t* kept = const_cast<uint8_t*>(ZSS_RenderKept(frames));
     ZSS_RenderClearKept();
+    const uint64_t values = uint64_t{frames} * ZSS_RenderFrameBytes() / 4;
+    if (pass.Measure) {
+        pass.Peak = FloatPeak(kept, values, pass.Peak);
+        return true;
+    }
+    if (pass.To24Bits) FloatsTo24Bits(kept, values);
     return ZSS_AudioWriteHostOrder(sink, kept, frames);
 }
 
@@ -90,7 +133,8 @@ struct VoiceTrace {
 
 // Calls the periodic routine block by block; each call mixes one block into the device's buffer.
 // With --start the song first passes to that time, and the block that holds it is kept from there.
-static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink, RenderProgress& progress) {
+static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink, RenderPass& pass,
+                               RenderProgress& progress) {
     RenderResult result;
     const bool untilRepeat = options.Frames == 0;
     const uint64_t limit = FrameLimit(options);
@@ -140,22 +184,25 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
         if (frames == 0) break;  // no block was mixed: the player has stopped
         if (options.Trace == RenderTrace::Voices) voices.Add(block, std::size_t{frames} * ZSS_RenderFrameBytes());
         result.Frames += frames;
-        if (ZSS_RenderBufferFull() && !Flush(sink)) {
+        if (ZSS_RenderBufferFull() && !Flush(sink, pass)) {
             result.WriteFailed = true;
             break;
         }
         progress.Update(result.Frames);
     }
     voices.Emit();
-    if (!result.WriteFailed && !Flush(sink)) result.WriteFailed = true;
+    if (!result.WriteFailed && !Flush(sink, pass)) result.WriteFailed = true;
     progress.End();
     return result;
 }
 
 static ZSS_AudioSink* OpenOutput(const RenderOptions& options, const RenderJob& job, int dataFd,
                                  std::string& refusal) {
-    ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2),
-                           static_cast<uint16_t>(options.EightBit ? 8 : 16)};
+    const uint16_t bits = options.EightBit                                     ? 8
+                          : options.SampleFormat == RenderSampleFormat::S24 ? 24
+                          : options.SampleFormat == RenderSampleFormat::F32 ? 32
+                                                                            : 16;
+    ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2), bits};
     const char* path = job.Output.c_str();
     switch (job.Kind) {
         case RenderOutputKind::Nowhere: return ZSS_AudioOpenSilent(format);
@@ -235,7 +282,7 @@ static uint64_t ExpectedFrames(const RenderOptions& options, ZSS_Module* module)
 // Plays the loaded module through the render device into the job's output; the channels of
 // `muted` (bit c for channel c + 1) play unheard.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd,
-                        uint32_t muted) {
+                        RenderPass& pass, uint32_t muted) {
     if (options.Stems && Kept(options, job)) return ExitFailed;
     ZSS_SetPlayerRules(options.Rules);
     if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
@@ -243,7 +290,8 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     int code = ExitFailed;
     std::string refusal;
     RenderProgress progress;
-    const bool shown = !options.Quiet && options.Trace == RenderTrace::None && ::isatty(STDERR_FILENO);
+    const bool shown =
+        !options.Quiet && !pass.Measure && options.Trace == RenderTrace::None && ::isatty(STDERR_FILENO);
     if (shown) progress.Begin(true, ZSS_Printable(BaseName(job.Input)), ExpectedFrames(options, module));
     ZSS_AudioSink* sink = OpenOutput(options, job, dataFd, refusal);
     if (sink == nullptr) {
@@ -251,12 +299,12 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     } else if (ZSS_StartModulePlay()) {
         ZSS_FollowerStart();
         const double start = ProcessSeconds();
-        RenderResult result = RenderSong(options, sink, progress);
+        RenderResult result = RenderSong(options, sink, pass, progress);
         const double seconds = ProcessSeconds() - start;
         ZSS_FollowerStop();
         // For side-by-side benchmarks: audio seconds per processor second of the render loop.
         // With -o -, standard output is kept for PCM alone, even when nothing is written.
-        if (options.Bench)
+        if (options.Bench && !pass.Measure)
             std::fprintf(options.Output == "-" ? stderr : stdout, "bench: frames=%llu cpu_seconds=%.6f\n",
                          static_cast<unsigned long long>(result.Frames), seconds);
         ZSS_StopModulePlay();
@@ -266,7 +314,7 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
         if (result.WriteFailed) {
             Fail("writing " + OutputName(job) + " failed: " + failure);
         } else {
-            ReportDone(options, job, result);
+            if (!pass.Measure) ReportDone(options, job, result);
             code = ExitOk;
         }
     } else {
@@ -277,10 +325,11 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     return code;
 }
 
-static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
-    // A stem's name is known only once the module has its channels.
-    if (!options.Stems && Kept(options, job)) return ExitFailed;
+static int RenderOnce(const RenderOptions& options, const RenderJob& job, int dataFd, RenderPass& pass) {
     ZSS_RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
+    if (pass.FloatFrames) ZSS_RenderUseFloat();
+    // Before the module's samples are loaded: an interpolating kernel reads copies made then.
+    ZSS_MixQualityChoice() = options.Quality;
     ZSS_Devices().List[1] = &ZSS_Render().Device;
     ZSS_Devices().Count = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;
@@ -302,15 +351,44 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
             if ((options.Muted >> c) & 1u) continue;
             RenderJob stem = job;
             if (!stem.Output.empty() && stem.Kind != RenderOutputKind::Device) stem.Output = StemName(job.Output, c + 1);
-            if (RenderModule(options, stem, module, dataFd, ~(1u << c)) != ExitOk) code = ExitFailed;
+            if (RenderModule(options, stem, module, dataFd, pass, ~(1u << c)) != ExitOk) code = ExitFailed;
         }
         ZSS_FreeModule(module);
     } else {
-        code = RenderModule(options, job, module, dataFd, options.Muted);
+        code = RenderModule(options, job, module, dataFd, pass, options.Muted);
         ZSS_FreeModule(module);
     }
     ZSS_DoneDevice();
     return code;
+}
+
+// --normalize renders twice: first to nowhere in float, for the peak, then with the gain that puts
+// the peak at NormalizePeakDecibels.
+static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
+    // A stem's name is known only once the module has its channels.
+    if (!options.Stems && Kept(options, job)) return ExitFailed;
+    RenderPass pass;
+    pass.FloatFrames = options.SampleFormat != RenderSampleFormat::S16;
+    pass.To24Bits = options.SampleFormat == RenderSampleFormat::S24;
+    if (!options.Normalize) return RenderOnce(options, job, dataFd, pass);
+
+    RenderOptions measuring = options;
+    measuring.Trace = RenderTrace::None;
+    RenderJob nowhere{job.Input, "", RenderOutputKind::Nowhere};
+    RenderPass measure;
+    measure.FloatFrames = true;
+    measure.Measure = true;
+    const int code = RenderOnce(measuring, nowhere, dataFd, measure);
+    if (code != ExitOk) return code;
+    RenderOptions normalized = options;
+    const double peakDecibels = measure.Peak > 0 ? 20.0 * std::log10(static_cast<double>(measure.Peak)) : 0.0;
+    normalized.GainDecibels = measure.Peak > 0 ? NormalizePeakDecibels - peakDecibels : 0.0;
+    normalized.Quality.Gain = static_cast<float>(std::pow(10.0, normalized.GainDecibels / 20.0));
+    ZSS_Write("RND_GAIN: peak ");
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%.2f dBFS, gain %+.2f dB", peakDecibels, normalized.GainDecibels);
+    ZSS_WriteLine(figures);
+    return RenderOnce(normalized, job, dataFd, pass);
 }
 
 // Kinds of file that this host's libsndfile may lack.
