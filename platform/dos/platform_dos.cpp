@@ -6,6 +6,7 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
+#include "platform/host/file_size_signal.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/dma8237.h"
 #include "platform/machine/gf1.h"
@@ -37,6 +38,7 @@ static bool PlugInSoundHardware() {
 }
 
 void ZSS_PlatformStartup() {
+    ZSS_IgnoreFileSizeSignal();
     machine::Stop();
     machine::Reset();
     ZSS_DpmiReset();

@@ -205,10 +205,10 @@ TEST(Settings, NothingWaitsForEver) {
     }
 }
 
-// A write that fails (past a file-size limit here, as on a full disk) is said once; the player
-// plays on to its end, and what was recorded before is a whole WAV file.
+// A write that fails (past a file-size limit here, set as `ulimit -f` sets it, as on a full disk)
+// is said once; the player plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
-    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis}) {
+    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis, DosFullBlaster, Os2FullDart}) {
         SCOPED_TRACE(player.Name);
         std::string dir = TestDirectory("zss-recording-");
         std::string song = WriteSong(dir), wav = dir + "/take.wav";
@@ -216,8 +216,13 @@ TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
         command.FileSizeLimit = 64 * 1024;
         Outcome run = Finish(command, RunChild(command));
         EXPECT_EQ(run.End.Code, 0) << run.Err;
-        EXPECT_EQ(run.Err, "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n");
-        EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
+        const std::string failed = "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n";
+        if (player.Path == std::string(ZSSPLAY_DOS) || player.Path == std::string(ZSSPLAY_OS2)) {
+            EXPECT_EQ(run.Err, failed);
+            EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
+        } else {
+            EXPECT_EQ(Occurrences(run.Err, failed), 1) << run.Err;
+        }
         const WavFile file = ReadWavFile(wav);
         ASSERT_TRUE(file.Opened);
         RiffHeader header = ReadRiffHeader(wav);

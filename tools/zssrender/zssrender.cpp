@@ -15,6 +15,7 @@
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
+#include "platform/host/file_size_signal.h"
 #include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
 #include "player/player.h"
@@ -269,6 +270,7 @@ static bool CheckJobs(const std::vector<RenderJob>& jobs, std::string& error) {
 }
 
 int main(int argc, char** argv) {
+    ZSS_IgnoreFileSizeSignal();
     RenderOptions options;
     std::vector<RenderJob> jobs;
     std::string error;
