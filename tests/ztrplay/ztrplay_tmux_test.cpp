@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,27 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
     kill(pid, SIGTERM);
     ExpectTerminalGivenBack();
 }
+
+// Every signal whose default action ends the program gives the terminal back first: the full
+// screen left, the modes restored.
+class ZtrplayEndingSignal : public ZtrplayTerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(ZtrplayEndingSignal, GivesTheTerminalBack) {
+    Start({});
+    ASSERT_TRUE(WaitFor({"--[Channels]", "Output: No Sound"}));
+    pid_t pid = static_cast<pid_t>(std::stol(ReadFile(PidFile)));
+    ASSERT_GT(pid, 0);
+    kill(pid, GetParam());
+    ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ZtrplayEndingSignal,
+                         testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGRTMIN + 2),
+                         [](const testing::TestParamInfo<int>& test) {
+                             const int sig = test.param;
+                             return sig >= SIGRTMIN ? "SIGRTMIN_" + std::to_string(sig - SIGRTMIN)
+                                                    : std::string("SIG") + sigabbrev_np(sig);
+                         });
 
 // The usual 80x24 terminal (tmux does not grow on request): a notice says what is needed while
 // the music and the keys go on, and the screen follows the window's size both ways.
