@@ -9,8 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
+
+namespace fs = std::filesystem;
 
 static constexpr double MaxSeconds = 24.0 * 3600.0;
 static constexpr uint32_t MinRate = 1000;
@@ -114,14 +119,16 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
             return true;
         case FormatOption: {
             RenderOutputKind kind;
-            if (!OutputKindOf(std::string(".") + value, kind)) return false;
+            // The kind's name alone, not a file name that ends in one.
+            if (std::strchr(value, '.') != nullptr || !OutputKindOf(std::string(".") + value, kind)) return false;
             options.Format = OutputExtension(kind);
             return true;
         }
         case 's':
             if (!ParseNumber(value, number) || number <= 0 || number > MaxSeconds) return false;
             options.Microseconds = static_cast<uint64_t>(number * 1000000.0 + 0.5);
-            return true;
+            // Below half a microsecond it would read as no --seconds at all.
+            return options.Microseconds > 0;
         case 'r':
             if (!ParseNumber(value, number) || number < MinRate || number > MaxRate || number != std::floor(number))
                 return false;
@@ -207,6 +214,28 @@ const char* OutputExtension(RenderOutputKind kind) {
     return "";
 }
 
+// Where writing `path` lands: its symbolic links followed (a bounded number), then its folders
+// made canonical. The file need not be there yet.
+static std::string LandingName(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
+    }
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+// True when writing both names would write one file: the same file there now (device and
+// inode, so a hard link too), or the same name where symbolic links land.
+static bool SameOutput(const std::string& a, const std::string& b) {
+    return a == b || ZSS_SameFile(a.c_str(), b.c_str()) || LandingName(a) == LandingName(b);
+}
+
 static bool IsFolder(const std::string& path) {
     struct stat info {};
     return (!path.empty() && path.back() == '/') || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
@@ -251,7 +280,8 @@ bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std
                 return error = "--format " + extension + " does not match " + ZSS_Printable(job.Output), false;
         }
         for (const RenderJob& earlier : jobs)
-            if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && earlier.Output == job.Output)
+            if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && !earlier.Output.empty() &&
+                SameOutput(earlier.Output, job.Output))
                 return error = ZSS_Printable(earlier.Input) + " and " + ZSS_Printable(input) + " would both be written to " +
                                ZSS_Printable(job.Output),
                        false;
