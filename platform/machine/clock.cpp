@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/host/printable.h"
 
 namespace machine {
 
@@ -97,8 +100,13 @@ static uint64_t EarliestWake() {
 }
 
 static ClockMode ModeFromEnvironment() {
+    static bool reported = false;
     const char* value = std::getenv("ZSS_CLOCK");
     if (value != nullptr && std::strcmp(value, "fast") == 0) return ClockMode::Fast;
+    if (value != nullptr && *value != '\0' && std::strcmp(value, "real") != 0 && !reported) {
+        reported = true;
+        std::fprintf(stderr, "ZSS_CLOCK: unknown setting %s; using real.\n", ZSS_PrintableCut(value, 64).c_str());
+    }
     return ClockMode::Real;
 }
 

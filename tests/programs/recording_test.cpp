@@ -205,6 +205,43 @@ TEST(Settings, NothingWaitsForEver) {
     }
 }
 
+// A setting that cannot be used is said once, in one short line however long it is, and the
+// program goes on with what it says it uses.
+TEST(Settings, AnUnusableSettingIsSaidOnceInShort) {
+    struct Case {
+        const char* Name;
+        const char* Program;
+        std::vector<std::string> Settings;
+        std::string Message;  // the start of the one line on standard error
+    };
+    const std::string unknownClock = "ZSS_CLOCK: unknown setting slow; using real.\n";
+    const std::string longHardware = "sb16," + std::string(100000, 'x');
+    const Case cases[] = {
+        {"zssplay DOS, ZSS_CLOCK", ZSSPLAY_DOS, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"zssplay OS/2, ZSS_CLOCK", ZSSPLAY_OS2, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"ztrplay DOS, ZSS_CLOCK", ZTRPLAY_DOS, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"zssplay DOS, a long ZSS_HARDWARE", ZSSPLAY_DOS, {"ZSS_HARDWARE=" + longHardware},
+         "ZSS_HARDWARE: cannot use \"sb16,xxx"},
+        {"zssplay OS/2, a long ZSS_HARDWARE", ZSSPLAY_OS2, {"ZSS_HARDWARE=" + longHardware},
+         "ZSS_HARDWARE: cannot use \"sb16,xxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = TestDirectory("zss-settings-");
+        std::string song = WriteSong(dir);
+        ChildCommand command = Command(dir, {c.Program, song}, With({"ZSS_AUDIO=none", "ZSS_KEYS=0.2:esc"}, c.Settings));
+        Outcome run = Finish(command, RunChild(command, 30));
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        std::string line = run.Err;
+        // ztrplay without a terminal says so on a line of its own.
+        const std::size_t screenNotice = line.find("ztrplay: no full screen");
+        if (screenNotice != std::string::npos) line.erase(screenNotice, line.find('\n', screenNotice) + 1 - screenNotice);
+        EXPECT_EQ(line.rfind(c.Message, 0), 0u) << line.substr(0, 300);
+        EXPECT_EQ(Occurrences(line, "\n"), 1) << line.substr(0, 300);
+        EXPECT_LT(line.size(), 200u);
+    }
+}
+
 // A write that fails (past a file-size limit here, set as `ulimit -f` sets it, as on a full disk)
 // is said once; the player plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
