@@ -67,6 +67,7 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
         ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format, 0, &refusal);
         if (wav != nullptr) {
             wav->NoticeName = ZSS_Printable(setting);
+            ZSS_AudioBoundHeaderLag(wav);
             return Paced(wav);
         }
         std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),

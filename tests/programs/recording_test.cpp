@@ -101,7 +101,7 @@ bool WaitForBytes(const std::string& path, uint64_t bytes) {
 }
 
 // Killed by any of the signals that end a program from outside, a player in real time leaves a
-// WAV file that readers take, counting what it holds to within a tenth of a second and a block.
+// WAV file that readers take, counting what it holds to within a tenth of a second.
 TEST(Recording, EverySignalLeavesAReadableWav) {
     const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
     for (const Player& player : {DosBlaster, Os2Dart}) {
@@ -129,7 +129,7 @@ TEST(Recording, EverySignalLeavesAReadableWav) {
             EXPECT_EQ(static_cast<uint64_t>(file.Frames), counted);
             EXPECT_EQ(SoxFrames(wav), static_cast<long long>(counted));
             EXPECT_LE(counted, held);
-            EXPECT_LE(held - counted, static_cast<uint64_t>(file.Rate) * 15 / 100)
+            EXPECT_LE(held - counted, static_cast<uint64_t>(file.Rate) / 10)
                 << "the header counts " << counted << " of " << held << " frames";
             bool sounds = false;
             for (short p : file.Points) sounds = sounds || p != 0;
