@@ -90,6 +90,24 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     return Paced(ZSS_AudioOpenSilent(format));
 }
 
+void ZSS_AudioNoCardNotice(const char* cardSettings) {
+    static bool shown = false;
+    const char* setting = AudioSetting();
+    if (shown || !EndsWith(setting, ".wav")) return;
+    shown = true;
+    std::fprintf(stderr,
+                 "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so %s is not written; "
+                 "%s names a card.\n",
+                 ZSS_Printable(setting).c_str(), cardSettings);
+}
+
+void ZSS_AudioRepeatNoDeviceNotice() {
+    if (!NoDeviceNoticeShown) return;
+    // After the program's own lines, which may wait in standard output's buffer.
+    std::fflush(stdout);
+    Notice("ZSS_AUDIO: no sound device; the music played silently.");
+}
+
 void ZSS_AudioCheckSetting() {
     const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0 || EndsWith(setting, ".wav")) return;

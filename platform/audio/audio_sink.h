@@ -31,6 +31,13 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 // setting), so that it lands on the console before a program takes over the screen.
 void ZSS_AudioCheckSetting();
 
+// ZSS_AUDIO names a recording, but no card plays (the DOS build without BLASTER or ULTRASND): says
+// once that nothing is recorded and that `cardSettings` name a card.
+void ZSS_AudioNoCardNotice(const char* cardSettings);
+
+// Says again that there was no sound device, when that was said; nothing otherwise.
+void ZSS_AudioRepeatNoDeviceNotice();
+
 // Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 // A WAV file is written only to a regular file (never to a FIFO or a device) and never over the

@@ -44,7 +44,10 @@ void ZSS_PlatformStartup() {
     ZSS_DpmiReset();
     ZSS_BiosReset();
     // A card's sink opens only when output starts; its notice must come before any full screen.
-    if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
+    if (PlugInSoundHardware())
+        ZSS_AudioCheckSetting();
+    else
+        ZSS_AudioNoCardNotice("BLASTER or ULTRASND");
     // The program's own thread: in fast time the machine runs only while it waits, from its
     // very start.
     machine::AttachProgramThread();
@@ -58,5 +61,7 @@ void ZSS_PlatformShutdown() {
     machine::Reset();
     machine::DetachProgramThread();
 }
+
+void ZSS_PlatformRepeatNotices() { ZSS_AudioRepeatNoDeviceNotice(); }
 
 void ZSS_KeyWaitPause() {}

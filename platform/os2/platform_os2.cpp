@@ -44,6 +44,8 @@ void ZSS_PlatformShutdown() {
     machine::DetachProgramThread();
 }
 
+void ZSS_PlatformRepeatNotices() { ZSS_AudioRepeatNoDeviceNotice(); }
+
 void ZSS_KeyWaitPause() { DosSleep(32); }
 
 // OS/2 is a flat 32-bit system: there are no segments to write through.

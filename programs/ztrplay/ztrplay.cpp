@@ -150,6 +150,8 @@ static int MainLoop() {
     ZSS_GotoXY(1, 45);
     ZSS_ScreenWriteLine();
     ShowCredits();
+    // The full screen covered what the platform said at start-up.
+    ZSS_PlatformRepeatNotices();
     ZSS_StopModulePlay();
     ZSS_DoneModulePlay();
     ZSS_FreeModule(LoadedModule);

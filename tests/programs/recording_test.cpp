@@ -242,6 +242,24 @@ TEST(Settings, AnUnusableSettingIsSaidOnceInShort) {
     }
 }
 
+// Asked to record with no card to record from, the DOS build says so once, and which settings
+// name a card; nothing is written.
+TEST(Recording, TheNoSoundDeviceSaysItRecordsNothing) {
+    for (const char* program : {ZSSPLAY_DOS, ZTRPLAY_DOS}) {
+        SCOPED_TRACE(program);
+        std::string dir = TestDirectory("zss-recording-");
+        std::string song = WriteSong(dir), wav = dir + "/take.wav";
+        ChildCommand command = Command(dir, {program, song}, {"ZSS_AUDIO=" + wav, "ZSS_KEYS=1:esc"});
+        Outcome run = Finish(command, RunChild(command));
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        EXPECT_EQ(Occurrences(run.Err, "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so " + wav +
+                                           " is not written; BLASTER or ULTRASND names a card.\n"),
+                  1)
+            << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(wav));
+    }
+}
+
 // A write that fails (past a file-size limit here, set as `ulimit -f` sets it, as on a full disk)
 // is said once; the player plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,26 @@ TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     EXPECT_EQ(screen.rfind("■ Zentari's Module Player version 0.2.13 for DOS-GO32V2", 0), 0u) << screen;
     EXPECT_NE(screen.find("■ ZSS Version : 0.2.1"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("ZTR_PLAY: Using Specified Filename"), std::string::npos) << screen;
+}
+
+// Without a sound device the one notice at start-up is covered at once by the full screen: it
+// comes again after the credits, where it can be read.
+TEST_F(ZtrplayTerminal, TheNoDeviceNoticeComesAgainAfterTheCredits) {
+    const std::string config = testing::TempDir() + "ztrplay_tmux_alsa_" + std::to_string(getpid());
+    std::ofstream(config) << "# no devices\n";
+    Start({"ZSS_CLOCK=real", "ZSS_AUDIO=auto", "ALSA_CONFIG_PATH=" + config, "BLASTER=A220 I5 D1 H5",
+           "ZSS_KEYS=0.5:esc"});
+    ASSERT_TRUE(WaitFor("ZTR_DONE"));
+    std::remove(config.c_str());
+    const std::vector<std::string> rows = SplitLines(Screen());
+    std::size_t credits = rows.size(), notice = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].find("ZSS Version : 0.2.1") != std::string::npos) credits = i;
+        if (rows[i] == "ZSS_AUDIO: no sound device; the music played silently.") notice = i;
+    }
+    ASSERT_LT(credits, rows.size()) << Screen();
+    EXPECT_LT(notice, rows.size()) << Screen();
+    EXPECT_GT(notice, credits) << Screen();
 }
 
 TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
