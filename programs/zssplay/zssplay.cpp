@@ -1,11 +1,14 @@
 // zssplay: loads one module, plays it until a key is pressed, and shuts down in reverse order.
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/device.h"
 #include "core/platform.h"
 #include "core/system.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
+#include "platform/host/printable.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 
@@ -16,6 +19,14 @@ static constexpr uint32_t DrainLimit = 4096;
 static int Finish(int code) {
     ZSS_PlatformShutdown();
     return code;
+}
+
+// The loader's reason, after the line above (which may still wait in standard output's buffer).
+static void SayWhyNotLoaded(const char* file) {
+    std::fflush(stdout);
+    const std::string_view reason = ZSS_LoadFailure.View();
+    std::fprintf(stderr, "zssplay: cannot load %s: %s\n", ZSS_Printable(file).c_str(),
+                 reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
 }
 
 int main(int argc, char** argv) {
@@ -43,6 +54,7 @@ int main(int argc, char** argv) {
     ZSS_WriteLine("PLY_LOAD: Loading module...");
     if (!ZSS_LoadModule(FileName, Module)) {
         ZSS_WriteLine("PLY_FAIL: Failed to load module!");
+        SayWhyNotLoaded(argv[1]);
         ZSS_DoneDevice();
         return Finish(1);
     }

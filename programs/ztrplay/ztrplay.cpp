@@ -1,6 +1,7 @@
 // ztrplay: the full-screen module player.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/device.h"
 #include "core/platform.h"
@@ -9,6 +10,7 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/host/printable.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 #include "programs/ztrplay/credits.h"
@@ -106,6 +108,11 @@ static int StartUp(int argc, char** argv) {
     ZSS_WriteLine();
     if (!ZSS_LoadModule(ModuleFileName, LoadedModule)) {
         ZSS_WriteLine("ZTR_PLAY: ERROR! FAILED TO LOAD MODULE!");
+        // The loader's reason, after that line (which may still wait in standard output's buffer).
+        std::fflush(stdout);
+        const std::string_view reason = ZSS_LoadFailure.View();
+        std::fprintf(stderr, "ztrplay: cannot load %s: %s\n", ZSS_Printable(argv[1]).c_str(),
+                     reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
         return 1;
     }
     ZSS_WriteLine("ZTR_PLAY: Module Successfully Loaded.");
