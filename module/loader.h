@@ -39,6 +39,12 @@ extern ZSS_Loader ZSS_XmLoader;
 extern ZSS_Text ZSS_LoadFailure;
 // Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
 bool ZSS_RefuseLoad(std::string_view reason);
+// What a load that succeeded had to leave out because the file ends early, in words for a person
+// ("instrument 11: header cut short"): the first structure cut short, which is kept as far as it
+// goes, everything after it empty. Empty after a whole file and after a refusal.
+extern ZSS_Text ZSS_LoadShortfall;
+// Records where the file was first found cut short, unless the load already has a note.
+void ZSS_NoteShortfall(std::string_view what);
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module);

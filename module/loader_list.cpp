@@ -9,10 +9,15 @@ uint32_t ZSS_LoaderCount = 0;
 ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1] = {};
 bool ZSS_LoadersReady = false;
 ZSS_Text ZSS_LoadFailure;
+ZSS_Text ZSS_LoadShortfall;
 
 bool ZSS_RefuseLoad(std::string_view reason) {
     if (ZSS_LoadFailure.Empty()) ZSS_LoadFailure.Assign(reason);
     return false;
+}
+
+void ZSS_NoteShortfall(std::string_view what) {
+    if (ZSS_LoadShortfall.Empty()) ZSS_LoadShortfall.Assign(what);
 }
 
 bool ZSS_RegisterLoaders() {
@@ -82,11 +87,13 @@ static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
 static bool FailLoad(ZSS_Loader* loader) {
     ReleaseModuleTree(loader->Module);
     loader->Module = nullptr;
+    ZSS_LoadShortfall.Clear();
     return ZSS_RefuseLoad("the loader refused the file");
 }
 
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module) {
     ZSS_LoadFailure.Clear();
+    ZSS_LoadShortfall.Clear();
     if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad("the module reference still holds a loaded module");
     module = nullptr;
     if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");

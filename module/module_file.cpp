@@ -50,6 +50,7 @@ static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
     ZSS_LoadFailure.Clear();
+    ZSS_LoadShortfall.Clear();
     if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");
     std::string path(fileName.View());
     // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files are read.

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
         ZSS_DoneDevice();
         return Finish(1);
     }
+    if (!ZSS_LoadShortfall.Empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zssplay: %s is cut short (%s); playing what it holds.\n", ZSS_Printable(argv[1]).c_str(),
+                     ZSS_Printable(ZSS_LoadShortfall.View()).c_str());
+    }
     ZSS_InitModulePlay(Module);
     ZSS_WriteLine("PLY_PLAY: Starting playback...");
     ZSS_StartModulePlay();

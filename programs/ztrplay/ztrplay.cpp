@@ -91,6 +91,14 @@ static void HandleKey(uint8_t key) {
 }
 
 // Returns the exit code.
+// A module file that ends early plays what it holds; this says where it ends.
+static void SayWhatIsMissing() {
+    if (ZSS_LoadShortfall.Empty()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "ztrplay: %s is cut short (%s); playing what it holds.\n",
+                 ZSS_Printable(ModuleFileName.View()).c_str(), ZSS_Printable(ZSS_LoadShortfall.View()).c_str());
+}
+
 static int StartUp(int argc, char** argv) {
     ZSS_WriteLine();
     ZSS_WriteLine(std::string("ZTR_PLAY: Zentari's Module Player version ") + ProgramVersion + " for " +
@@ -116,6 +124,7 @@ static int StartUp(int argc, char** argv) {
         return 1;
     }
     ZSS_WriteLine("ZTR_PLAY: Module Successfully Loaded.");
+    SayWhatIsMissing();
     ZSS_WriteLine("ZTR_PLAY: Selecting Sound Device Automatically...");
     // Without a working device there would be no voice table to play on or to show.
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) {
@@ -157,8 +166,11 @@ static int MainLoop() {
     ZSS_GotoXY(1, 45);
     ZSS_ScreenWriteLine();
     ShowCredits();
-    // The full screen covered what the platform said at start-up.
-    ZSS_PlatformRepeatNotices();
+    // The full screen covered what the platform and the loader said at start-up.
+    if (ZSS_TerminalDisplayUnavailable().empty()) {
+        ZSS_PlatformRepeatNotices();
+        SayWhatIsMissing();
+    }
     ZSS_StopModulePlay();
     ZSS_DoneModulePlay();
     ZSS_FreeModule(LoadedModule);

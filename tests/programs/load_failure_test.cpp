@@ -57,4 +57,43 @@ TEST(LoadFailure, ThePlayersGiveTheLoadersReason) {
     }
 }
 
+// A file cut short after its patterns (a download cut short) plays what it holds, and every
+// program says once where it ends.
+TEST(LoadFailure, ACutFilePlaysWhatItHoldsAndSaysWhereItEnds) {
+    const std::string dir = TestDirectory("zss-load-");
+    XmSong song;
+    song.Channels = 2;
+    XmPattern pattern = XmEmptyPattern(16, 2);
+    pattern.At(0, 0) = XmCell{49, 1, 0, 0, 0};
+    song.Patterns = {pattern};
+    song.Orders = {0};
+    song.Instruments = {XmSquareInstrument(64, 64, 60), XmSquareInstrument(64, 64, 60)};
+    XmLayout layout;
+    std::vector<uint8_t> image = XmWrite(song, &layout);
+    image.resize(layout.InstrumentHeaders[1] + 10);
+    const std::string path = WriteBytes(dir + "/cut.xm", image);
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Note;
+    };
+    const std::string where = path + " is cut short (instrument 2: header cut short); ";
+    const Case cases[] = {
+        {{ZSSPLAY_DOS, path}, "zssplay: " + where + "playing what it holds.\n"},
+        {{ZSSPLAY_OS2, path}, "zssplay: " + where + "playing what it holds.\n"},
+        {{ZTRPLAY_DOS, path}, "ztrplay: " + where + "playing what it holds.\n"},
+        {{ZSSRENDER, "-s", "1", "-o", dir + "/cut.wav", path}, "zssrender: " + where + "rendering what it holds\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments[0]);
+        ChildCommand command;
+        command.Arguments = c.Arguments;
+        command.Settings = {"ZSS_CLOCK=fast", "ZSS_AUDIO=none", "ZSS_KEYS=1:esc"};
+        const ProgramRun run = RunProgram(command);
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        std::size_t at = run.Err.find(c.Note);
+        EXPECT_NE(at, std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find(c.Note, at + 1), std::string::npos) << run.Err;
+    }
+}
+
 }  // namespace

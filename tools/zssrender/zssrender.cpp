@@ -240,6 +240,9 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
     } else if (!ZSS_LoadModule(name, module)) {
         Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
     } else {
+        if (!ZSS_LoadShortfall.Empty())
+            Fail(ZSS_Printable(job.Input) + " is cut short (" + ZSS_Printable(ZSS_LoadShortfall.View()) +
+                 "); rendering what it holds");
         code = RenderModule(options, job, module, dataFd);
         ZSS_FreeModule(module);
     }
