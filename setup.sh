@@ -150,7 +150,7 @@ run_tests() {
 SOAK_MINUTES=${SOAK_MINUTES:-30}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 # The tests whose code runs on more than one thread.
-TSAN_LABELS="machine|console|dosdevices|dosplatform|os2devices|os2platform|programs|ztrplay"
+TSAN_LABELS="machine|console|dosdevices|dosplatform|os2devices|os2platform|programs|ztrplay|library"
 
 run_soak() {
     # Skipped by itself when ../shared/xm is absent.

@@ -9,6 +9,9 @@ foreach(part ${ZSS_LIBRARY_PARTS})
 endforeach()
 target_include_directories(zss_embedded PUBLIC ${CMAKE_SOURCE_DIR}/include)
 target_compile_definitions(zss_embedded PRIVATE ZSS_BUILDING_LIBRARY)
+# The services of core/platform.h that the installed library supplies itself: an object of its
+# own in a unity build too, so that tests/services can tell the parts' calls from it.
+set_source_files_properties(library/embedded_platform.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(ZSS_LIBRARY_OBJECTS)
 foreach(part ${ZSS_LIBRARY_PARTS})
@@ -30,7 +33,17 @@ endforeach()
 target_link_options(zss PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/library/zss.map)
 set_property(TARGET zss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/library/zss.map)
 
-# pkg-config: a relative library or include folder is taken under the prefix.
+# pkg-config: relocatable, the prefix found from where zss.pc lies (lib/pkgconfig/zss.pc under
+# it), so that `cmake --install --prefix DIR` and a staged install give a zss.pc that is right
+# where it lands; a relative library or include folder is taken under that prefix. An absolute
+# library folder names the configured prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ZSS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH ZSS_PC_UP "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" ZSS_PC_UP "${ZSS_PC_UP}")
+  set(ZSS_PC_PREFIX "\${pcfiledir}/${ZSS_PC_UP}")
+endif()
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(ZSS_PC_${dir} "${CMAKE_INSTALL_${dir}}")

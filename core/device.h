@@ -48,17 +48,6 @@ struct ZSS_Device {
 
 constexpr uint32_t ZSS_MAX_DEVICES = 4;
 
-extern ZSS_Device* ZSS_DeviceList[ZSS_MAX_DEVICES + 1];  // 0: current device; 1..4: registered
-extern uint32_t ZSS_DeviceCount;
-extern int32_t ZSS_SelectedIndex;
-extern bool ZSS_DeviceSelected;
-extern ZSS_DeviceOps* ZSS_CurrentOps;
-extern bool ZSS_DeviceReady;
-extern bool ZSS_OutputRunning;
-extern ZSS_PeriodicRoutine ZSS_OutputRoutine;
-extern uint16_t ZSS_ActiveVoices;
-extern ZSS_Voice* ZSS_VoiceTable;
-
 int32_t ZSS_DetectDevices();
 bool ZSS_AutoSelectDevice();
 bool ZSS_InitSelectedDevice();

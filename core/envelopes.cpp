@@ -1,5 +1,6 @@
 // Per player tick: fade-out, the volume and panning envelopes and the auto-vibrato of every
 // sounding voice.
+#include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "core/voice_access.h"
@@ -103,7 +104,7 @@ static int32_t AutoVibratoWave(uint8_t type, uint8_t position) {
         case 3:
             return (((64 - (position >> 1)) & 127) - 64) * 4;
         default: {
-            int32_t s = VibratoTable[position & 127];
+            int32_t s = ZSS_VibratoTable[position & 127];
             return position >= 128 ? s : -s;
         }
     }
@@ -123,7 +124,7 @@ static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
 
 void ZSS_UpdateEnvelopes() {
     for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
-        ZSS_Voice& v = ZSS_VoiceTable[i];
+        ZSS_Voice& v = ZSS_Voices().Table[i];
         if (v.Instrument == nullptr || !(v.Flags & ZSS_VF_ACTIVE)) continue;
         const ZSS_Instrument& ins = *v.Instrument;
         FadeOut(v, ins);

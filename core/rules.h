@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/engine.h"
 #include "core/pattern_commands.h"
 
 enum class ZSS_Rules : uint8_t { System, Ft2 };
@@ -101,6 +102,16 @@ enum ZSS_Ft2Rule : uint32_t {
     // fraction dropped, as FT2's mixer counts them, instead of the 1 ms grid. libopenmpt alike
     // (765 frames a tick at 144 BPM and 44.1 kHz: its ticks on milkytracker_theday).
     ZSS_FT2_TICK_FRAMES = 1u << 23,
+    // 9xx beside the volume column's tone portamento (Fx) is ignored, its parameter not remembered
+    // either. libopenmpt's FT2 path (porta-offset.xm: ProcessSampleOffset is not reached with a
+    // portamento). Without a note 9xx is still remembered, as in both peers.
+    ZSS_FT2_PORTA_IGNORES_OFFSET = 1u << 24,
+    // The mixer's stereo weights on FT2's square-root pan law, 256 x sqrt(p / 256) on the side of
+    // panning p and 256 x sqrt((256 - p) / 256) on the other, instead of the linear weights
+    // p + 1 and 256 - p: a centred voice plays 181 on each side, and panning 1 and 255 mirror
+    // each other. libopenmpt's FT2 path (kFT2PanLaw, XMPanningTable), peer_envelope.py in
+    // conformance/RESULTS.md. The Gravis cards pan by themselves under either rules.
+    ZSS_FT2_PAN_LAW = 1u << 25,
 };
 
 // Every rule at once: FT2's rules.
@@ -113,8 +124,7 @@ ZSS_Rules ZSS_GetPlayerRules();
 
 // The rules of the module being played, taken at its preparation: 0 under the system's own.
 // Written only while no output runs, read by the periodic routine.
-extern uint32_t ZSS_ActiveRules;
-inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_ActiveRules & rule) != 0; }
+inline bool ZSS_Follows(ZSS_Ft2Rule rule) { return (ZSS_PlayRules().Active & rule) != 0; }
 
 // The highest note that starts: B-7 under ZSS_FT2_NOTE_RANGE, else A#7 (B-7 has no period).
 inline uint8_t ZSS_HighestStartedNote() { return ZSS_Follows(ZSS_FT2_NOTE_RANGE) ? note::B7 : note::As7; }

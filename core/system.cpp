@@ -1,9 +1,10 @@
 // System start-up: the banner, the build's device drivers and the module loaders.
+#include "core/engine.h"
 #include "core/system.h"
 
 #include "core/device.h"
+#include "core/platform.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
 
 ZSS_Text ZSS_CompiledBy;
 
@@ -36,24 +37,24 @@ static void WriteBanner() {
 }
 
 bool ZSS_RegisterDevices() {
-    ZSS_DeviceCount = 0;
+    ZSS_Devices().Count = 0;
     for (uint32_t i = 0; i < ZSS_CompiledDriverCount; ++i) {
         const ZSS_DriverEntry& driver = ZSS_CompiledDrivers[i];
-        ++ZSS_DeviceCount;
+        ++ZSS_Devices().Count;
         driver.Register();
         // A build with more drivers than list positions keeps the first ones that answered.
-        if (ZSS_DeviceCount <= ZSS_MAX_DEVICES) ZSS_DeviceList[ZSS_DeviceCount] = driver.Record;
-        if (!driver.Record->Available || ZSS_DeviceCount > ZSS_MAX_DEVICES) --ZSS_DeviceCount;
+        if (ZSS_Devices().Count <= ZSS_MAX_DEVICES) ZSS_Devices().List[ZSS_Devices().Count] = driver.Record;
+        if (!driver.Record->Available || ZSS_Devices().Count > ZSS_MAX_DEVICES) --ZSS_Devices().Count;
     }
-    if (ZSS_DeviceCount != 0) {
+    if (ZSS_Devices().Count != 0) {
         ZSS_Write("ZSS_INIT: ");
-        ZSS_WriteNumber(ZSS_DeviceCount);
+        ZSS_WriteNumber(ZSS_Devices().Count);
         ZSS_WriteLine(" Device Driver(s) Initialized");
     } else {
         ZSS_WriteLine("ZSS_INIT: WARNING! No Device Drivers Initialized!");
     }
     ZSS_WriteLine();
-    return ZSS_DeviceCount > 0;
+    return ZSS_Devices().Count > 0;
 }
 
 bool ZSS_InitSystem() {

@@ -43,8 +43,6 @@ struct ZSS_Voice {
 inline void ZSS_SetVoiceFlags(ZSS_Voice& v, uint32_t bits) { ZSS_StoreShared(v.Flags, v.Flags | bits); }
 inline void ZSS_ClearVoiceFlags(ZSS_Voice& v, uint32_t bits) { ZSS_StoreShared(v.Flags, v.Flags & ~bits); }
 
-// Voice layer globals
-extern uint8_t ZSS_GlobalVolume;
 extern const uint32_t ZSS_FrequencyTable[768];
 
 // Voice layer operations. Voice numbers 0..31; larger numbers do nothing.

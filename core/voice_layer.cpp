@@ -2,6 +2,7 @@
 // release, and clearing the table. Every write to a voice record from the player goes through here.
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/pattern_commands.h"
 #include "core/rules.h"
@@ -9,10 +10,9 @@
 #include "core/voice_access.h"
 #include "player/player.h"
 
-uint8_t ZSS_GlobalVolume = 128;
 
 static bool OutputLive() {
-    return ZSS_DeviceSelected && ZSS_OutputRunning;
+    return ZSS_Devices().Selected && ZSS_Devices().OutputRunning;
 }
 
 uint32_t ZSS_GetVoicePeriod(uint32_t voice) {
@@ -70,12 +70,12 @@ uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
 }
 
 uint32_t ZSS_GetGlobalVolume() {
-    return ZSS_LoadShared(ZSS_GlobalVolume);
+    return ZSS_LoadShared(ZSS_Voices().GlobalVolume);
 }
 
 bool ZSS_SetGlobalVolume(uint32_t volume) {
-    ZSS_StoreShared(ZSS_GlobalVolume, volume > 128 ? 128 : volume);
-    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) ZSS_SetVoiceFlags(ZSS_VoiceTable[i], ZSS_VF_VOLUME);
+    ZSS_StoreShared(ZSS_Voices().GlobalVolume, volume > 128 ? 128 : volume);
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) ZSS_SetVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_VOLUME);
     return true;
 }
 
@@ -123,7 +123,7 @@ void ZSS_ResetVoiceEnvelopes(uint32_t voice) {
 
 // The instrument `number` (1-based) of the module being played, or null.
 static ZSS_Instrument* PlayedInstrument(uint32_t number) {
-    const ZSS_Module* m = PlayerModule;
+    const ZSS_Module* m = ZSS_Player().Module;
     if (!ZSS_IsModule(m) || number == 0 || number > m->InstrumentCount || number > ZSS_MAX_INSTRUMENTS)
         return nullptr;
     return m->Instruments[number - 1];
@@ -196,5 +196,5 @@ void ZSS_RestartVoiceSample(uint32_t voice) {
 }
 
 void ZSS_ClearVoices() {
-    if (ZSS_VoiceTable != nullptr) std::memset(ZSS_VoiceTable, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
+    if (ZSS_Voices().Table != nullptr) std::memset(ZSS_Voices().Table, 0, sizeof(ZSS_Voice) * ZSS_MAX_VOICES);
 }

@@ -1,5 +1,6 @@
 // Once per call of the periodic routine: rates, final volumes and final panning of the voices,
 // then the device takes them over.
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -12,14 +13,14 @@ static uint8_t FinalVolumeOf(const ZSS_Voice& v) {
         // FT2's level on its scale of 0..256, rounded down at its two steps, then the system's
         // volume brings it to 0..64. 64 bits: damaged files may carry envelope values past 64.
         uint64_t level = static_cast<uint64_t>(v.EnvelopeVolume) * v.Volume * v.FadeoutVolume >> 18;
-        level = level * PlayerGlobalVolume >> 7;
-        level = level * ZSS_LoadShared(ZSS_GlobalVolume) / 512;
+        level = level * ZSS_Player().SongVolume >> 7;
+        level = level * ZSS_LoadShared(ZSS_Voices().GlobalVolume) / 512;
         return static_cast<uint8_t>(level > 255 ? 255 : level);
     }
-    uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_LoadShared(ZSS_GlobalVolume) / 128;
+    uint32_t x = static_cast<uint32_t>(v.Volume) * ZSS_LoadShared(ZSS_Voices().GlobalVolume) / 128;
     x = x * v.FadeoutVolume / 32768;
     x = x * v.EnvelopeVolume / 64;
-    x = x * PlayerGlobalVolume / 64;
+    x = x * ZSS_Player().SongVolume / 64;
     return static_cast<uint8_t>(x);
 }
 
@@ -35,9 +36,9 @@ static uint8_t FinalPanningOf(const ZSS_Voice& v) {
 }
 
 void ZSS_UpdateVoices() {
-    if (ZSS_VoiceTable == nullptr) return;
+    if (ZSS_Voices().Table == nullptr) return;
     for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
-        ZSS_Voice& v = ZSS_VoiceTable[i];
+        ZSS_Voice& v = ZSS_Voices().Table[i];
         if (v.Flags & ZSS_VF_FREQUENCY) {
             // A vibrato dip below period 0 wraps to a huge period, which plays at rate 0.
             int32_t period = static_cast<int32_t>(v.Period) + v.AutoVibratoOffset;
@@ -46,5 +47,5 @@ void ZSS_UpdateVoices() {
         if (v.Flags & ZSS_VF_VOLUME) ZSS_StoreShared(v.FinalVolume, FinalVolumeOf(v));
         if (v.Flags & ZSS_VF_PANNING) ZSS_StoreShared(v.FinalPanning, FinalPanningOf(v));
     }
-    if (ZSS_CurrentOps != nullptr && ZSS_CurrentOps->UpdateVoices != nullptr) ZSS_CurrentOps->UpdateVoices();
+    if (ZSS_Devices().CurrentOps != nullptr && ZSS_Devices().CurrentOps->UpdateVoices != nullptr) ZSS_Devices().CurrentOps->UpdateVoices();
 }

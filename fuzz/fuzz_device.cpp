@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "fuzz/fuzz_device.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@ static bool FuzzTrue() { return true; }
 
 static bool FuzzStart(ZSS_PeriodicRoutine routine) {
     std::memset(Output.Block, 0, sizeof Output.Block);
-    TickStep = ZSS_CLOCK_RATE / FUZZ_CALLS_PER_SECOND;
+    ZSS_Player().TickStep = ZSS_CLOCK_RATE / FUZZ_CALLS_PER_SECOND;
     if (!ZSS_MixerInit(MixRate, BlockFrames, 0, reinterpret_cast<uintptr_t>(Output.Block), FuzzDevice.Mode))
         return false;
     Output.Routine = routine;

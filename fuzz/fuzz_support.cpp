@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ static std::string ConsoleSink;
 void FuzzSetUp() {
     ConsoleSink.reserve(1 << 20);
     ZSS_ConsoleCapture(&ConsoleSink);
-    if (!ZSS_LoadersReady) ZSS_RegisterLoaders();
+    if (!ZSS_Loaders().Ready) ZSS_RegisterLoaders();
 }
 
 void FuzzBeginRun() { ConsoleSink.clear(); }

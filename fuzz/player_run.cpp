@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "fuzz/player_run.h"
 
 #include "core/device.h"
@@ -20,10 +21,10 @@ static bool Play(ZSS_Module* module, std::size_t heapBefore, std::size_t fileSiz
     FuzzRequire(result.HeapWhilePrepared <= 2 * FuzzHeapAllowance(fileSize), "preparing the module outgrew its file");
     if (ZSS_StartModulePlay()) {
         ZSS_PeriodicRoutine routine = FuzzDeviceRoutine();
-        FuzzRequire(routine != nullptr && TickStep != 0, "output started without a routine or a step");
+        FuzzRequire(routine != nullptr && ZSS_Player().TickStep != 0, "output started without a routine or a step");
         for (uint32_t i = 0; i < calls; ++i) {
             routine();
-            FuzzRequire(PlayerState->TickPeriod != 0, "the player's tick period fell to 0");
+            FuzzRequire(ZSS_Player().State->TickPeriod != 0, "the player's tick period fell to 0");
         }
         FuzzRequire(ZSS_StopModulePlay(), "play would not stop");
         result.Played = true;
@@ -36,8 +37,8 @@ FuzzPlayResult FuzzPlay(const uint8_t* data, std::size_t size, uint8_t format, Z
     FuzzPlayResult result;
     FuzzDeviceConfigure(format);
     ZSS_SetPlayerRules(rules);
-    ZSS_DeviceList[1] = &FuzzDevice;
-    ZSS_DeviceCount = 1;
+    ZSS_Devices().List[1] = &FuzzDevice;
+    ZSS_Devices().Count = 1;
     FuzzRequire(ZSS_AutoSelectDevice() && ZSS_InitDevice(), "the fuzz device would not start");
 
     const std::size_t before = FuzzLiveHeapBytes();

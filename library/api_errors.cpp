@@ -1,17 +1,31 @@
-// Error texts of the C interface and the detail of the latest failure.
-#include <cstring>
+// Error texts of the C interface and each thread's detail of its latest failure.
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 #include "core/system.h"
 #include "library/api_state.h"
 
-// One process-wide record, as the rest of the library's state.
-static char LastError[512];
+// One per thread, as errno: a failing call on one thread leaves another's text alone.
+static thread_local char LastError[512];
 
-int ApiFail(int code, std::string_view detail) {
-    std::size_t n = detail.size() < sizeof LastError - 1 ? detail.size() : sizeof LastError - 1;
-    std::memcpy(LastError, detail.data(), n);
-    LastError[n] = '\0';
+int zss_api::Fail(int code, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(LastError, sizeof LastError, format, arguments);
+    va_end(arguments);
     return code;
+}
+
+int zss_api::Escaped(const char* call) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return Fail(ZSS_ERROR_MEMORY, "%s: out of memory", call);
+    } catch (...) {
+        return Fail(ZSS_ERROR_STATE, "%s: an internal failure", call);
+    }
 }
 
 const char* zss_version(void) { return ZSS_LibraryVersion; }
@@ -29,6 +43,7 @@ const char* zss_strerror(int error) {
     case ZSS_ERROR_DAMAGED: return "truncated or damaged module";
     case ZSS_ERROR_UNSUPPORTED: return "module cannot be played";
     case ZSS_ERROR_STATE: return "not possible once rendering has begun";
+    case ZSS_ERROR_MEMORY: return "out of memory";
     default: return "unknown error";
     }
 }

@@ -1,69 +1,37 @@
-// Opening and closing the C interface's song: the loader builds the module, the render device
-// takes its samples; a failure is told apart afterwards for its message.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Opening and closing the C interface's songs: each song's engine gets its loader, which builds
+// the module, and its render device, which takes the module's samples; a refusal names the
+// loader's own reason.
 #include <cstring>
-#include <string>
-#include <system_error>
+#include <string_view>
 
 #include "core/device.h"
 #include "library/api_state.h"
 #include "module/loader.h"
 #include "player/player.h"
-#include "render/render_device.h"
-#include "render/song_follower.h"
 
-ApiSong Song;
-std::atomic<zss_song> OpenSong{0};
+using namespace zss_api;
 
-// Held from the start of an open to the end of the close: a second open, from whichever
-// thread, finds it taken and leaves the first song alone.
-static std::atomic<bool> Claimed{false};
-static zss_song LastSong = 0;
+namespace {
+// Frees a song that did not open, whichever way its opening ended.
+struct Opening {
+    ApiSong* Song = nullptr;
+    ~Opening() { ReleaseSong(Song); }
+};
 
-static constexpr ApiOutput DefaultOutput = {44100, 2, 16};
+bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+}  // namespace
 
-ApiSong* ApiFind(zss_song song, const char* call) {
-    if (song == 0 || song != OpenSong.load(std::memory_order_acquire)) {
-        ApiFail(ZSS_ERROR_NOT_OPEN, std::string(call) + ": the song is not open");
-        return nullptr;
-    }
-    return &Song;
-}
-
-bool ApiStartDevice(const ApiOutput& output) {
-    // Blocks that run on to the next player tick: the fewest calls, and the same frames.
-    RenderConfigure(output.Rate, output.Channels == 2, output.Bits == 16, true);
-    ZSS_DeviceList[1] = &ZSS_RenderDevice;
-    ZSS_DeviceCount = 1;
-    return ZSS_AutoSelectDevice() && ZSS_InitDevice();
-}
-
-void ApiStopDevice() {
-    ZSS_DoneDevice();
-    ZSS_DeviceList[1] = nullptr;
-    ZSS_DeviceCount = 0;
-}
-
-void ApiRelease() {
-    OpenSong.store(0, std::memory_order_release);
-    if (Song.Started) {
-        ZSS_StopModulePlay();
-        FollowerStop();
-    }
-    ZSS_DoneModulePlay();
-    ZSS_FreeModule(Song.Module);
-    ApiStopDevice();
-    Song = ApiSong{};
-    Claimed.store(false, std::memory_order_release);
-}
-
-bool ApiPrepareModule(ApiSong& song) {
-    ZSS_SetPlayerRules(song.Rules);
-    return ZSS_InitModulePlay(song.Module);
+// The code and message for the loader's refusal of `source`, from the reason it gave.
+static int LoadFailure(const char* source) {
+    const std::string_view reason = ZSS_Loaders().Failure.View();
+    const int length = static_cast<int>(reason.size());
+    if (reason == "out of memory") return Fail(ZSS_ERROR_MEMORY, "%s: out of memory", source);
+    if (StartsWith(reason, "cannot ") || reason == "not a regular file")
+        return Fail(ZSS_ERROR_FILE, "%s: %.*s", source, length, reason.data());
+    if (reason == "the file is empty" || reason == "no loader knows the file's format")
+        return Fail(ZSS_ERROR_FORMAT, "%s: not an extended module (.XM): %.*s", source, length, reason.data());
+    return Fail(ZSS_ERROR_DAMAGED, "%s: a truncated, damaged or oversized extended module: %.*s", source, length,
+                reason.data());
 }
 
 static void CopyName(const ZSS_Module* module, char (&name)[21]) {
@@ -74,116 +42,86 @@ static void CopyName(const ZSS_Module* module, char (&name)[21]) {
     name[n] = '\0';
 }
 
-// The device side for a loaded module (from `source`, for messages); on failure the module is
-// freed and the claim let go.
-static int Prepare(ZSS_Module* module, const std::string& source, zss_song* song) {
-    Song = ApiSong{};
-    Song.Module = module;
-    Song.Output = DefaultOutput;
-    Song.Volume = 128;
-    Song.Rules = ZSS_Rules::System;
-    if (!ApiStartDevice(Song.Output)) {
-        ApiRelease();
-        return ApiFail(ZSS_ERROR_STATE, source + ": the render device did not start");
-    }
-    if (!ApiPrepareModule(Song)) {
-        std::string detail = source + ": the player cannot play this module (" +
-                             std::to_string(module->ChannelCount) + " channels; it plays at most " +
-                             std::to_string(ZSS_ROWBUFFER_CHANNELS) + ")";
-        ApiRelease();
-        return ApiFail(ZSS_ERROR_UNSUPPORTED, detail);
-    }
-    CopyName(module, Song.Name);
-    if (++LastSong == 0) ++LastSong;
-    *song = LastSong;
-    OpenSong.store(LastSong, std::memory_order_release);
+// The device side for the song's loaded module (from `source`, for messages), on its engine.
+static int Prepare(ApiSong& song, const char* source) {
+    if (!StartDevice(song.Output)) return Fail(ZSS_ERROR_MEMORY, "%s: out of memory for the render device", source);
+    const int code = PrepareModule(song, source);
+    if (code == ZSS_ERROR_UNSUPPORTED)
+        return Fail(code, "%s: the player cannot play this module (%u channels; it plays at most %u)", source,
+                    unsigned{song.Module->ChannelCount}, unsigned{ZSS_ROWBUFFER_CHANNELS});
+    if (code != ZSS_OK) return code;
+    CopyName(song.Module, song.Name);
     return ZSS_OK;
 }
 
-static bool Claim(zss_song* song, const char* call, int& code) {
-    if (song != nullptr) *song = 0;
-    if (song == nullptr) {
-        code = ApiFail(ZSS_ERROR_ARGUMENT, std::string(call) + ": no place for the song was given");
-        return false;
-    }
-    bool expected = false;
-    if (!Claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
-        code = ApiFail(ZSS_ERROR_BUSY, std::string(call) +
-                                           ": another module is open; one module plays at a time in a process");
-        return false;
-    }
-    ZSS_RegisterLoaders();
-    return true;
+// A new song, on an engine of its own.
+static int NewOpening(Opening& opening, const char* call) {
+    opening.Song = NewSong();
+    if (opening.Song == nullptr) return Fail(ZSS_ERROR_MEMORY, "%s: out of memory for the song", call);
+    return ZSS_OK;
 }
 
-static void Unclaim() { Claimed.store(false, std::memory_order_release); }
-
-int zss_open_memory(const void* data, size_t size, zss_song* song) {
-    int code = ZSS_OK;
-    if (!Claim(song, "zss_open_memory", code)) return code;
-    if (data == nullptr && size != 0) {
-        Unclaim();
-        return ApiFail(ZSS_ERROR_ARGUMENT, "zss_open_memory: no data");
-    }
-    const uint8_t* image = static_cast<const uint8_t*>(data);
-    if (size == 0 || !ZSS_LoaderKnows(image, size)) {
-        Unclaim();
-        return ApiFail(ZSS_ERROR_FORMAT, "zss_open_memory: not an extended module (.XM)");
-    }
-    ZSS_Module* module = nullptr;
-    if (!ZSS_LoadModuleFromMemory(image, size, module)) {
-        Unclaim();
-        return ApiFail(ZSS_ERROR_DAMAGED, "zss_open_memory: a truncated or damaged extended module");
-    }
-    return Prepare(module, "zss_open_memory", song);
-}
-
-// Why the loader refused the file: it could not be read, it is of another kind, or it is damaged.
-static int FileFailure(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ApiFail(ZSS_ERROR_FILE, "cannot open " + path + ": " + std::generic_category().message(errno));
-    struct stat info {};
-    int code = ZSS_OK;
-    uint8_t prefix[ZSS_IDENTIFY_BYTES];
-    ssize_t got = 0;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        code = ApiFail(ZSS_ERROR_FILE, path + " is not a regular file");
-    } else if ((got = ::pread(fd, prefix, sizeof prefix, 0)) < 0) {
-        code = ApiFail(ZSS_ERROR_FILE, "cannot read " + path + ": " + std::generic_category().message(errno));
-    } else if (got == 0 || !ZSS_LoaderKnows(prefix, static_cast<std::size_t>(got))) {
-        code = ApiFail(ZSS_ERROR_FORMAT, path + " is not an extended module (.XM)");
-    } else {
-        code = ApiFail(ZSS_ERROR_DAMAGED, path + " is a truncated, damaged or oversized extended module");
-    }
-    ::close(fd);
+static int Finish(Opening& opening, int code, zss_song* handle) {
+    if (code == ZSS_OK) code = Register(opening.Song, handle);
+    if (code == ZSS_OK) opening.Song = nullptr;
     return code;
 }
 
-int zss_open_file(const char* path, zss_song* song) {
-    int code = ZSS_OK;
-    if (!Claim(song, "zss_open_file", code)) return code;
-    if (path == nullptr) {
-        Unclaim();
-        return ApiFail(ZSS_ERROR_ARGUMENT, "zss_open_file: no file name");
+int zss_open_memory(const void* data, size_t size, zss_song* handle) {
+    try {
+        if (handle != nullptr) *handle = 0;
+        if (handle == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "zss_open_memory: no place for the song was given");
+        if (data == nullptr && size != 0) return Fail(ZSS_ERROR_ARGUMENT, "zss_open_memory: no data");
+        Opening opening;
+        int code = NewOpening(opening, "zss_open_memory");
+        if (code != ZSS_OK) return code;
+        {
+            ZSS_EngineScope on(opening.Song->Engine);
+            ZSS_RegisterLoaders();
+            const uint8_t* image = static_cast<const uint8_t*>(data);
+            if (size == 0 || !ZSS_LoaderKnows(image, size))
+                code = Fail(ZSS_ERROR_FORMAT, "zss_open_memory: not an extended module (.XM)");
+            else if (!ZSS_LoadModuleFromMemory(image, size, opening.Song->Module))
+                code = LoadFailure("zss_open_memory");
+            else
+                code = Prepare(*opening.Song, "zss_open_memory");
+        }
+        return Finish(opening, code, handle);
+    } catch (...) {
+        return Escaped("zss_open_memory");
     }
-    std::size_t length = std::strlen(path);
-    if (length == 0 || length > 255) {
-        Unclaim();
-        return ApiFail(ZSS_ERROR_FILE, "zss_open_file: a file name has 1 to 255 bytes");
-    }
-    ZSS_Text name;
-    name.Assign(path, length);
-    ZSS_Module* module = nullptr;
-    if (!ZSS_LoadModule(name, module)) {
-        Unclaim();
-        return FileFailure(path);
-    }
-    return Prepare(module, path, song);
 }
 
-int zss_close(zss_song song) {
-    if (ApiFind(song, "zss_close") == nullptr) return ZSS_ERROR_NOT_OPEN;
-    ApiRelease();
-    return ZSS_OK;
+int zss_open_file(const char* path, zss_song* handle) {
+    try {
+        if (handle != nullptr) *handle = 0;
+        if (handle == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "zss_open_file: no place for the song was given");
+        if (path == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "zss_open_file: no file name");
+        const std::size_t length = std::strlen(path);
+        if (length == 0 || length > 255) return Fail(ZSS_ERROR_FILE, "zss_open_file: a file name has 1 to 255 bytes");
+        Opening opening;
+        int code = NewOpening(opening, "zss_open_file");
+        if (code != ZSS_OK) return code;
+        {
+            ZSS_EngineScope on(opening.Song->Engine);
+            ZSS_RegisterLoaders();
+            ZSS_Text name;
+            name.Assign(path, length);
+            code = ZSS_LoadModule(name, opening.Song->Module) ? Prepare(*opening.Song, path) : LoadFailure(path);
+        }
+        return Finish(opening, code, handle);
+    } catch (...) {
+        return Escaped("zss_open_file");
+    }
+}
+
+int zss_close(zss_song id) {
+    try {
+        Call call(id, "zss_close");
+        if (call.Song == nullptr) return ZSS_ERROR_NOT_OPEN;
+        call.Close();
+        return ZSS_OK;
+    } catch (...) {
+        return Escaped("zss_close");
+    }
 }

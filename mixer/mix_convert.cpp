@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "mixer/mixer.h"
@@ -37,8 +38,8 @@ static uint8_t* OutputBytes(const ZSS_MixerStateRecord& state, uint64_t size) {
 }
 
 void ZSS_MixConvert() {
-    if (!ZSS_MixerReady) return;
-    const ZSS_MixerStateRecord& state = *ZSS_MixerState;
+    if (!ZSS_Mixer().Ready) return;
+    const ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     const uint16_t format = state.OutputFormat;
     const uint64_t values = uint64_t{state.BlockFrames} * ((format & ZSS_CAP_STEREO) ? 2 : 1);
     const bool wide = (format & ZSS_CAP_16BIT) != 0;

@@ -1,7 +1,9 @@
 // The mixed devices' UpdateVoices: take over the voice layer's requests, mix one block, convert it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "mixer/mix_voice.h"
@@ -27,6 +29,30 @@ static void ApplyStart(ZSS_Voice& voice, ZSS_MixVoice& mix) {
     ZSS_SetVoiceFlags(voice, ZSS_VF_ACTIVE);
 }
 
+// FT2's pan law: each side's gain is 256 x the square root of its share of 256, so that panning
+// p and 256 - p mirror each other (ZSS_FT2_PAN_LAW).
+static constexpr uint16_t SquareRootGain(uint32_t share) {
+    uint32_t n = 256u * share, r = 0;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return static_cast<uint16_t>((2 * r + 1) * (2 * r + 1) <= 4 * n ? r + 1 : r);  // rounded to nearest
+}
+static constexpr std::array<uint16_t, 257> kSquareRootGains = [] {
+    std::array<uint16_t, 257> t{};
+    for (uint32_t i = 0; i < t.size(); ++i) t[i] = SquareRootGain(i);
+    return t;
+}();
+
+static void ApplyWeights(ZSS_MixVoice& mix) {
+    if (ZSS_Follows(ZSS_FT2_PAN_LAW)) {
+        const uint32_t panning = mix.MixPanning & 0xFFu;
+        mix.VolumeFirst = static_cast<uint16_t>(kSquareRootGains[panning] * mix.MixVolume / 64u);
+        mix.VolumeSecond = static_cast<uint16_t>(kSquareRootGains[256u - panning] * mix.MixVolume / 64u);
+        return;
+    }
+    mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
+    mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
+}
+
 static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     mix.PlayFrequency = voice.Frequency;
     // A rate of 0 never comes from a device; it holds the voice still instead of dividing by it.
@@ -49,8 +75,7 @@ static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_VOLUME | ZSS_VF_PANNING);
         mix.MixVolume = voice.FinalVolume;
         mix.MixPanning = voice.FinalPanning;
-        mix.VolumeFirst = static_cast<uint16_t>((mix.MixPanning + 1u) * mix.MixVolume / 64u);
-        mix.VolumeSecond = static_cast<uint16_t>((256u - mix.MixPanning) * mix.MixVolume / 64u);
+        ApplyWeights(mix);
     }
     if (voice.Flags & ZSS_VF_FREQUENCY) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_FREQUENCY);
@@ -59,12 +84,12 @@ static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
 }
 
 void ZSS_MixUpdateVoices() {
-    if (!ZSS_MixerReady) return;
-    ZSS_MixerStateRecord& state = *ZSS_MixerState;
-    const uint32_t count = ZSS_VoiceTable == nullptr ? 0 : std::min<uint32_t>(ZSS_ActiveVoices, ZSS_MAX_VOICES);
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
 
     for (uint32_t i = 0; i < count; ++i) {
-        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
             ApplyRequests(voice, state.MixVoices[i], state.MixRate);
     }
@@ -73,7 +98,7 @@ void ZSS_MixUpdateVoices() {
     std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));
 
     for (uint32_t i = 0; i < count; ++i) {
-        ZSS_Voice& voice = ZSS_VoiceTable[i];
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
             ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);

@@ -28,9 +28,6 @@ struct ZSS_MixerStateRecord {
     ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
 };
 
-extern bool ZSS_MixerReady;
-extern ZSS_MixerStateRecord* ZSS_MixerState;
-
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
                    uint16_t format);
 bool ZSS_MixerDone();

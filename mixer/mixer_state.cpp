@@ -1,39 +1,38 @@
 #include <cstdlib>
 
+#include "core/engine.h"
 #include "mixer/mixer.h"
-
-bool ZSS_MixerReady = false;
-ZSS_MixerStateRecord* ZSS_MixerState = nullptr;
-
-// Running out of memory while setting up output is fatal, as everywhere in the library.
-static void* AllocateOrDie(size_t count, size_t size) {
-    void* block = std::calloc(count, size);
-    if (block == nullptr) std::abort();
-    return block;
-}
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
                    uint16_t format) {
-    if (ZSS_MixerReady) return false;
-    auto* state = static_cast<ZSS_MixerStateRecord*>(AllocateOrDie(1, sizeof(ZSS_MixerStateRecord)));
-    state->MixRate = rate;
-    state->BlockFrames = blockFrames;
+    if (ZSS_Mixer().Ready) return false;
     // Sized for stereo whatever the format; at least one frame so a zero block size still owns a buffer.
     size_t frames = blockFrames == 0 ? 1 : blockFrames;
-    state->MixBuffer = static_cast<int32_t*>(AllocateOrDie(2 * frames, sizeof(int32_t)));
+    auto* state = static_cast<ZSS_MixerStateRecord*>(std::calloc(1, sizeof(ZSS_MixerStateRecord)));
+    int32_t* buffer = static_cast<int32_t*>(std::calloc(2 * frames, sizeof(int32_t)));
+    // Out of memory: no output, and the device's start fails.
+    if (state == nullptr || buffer == nullptr) {
+        std::free(state);
+        std::free(buffer);
+        return false;
+    }
+    state->MixRate = rate;
+    state->BlockFrames = blockFrames;
+    state->MixBuffer = buffer;
     state->OutputAddress = address;
     state->OutputSelector = selector;
     state->OutputFormat = format;
-    ZSS_MixerState = state;
-    ZSS_MixerReady = true;
+    ZSS_Mixer().State = state;
+    ZSS_Mixer().Ready = true;
     return true;
 }
 
 bool ZSS_MixerDone() {
-    if (!ZSS_MixerReady) return false;
-    std::free(ZSS_MixerState->MixBuffer);
-    std::free(ZSS_MixerState);
-    ZSS_MixerState = nullptr;
-    ZSS_MixerReady = false;
+    if (!ZSS_Mixer().Ready) return false;
+    ZSS_MixerRecord& mixer = ZSS_Mixer();
+    std::free(mixer.State->MixBuffer);
+    std::free(mixer.State);
+    mixer.State = nullptr;
+    mixer.Ready = false;
     return true;
 }

@@ -21,10 +21,6 @@ struct ZSS_Loader {
 
 constexpr uint32_t ZSS_LOADER_CAPACITY = 1;
 
-extern uint32_t ZSS_LoaderCount;
-extern ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1];  // positions 1..ZSS_LoaderCount
-extern bool ZSS_LoadersReady;
-
 bool ZSS_RegisterLoaders();
 // How much of a file a loader's Identify needs to tell its format.
 constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
@@ -32,18 +28,11 @@ constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
 // ZSS_IDENTIFY_BYTES of them are looked at); a large file of another kind need not be read.
 bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size);
 void ZSS_RegisterXmLoader();
-extern ZSS_Loader ZSS_XmLoader;
 
-// Why the last load was refused, in words for a person ("pattern 3: header cut short"); empty
-// after a load that succeeded. Loading clears it first; the first reason given is kept.
-extern ZSS_Text ZSS_LoadFailure;
 // Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
 bool ZSS_RefuseLoad(std::string_view reason);
-// What a load that succeeded had to leave out because the file ends early, in words for a person
-// ("instrument 11: header cut short"): the first structure cut short, which is kept as far as it
-// goes, everything after it empty. Empty after a whole file and after a refusal.
-extern ZSS_Text ZSS_LoadShortfall;
-// Records where the file was first found cut short, unless the load already has a note.
+// Records where the file was first found cut short (ZSS_Loaders().Shortfall), unless the load
+// already has a note.
 void ZSS_NoteShortfall(std::string_view what);
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);

@@ -2,49 +2,45 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/platform.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
 
-uint32_t ZSS_LoaderCount = 0;
-ZSS_Loader* ZSS_LoaderList[ZSS_LOADER_CAPACITY + 1] = {};
-bool ZSS_LoadersReady = false;
-ZSS_Text ZSS_LoadFailure;
-ZSS_Text ZSS_LoadShortfall;
 
 bool ZSS_RefuseLoad(std::string_view reason) {
-    if (ZSS_LoadFailure.Empty()) ZSS_LoadFailure.Assign(reason);
+    if (ZSS_Loaders().Failure.Empty()) ZSS_Loaders().Failure.Assign(reason);
     return false;
 }
 
 void ZSS_NoteShortfall(std::string_view what) {
-    if (ZSS_LoadShortfall.Empty()) ZSS_LoadShortfall.Assign(what);
+    if (ZSS_Loaders().Shortfall.Empty()) ZSS_Loaders().Shortfall.Assign(what);
 }
 
 bool ZSS_RegisterLoaders() {
-    ZSS_LoaderCount = 0;
-    ++ZSS_LoaderCount;
+    ZSS_Loaders().Count = 0;
+    ++ZSS_Loaders().Count;
     ZSS_RegisterXmLoader();
-    ZSS_LoaderList[ZSS_LoaderCount] = &ZSS_XmLoader;
-    ZSS_LoadersReady = ZSS_LoaderCount != 0;
-    if (ZSS_LoadersReady) {
+    ZSS_Loaders().List[ZSS_Loaders().Count] = &ZSS_Loaders().Xm;
+    ZSS_Loaders().Ready = ZSS_Loaders().Count != 0;
+    if (ZSS_Loaders().Ready) {
         ZSS_Write("LDR_INIT: ");
-        ZSS_WriteNumber(ZSS_LoaderCount);
+        ZSS_WriteNumber(ZSS_Loaders().Count);
         ZSS_WriteLine(" Module Loader(s) Initialized");
     } else {
         ZSS_WriteLine("LDR_INIT: WARNING! No Module Loaders Included!");
     }
-    return ZSS_LoadersReady;
+    return ZSS_Loaders().Ready;
 }
 
 bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size) {
     if (size > ZSS_IDENTIFY_BYTES) size = ZSS_IDENTIFY_BYTES;
     bool known = false;
-    for (uint32_t i = 1; i <= ZSS_LoaderCount && !known; ++i) {
-        ZSS_LoaderList[i]->Source = image;
-        ZSS_LoaderList[i]->SourceSize = size;
-        known = ZSS_LoaderList[i]->Identify();
-        ZSS_LoaderList[i]->Source = nullptr;
-        ZSS_LoaderList[i]->SourceSize = 0;
+    for (uint32_t i = 1; i <= ZSS_Loaders().Count && !known; ++i) {
+        ZSS_Loaders().List[i]->Source = image;
+        ZSS_Loaders().List[i]->SourceSize = size;
+        known = ZSS_Loaders().List[i]->Identify();
+        ZSS_Loaders().List[i]->Source = nullptr;
+        ZSS_Loaders().List[i]->SourceSize = 0;
     }
     return known;
 }
@@ -87,23 +83,23 @@ static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
 static bool FailLoad(ZSS_Loader* loader) {
     ReleaseModuleTree(loader->Module);
     loader->Module = nullptr;
-    ZSS_LoadShortfall.Clear();
+    ZSS_Loaders().Shortfall.Clear();
     return ZSS_RefuseLoad("the loader refused the file");
 }
 
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module) {
-    ZSS_LoadFailure.Clear();
-    ZSS_LoadShortfall.Clear();
+    ZSS_Loaders().Failure.Clear();
+    ZSS_Loaders().Shortfall.Clear();
     if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad("the module reference still holds a loaded module");
     module = nullptr;
-    if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");
+    if (!ZSS_Loaders().Ready) return ZSS_RefuseLoad("no module loaders are registered");
 
     ZSS_Loader* loader = nullptr;
-    for (uint32_t i = 1; i <= ZSS_LoaderCount; ++i) {
-        ZSS_LoaderList[i]->Source = image;
-        ZSS_LoaderList[i]->SourceSize = image ? size : 0;
-        if (ZSS_LoaderList[i]->Identify()) {
-            loader = ZSS_LoaderList[i];
+    for (uint32_t i = 1; i <= ZSS_Loaders().Count; ++i) {
+        ZSS_Loaders().List[i]->Source = image;
+        ZSS_Loaders().List[i]->SourceSize = image ? size : 0;
+        if (ZSS_Loaders().List[i]->Identify()) {
+            loader = ZSS_Loaders().List[i];
             break;
         }
     }
@@ -113,14 +109,21 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
     loader->Module = static_cast<ZSS_Module*>(std::calloc(1, sizeof(ZSS_Module)));
     if (!loader->Module) return ZSS_RefuseLoad("out of memory");
     ZSS_Module* m = loader->Module;
-    if (!loader->LoadHeader()) return FailLoad(loader);
-    m->UseFlags = 0;
-    if (!AllocateRecords(reinterpret_cast<void**>(m->Patterns), m->PatternCount + 1u, sizeof(ZSS_Pattern)) ||
-        !loader->LoadPatterns())
+    // The loaders' reasons are built as strings: running out of memory there refuses the file
+    // like any other failure, and releases what was built.
+    try {
+        if (!loader->LoadHeader()) return FailLoad(loader);
+        m->UseFlags = 0;
+        if (!AllocateRecords(reinterpret_cast<void**>(m->Patterns), m->PatternCount + 1u, sizeof(ZSS_Pattern)) ||
+            !loader->LoadPatterns())
+            return FailLoad(loader);
+        if (!AllocateRecords(reinterpret_cast<void**>(m->Instruments), m->InstrumentCount, sizeof(ZSS_Instrument)) ||
+            !loader->LoadInstruments())
+            return FailLoad(loader);
+    } catch (...) {
+        ZSS_RefuseLoad("out of memory");
         return FailLoad(loader);
-    if (!AllocateRecords(reinterpret_cast<void**>(m->Instruments), m->InstrumentCount, sizeof(ZSS_Instrument)) ||
-        !loader->LoadInstruments())
-        return FailLoad(loader);
+    }
     loader->End();
     std::memcpy(m->Mark, ZSS_MODULE_MARK, sizeof m->Mark);
     module = m;
@@ -128,7 +131,7 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
 }
 
 bool ZSS_FreeModule(ZSS_Module*& module) {
-    if (!ZSS_LoadersReady || !module || !ZSS_IsModule(module)) return false;
+    if (!ZSS_Loaders().Ready || !module || !ZSS_IsModule(module)) return false;
     ZSS_Write("LDR_INIT: Deallocating module memory... ");
     if (module->UseFlags != 0) return false;
     ReleaseModuleTree(module);

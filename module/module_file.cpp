@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "core/engine.h"
 #include "module/loader.h"
 #include "platform/host/file_identity.h"
 
@@ -26,13 +27,21 @@ static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
     return true;
 }
 
+// A refusal that names the system's reason; formatted in place, so that it needs no memory.
+static bool RefuseWithErrno(const char* what, int error) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%s: %s", what, std::strerror(error));
+    return ZSS_RefuseLoad(reason);
+}
+
 // Reads the open file whole and builds the module from it; a refusal records its reason.
 static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return ZSS_RefuseLoad(std::string("cannot read the file: ") + std::strerror(errno));
+    if (::fstat(fd, &info) != 0) return RefuseWithErrno("cannot read the file", errno);
     if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad("not a regular file");
-    // Whatever the program writes from now on (a recording) must not land on this file.
-    ZSS_NoteModuleFile(path, info);
+    // Whatever the players write from now on (a recording) must not land on this file; a song
+    // of the C interface writes no file, and the note is the process's one.
+    if (&ZSS_CurrentEngine() == &ZSS_DefaultEngine) ZSS_NoteModuleFile(path, info);
     if (info.st_size == 0) return ZSS_RefuseLoad("the file is empty");
     if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad("the file is larger than 256 MB");
     std::size_t size = static_cast<std::size_t>(info.st_size);
@@ -49,14 +58,16 @@ static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
 }
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
-    ZSS_LoadFailure.Clear();
-    ZSS_LoadShortfall.Clear();
-    if (!ZSS_LoadersReady) return ZSS_RefuseLoad("no module loaders are registered");
-    std::string path(fileName.View());
+    ZSS_Loaders().Failure.Clear();
+    ZSS_Loaders().Shortfall.Clear();
+    if (!ZSS_Loaders().Ready) return ZSS_RefuseLoad("no module loaders are registered");
+    char path[sizeof fileName.Chars + 1];
+    std::memcpy(path, fileName.Chars, fileName.Length);
+    path[fileName.Length] = '\0';
     // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files are read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ZSS_RefuseLoad(std::string("cannot open the file: ") + std::strerror(errno));
-    bool result = LoadOpenFile(fd, path.c_str(), module);
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return RefuseWithErrno("cannot open the file", errno);
+    bool result = LoadOpenFile(fd, path, module);
     ::close(fd);
     return result;
 }

@@ -6,29 +6,22 @@
 // instruments in order; 0x0102 pattern headers hold the row count in one byte, less one.
 // ModPlug's 4-bit ADPCM samples (reserved byte 0xAD) are decoded to plain 8-bit samples.
 //
-// Damaged files are refused, with the reason in ZSS_LoadFailure, when what cannot be played at
+// Damaged files are refused, with the reason in ZSS_Loaders().Failure, when what cannot be played at
 // all is cut short (the module's header and order table, or every pattern) or a count exceeds
 // the tables. A file that ends early otherwise (a download cut short) loads what it holds: the
 // structure it ends in is kept as far as it goes (a pattern's cells, an instrument's whole
 // sample headers, a sample's data), every pattern and instrument after it is empty, and
-// ZSS_LoadShortfall says where it ended. Loops and envelopes are normalised here so that the
+// ZSS_Loaders().Shortfall says where it ended. Loops and envelopes are normalised here so that the
 // player and the devices can trust them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/engine.h"
+#include "core/platform.h"
 #include "module/byte_reader.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
-
-ZSS_Loader ZSS_XmLoader;
-
-// Where the next step continues in the image (the end of the last pattern, for the instruments).
-static std::size_t XmReadPosition;
-// The layout of the file's version, set by LoadHeader.
-static bool XmInstrumentsFirst;
-static bool XmShortPatternHeaders;
 
 static constexpr char kXmIdText[] = "Extended Module: ";
 static constexpr std::size_t kXmIdLength = 17;
@@ -46,7 +39,7 @@ static constexpr uint16_t kMaxRows = 256;
 static constexpr uint16_t kMaxChannels = 128;
 
 static ByteReader XmImage() {
-    return ByteReader(ZSS_XmLoader.Source, ZSS_XmLoader.SourceSize);
+    return ByteReader(ZSS_Loaders().Xm.Source, ZSS_Loaders().Xm.SourceSize);
 }
 
 static void XmNothing() {}
@@ -75,7 +68,7 @@ static bool XmIdentify() {
 static bool XmLoadHeader() {
     ByteReader r = XmImage();
     if (!r.Has(kXmHeaderEnd)) return ZSS_RefuseLoad("the file header is cut short");
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
 
     char name[20];
     r.Seek(17);
@@ -85,8 +78,8 @@ static bool XmLoadHeader() {
 
     r.Seek(58);
     uint16_t version = r.U16();
-    XmInstrumentsFirst = version < 0x0104;
-    XmShortPatternHeaders = version == 0x0102;
+    ZSS_Loaders().XmInstrumentsFirst = version < 0x0104;
+    ZSS_Loaders().XmShortPatternHeaders = version == 0x0102;
 
     r.Seek(64);
     uint16_t songLength = r.U16();
@@ -182,7 +175,7 @@ enum class XmRead : uint8_t { Whole, Cut, Refused };
 
 // Fills the instrument from its header at h; `samples` gets where its sample headers start and
 // `whole` how many of them the file holds entire. Cut when the header or a sample header is cut
-// short (noted in ZSS_LoadShortfall): a cut header leaves the instrument empty.
+// short (noted in ZSS_Loaders().Shortfall): a cut header leaves the instrument empty.
 static XmRead XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t index, ZSS_Instrument* ins,
                                      std::size_t* samples, uint16_t* whole) {
     *whole = 0;
@@ -217,7 +210,7 @@ static XmRead XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t inde
 // Where the patterns start in a file whose instrument and sample headers come first; false when
 // the file ends before them (nothing would be left to play) or a count is refused.
 static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
-    for (uint16_t i = 0; i < ZSS_XmLoader.Module->InstrumentCount; ++i) {
+    for (uint16_t i = 0; i < ZSS_Loaders().Xm.Module->InstrumentCount; ++i) {
         ZSS_Instrument scratch{};
         std::size_t samples = 0;
         uint16_t whole = 0;
@@ -225,7 +218,7 @@ static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
         if (read == XmRead::Refused) return false;
         if (read == XmRead::Cut)
             return ZSS_RefuseLoad("the file is cut short before its first pattern (" +
-                                  std::string(ZSS_LoadShortfall.View()) + ")");
+                                  std::string(ZSS_Loaders().Shortfall.View()) + ")");
         *p = samples + scratch.SampleCount * kSampleHeaderSize;
     }
     return true;
@@ -233,12 +226,12 @@ static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
 
 static bool XmLoadPatterns() {
     ByteReader r = XmImage();
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
     uint16_t channels = m->ChannelCount;
     r.Seek(70);
     uint16_t filePatterns = r.U16();
     std::size_t p = XmFirstStructure();
-    if (XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
+    if (ZSS_Loaders().XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
 
     if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
     // The file ends within the patterns: everything stored after them is missing too.
@@ -247,7 +240,7 @@ static bool XmLoadPatterns() {
         ZSS_Pattern* pattern = m->Patterns[i];
         std::size_t h = p;
         r.Seek(h);
-        if (!r.Has(XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields)) {
+        if (!r.Has(ZSS_Loaders().XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields)) {
             if (i == 0) return ZSS_RefuseLoad("the file is cut short before its first pattern");
             // Missing, as every pattern after it: empty, of a pattern's usual length.
             ZSS_NoteShortfall("pattern " + std::to_string(i) + ": header cut short");
@@ -257,7 +250,7 @@ static bool XmLoadPatterns() {
         }
         std::size_t headerLength = r.U32();
         r.Skip(1);  // packing type
-        uint16_t rows = XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
+        uint16_t rows = ZSS_Loaders().XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
         uint16_t packedSize = r.U16();
         if (rows > kMaxRows) return XmRefuseCount("pattern " + std::to_string(i) + ": ", rows, "rows", kMaxRows);
         if (packedSize == 0) {
@@ -286,7 +279,7 @@ static bool XmLoadPatterns() {
     if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
     for (uint16_t i = 0; i < m->SongLength; ++i)
         if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
-    XmReadPosition = cut ? SIZE_MAX : p;
+    ZSS_Loaders().XmReadPosition = cut ? SIZE_MAX : p;
     return true;
 }
 
@@ -415,10 +408,10 @@ static ZSS_Sample*& XmSampleSlot(ZSS_Instrument* ins, uint16_t index) {
 
 static bool XmLoadInstruments() {
     ByteReader r = XmImage();
-    ZSS_Module* m = ZSS_XmLoader.Module;
+    ZSS_Module* m = ZSS_Loaders().Xm.Module;
     // Where the next instrument header and the next sample's data are.
-    std::size_t h = XmInstrumentsFirst ? XmFirstStructure() : XmReadPosition;
-    std::size_t data = XmReadPosition;
+    std::size_t h = ZSS_Loaders().XmInstrumentsFirst ? XmFirstStructure() : ZSS_Loaders().XmReadPosition;
+    std::size_t data = ZSS_Loaders().XmReadPosition;
     // The file ended in an instrument's headers: it keeps its whole sample headers, and every
     // instrument after it stays empty.
     bool ended = false;
@@ -449,21 +442,21 @@ static bool XmLoadInstruments() {
             adpcm[s] = XmReadSampleHeader(r, sample);
         }
         std::size_t headersEnd = samples + count * kSampleHeaderSize;
-        if (!XmInstrumentsFirst) data = headersEnd;
+        if (!ZSS_Loaders().XmInstrumentsFirst) data = headersEnd;
         for (uint16_t s = 0; s < count; ++s)
             if (!XmLoadSampleData(r, XmSampleSlot(ins, s), adpcm[s], &data, XmSampleAt{i, s})) return false;
-        h = XmInstrumentsFirst ? headersEnd : data;
+        h = ZSS_Loaders().XmInstrumentsFirst ? headersEnd : data;
     }
     return true;
 }
 
 void ZSS_RegisterXmLoader() {
-    ZSS_XmLoader = ZSS_Loader{};
-    ZSS_XmLoader.Begin = XmNothing;
-    ZSS_XmLoader.End = XmNothing;
-    ZSS_XmLoader.Identify = XmIdentify;
-    ZSS_XmLoader.LoadHeader = XmLoadHeader;
-    ZSS_XmLoader.LoadPatterns = XmLoadPatterns;
-    ZSS_XmLoader.LoadInstruments = XmLoadInstruments;
+    ZSS_Loaders().Xm = ZSS_Loader{};
+    ZSS_Loaders().Xm.Begin = XmNothing;
+    ZSS_Loaders().Xm.End = XmNothing;
+    ZSS_Loaders().Xm.Identify = XmIdentify;
+    ZSS_Loaders().Xm.LoadHeader = XmLoadHeader;
+    ZSS_Loaders().Xm.LoadPatterns = XmLoadPatterns;
+    ZSS_Loaders().Xm.LoadInstruments = XmLoadInstruments;
     ZSS_WriteLine("LDR_INIT: FastTracker 2 .XM loader 1.1.11");
 }

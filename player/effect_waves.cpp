@@ -7,7 +7,7 @@
 uint8_t ZSS_WaveValue(uint8_t control, uint8_t position, uint8_t rampTurn) {
     switch (control & 3) {
         case 0:
-            return VibratoTable[position & 127];
+            return ZSS_VibratoTable[position & 127];
         case 1: {
             uint8_t rise = static_cast<uint8_t>((position & 127) * 2);
             return rampTurn >= 128 ? static_cast<uint8_t>(255 - rise) : rise;

@@ -1,4 +1,5 @@
 // Key off and set envelope position: the main effects that move the instrument's envelopes.
+#include "core/engine.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -10,7 +11,7 @@ void ZSS_KeyOffFirst(uint16_t param) {
 }
 
 void ZSS_KeyOffTicks() {
-    if (ZSS_CurrentChannelRecord().EventTick == PlayerState->RowTick) ZSS_KeyOffChannel();
+    if (ZSS_CurrentChannelRecord().EventTick == ZSS_Player().State->RowTick) ZSS_KeyOffChannel();
 }
 
-void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(PlayerState->CurrentChannel, param); }
+void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(ZSS_Player().State->CurrentChannel, param); }

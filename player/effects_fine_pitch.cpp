@@ -2,6 +2,7 @@
 // by whole semitones.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -33,13 +34,13 @@ constexpr int32_t kArpeggioClampPeriod = 1540;  // its index 1551
 
 void ZSS_ArpeggioTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint8_t step = ArpeggioStep(static_cast<uint8_t>(PlayerState->Speed - PlayerState->RowTick));
+    uint8_t step = ArpeggioStep(static_cast<uint8_t>(ZSS_Player().State->Speed - ZSS_Player().State->RowTick));
     uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
     if (step == 0 || semitones == 0) {
         ZSS_SetVoiceToPeriod(ch);
         return;
     }
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
     // The octave on FT2's Amiga table (ft2_rules_test AMIGA_PERIODS).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
@@ -86,7 +87,7 @@ void ZSS_ExtraFinePortaFirst(uint16_t param) {
 // The note of this row plays with finetune (x - 8) x 16 instead of its sample's; later notes go
 // back to the sample's own. Without a started note there is nothing to retune.
 void ZSS_SetFinetuneFirst(uint16_t param) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     // The volume column's tone portamento holds the note back: the voice keeps the old one.
     if (s->CellNote == note::None || s->CellNote > ZSS_HighestStartedNote() || s->CellVolumeCommand == vol::TonePorta) return;

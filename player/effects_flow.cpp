@@ -1,16 +1,17 @@
 // Position jump, pattern break, speed and tempo: they act on the song, not on a voice.
+#include "core/engine.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
 void ZSS_PositionJumpFirst(uint16_t param) {
     uint16_t last = ZSS_LastOrder();
-    PlayerState->BreakRow = 0;
-    PlayerState->JumpOrder = static_cast<int16_t>(param > last ? last : param);
+    ZSS_Player().State->BreakRow = 0;
+    ZSS_Player().State->JumpOrder = static_cast<int16_t>(param > last ? last : param);
 }
 
 // Two decimal digits; nibbles above 9 still count as 10..15 (D3F is row 45).
 void ZSS_PatternBreakFirst(uint16_t param) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     s->BreakRow = static_cast<int16_t>(((param >> 4) & 0x0F) * 10 + (param & 0x0F));
     if (s->JumpOrder == -1) s->JumpOrder = static_cast<int16_t>(s->Order + 1);
 }
@@ -20,7 +21,7 @@ void ZSS_PatternBreakFirst(uint16_t param) {
 void ZSS_SetSpeedFirst(uint16_t param) {
     if (param == 0) return;
     if (param < 32)
-        ZSS_StoreShared(PlayerState->Speed, param);
+        ZSS_StoreShared(ZSS_Player().State->Speed, param);
     else
         ZSS_SetBpm(param);
 }
@@ -32,7 +33,7 @@ void ZSS_SetSpeedFirst(uint16_t param) {
 // the player tests PatternLoopAndBreakOnOneRowTakeTheLastRowWritten and
 // PatternLoopRepeatsAndLeavesItsRowForTheNextPattern.
 void ZSS_PatternLoopFirst(uint16_t param) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param == 0) {
         ch.LoopRow = static_cast<uint8_t>(s->Row - 1);
@@ -48,4 +49,4 @@ void ZSS_PatternLoopFirst(uint16_t param) {
 }
 
 // The row plays x more times; the tick routine counts them down. The last channel's delay wins.
-void ZSS_PatternDelayFirst(uint16_t param) { PlayerState->PatternDelay = static_cast<uint8_t>(param); }
+void ZSS_PatternDelayFirst(uint16_t param) { ZSS_Player().State->PatternDelay = static_cast<uint8_t>(param); }

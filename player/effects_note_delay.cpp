@@ -1,4 +1,5 @@
 // Note delay: the row's note, volume and panning played on a later tick.
+#include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
@@ -9,7 +10,7 @@
 // defaults, and the volume column's set volume or set panning still wins over them
 // (xmplayer-test_EDx, openmpt-test_delay1; the player test DelayedNoteGetsItsSamplesDefaults).
 static void DelayedVolumeAndPanning() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint16_t c = s->CurrentChannel;
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
@@ -18,7 +19,9 @@ static void DelayedVolumeAndPanning() {
         ch.Volume = static_cast<int16_t>(volume - vol::SetVolumeFirst);
     else if (ch.RowInstrument != 0 && sample != nullptr)
         ch.Volume = sample->DefaultVolume;
-    ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+    // A delayed note alone leaves a tremor's silence as it was (libxmp-test_ft2_tremor_reset).
+    if (vol::SetsVolume(volume) || ch.RowInstrument != 0) ch.TremorMuted = 0;
+    ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
     if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = vol::SetsPanning(volume);
     if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
@@ -26,7 +29,7 @@ static void DelayedVolumeAndPanning() {
 }
 
 static void NoteDelayStep() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
@@ -51,7 +54,7 @@ static void NoteDelayStep() {
 void ZSS_NoteDelayFirst(uint16_t param) {
     // FT2 delays a row of ED1..EDF without note too (openmpt-test_envretrig, libxm-test_note-delay).
     bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
-    if (PlayerState->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    if (ZSS_Player().State->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
     NoteDelayStep();
 }
 
@@ -60,7 +63,7 @@ void ZSS_NoteDelayFirst(uint16_t param) {
 // on past Speed; a delay of Speed or more still never plays, as in FT2
 // (openmpt-test_DelayCombination; the player test PatternDelayRepeatsDoNotReachADelayOfTheSpeed).
 void ZSS_NoteDelayTicks() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (ch.EventTick != s->RowTick || ch.EventTick >= s->Speed) return;
     s->CellEffect = ch.Effect;

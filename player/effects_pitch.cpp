@@ -1,6 +1,7 @@
 // Portamento, tone portamento and vibrato.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -48,16 +49,16 @@ void ZSS_PortaDownTicks() {
 // (libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta).
 void ZSS_TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    bool columnSpeed = PlayerState->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
+    bool columnSpeed = ZSS_Player().State->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_VOLUME_PORTA_SPEED);
     if (param != 0 && !columnSpeed) ch.TonePortaSpeed = static_cast<uint8_t>(param);
-    if (PlayerState->CellNote != 0)
-        ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
+    if (ZSS_Player().State->CellNote != 0)
+        ch.TonePortaTarget = ZSS_TonePortaTargetOf(ZSS_Player().State->CellNote);
 }
 
 // The voice's sample's note; FT2 takes the finetune the sounding note was started with (FT2's
 // replayer, no recording here; ft2_rules_test PORTA_TARGET_FINETUNE).
 uint16_t ZSS_TonePortaTargetOf(uint16_t note) {
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     if (!ZSS_Follows(ZSS_FT2_PORTA_TARGET_FINETUNE)) return static_cast<uint16_t>(ZSS_VoiceNoteToPeriod(c, note));
     int32_t finetune = ZSS_CurrentChannelRecord().Finetune;
     return static_cast<uint16_t>(ZSS_NoteToPeriodWithFinetune(ZSS_ChannelSample(c), note, finetune));
@@ -78,17 +79,17 @@ void ZSS_TonePortaTicks() {
         ch.Period = period < target ? target : static_cast<uint16_t>(period);
     }
     // With glissando the base period slides smoothly and the voice moves in semitones.
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Glissando ? ZSS_SemitonePeriod(ch.Period) : ch.Period);
+    ZSS_SetVoicePeriod(ZSS_Player().State->CurrentChannel, ch.Glissando ? ZSS_SemitonePeriod(ch.Period) : ch.Period);
 }
 
 // The nearest period on the semitone grid of the voice's sample, whose finetune shifts the grid.
 uint16_t ZSS_SemitonePeriod(uint16_t period) {
     // FT2's Amiga semitones (libxm-test_glissando-control-amiga).
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
-        const ZSS_Sample* sample = ZSS_ChannelSample(PlayerState->CurrentChannel);
+        const ZSS_Sample* sample = ZSS_ChannelSample(ZSS_Player().State->CurrentChannel);
         return ZSS_AmigaSemitonePeriod(period, 0, sample != nullptr ? sample->Finetune : 0);
     }
-    uint32_t reference = ZSS_VoiceNoteToPeriod(PlayerState->CurrentChannel, 1);
+    uint32_t reference = ZSS_VoiceNoteToPeriod(ZSS_Player().State->CurrentChannel, 1);
     if (reference == 0) return period;
     int32_t grid = static_cast<int32_t>(reference % 64);
     int32_t snapped = (static_cast<int32_t>(period) - grid + 32) / 64 * 64 + grid;
@@ -105,7 +106,7 @@ void ZSS_VibratoStep() {
     uint32_t d = (wave * ch.VibratoDepth) / (ft2 ? 32 : 128);
     bool lowers = (ch.VibratoPosition >= 128) != ft2;
     uint32_t period = lowers ? ch.Period + d : ch.Period - d;
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, static_cast<uint16_t>(period));
+    ZSS_SetVoicePeriod(ZSS_Player().State->CurrentChannel, static_cast<uint16_t>(period));
     ch.VibratoPosition = static_cast<uint8_t>(ch.VibratoPosition + 4 * ch.VibratoSpeed);
 }
 

@@ -1,29 +1,34 @@
 // Sample offset, retrigger and multi-retrigger: the main effects that start the sample again.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
+// FT2 ignores 9xx beside the volume column's tone portamento, and keeps its parameter out of the
+// memory (libopenmpt alike: porta-offset.xm; ft2_rules_test PORTA_IGNORES_OFFSET).
 void ZSS_SampleOffsetFirst(uint16_t param) {
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (s->CellVolumeCommand == vol::TonePorta && ZSS_Follows(ZSS_FT2_PORTA_IGNORES_OFFSET)) return;
     if (param != 0) ch.SampleOffset = param;
-    if (PlayerState->CellNote != 0) ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, ch.SampleOffset * 256);
+    if (s->CellNote != 0) ZSS_SetVoiceSampleOffset(s->CurrentChannel, ch.SampleOffset * 256);
 }
 
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick == 0 || PlayerState->RowTick % ch.EventTick != 0) return;
+    if (ch.EventTick == 0 || ZSS_Player().State->RowTick % ch.EventTick != 0) return;
     if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) {
-        ZSS_SetVoiceSampleOffset(PlayerState->CurrentChannel, 0);
+        ZSS_SetVoiceSampleOffset(ZSS_Player().State->CurrentChannel, 0);
         return;
     }
     // FT2 starts the last note again as a new one: its period, envelopes and waves. FT2's
     // replayer (no recording here); ft2_rules_test RETRIGGER_RESTARTS_NOTE.
     if (ch.Note == note::None || ch.Note > note::B7) return;
     ZSS_StartChannelNote();
-    ZSS_ResetVoiceEnvelopes(PlayerState->CurrentChannel);
+    ZSS_ResetVoiceEnvelopes(ZSS_Player().State->CurrentChannel);
     ZSS_RestartWaves();
 }
 
@@ -55,7 +60,7 @@ static void MultiRetrigStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (++ch.RetrigCount < ch.RetrigSpeed) return;
     ch.RetrigCount = 0;
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     const RetrigChange& change = kRetrigChanges[ch.RetrigVolume & 0x0F];
     int32_t volume = ch.Volume;
     // x6 is FT2's v/2 + v/8 + v/16, roughly two thirds (FT2's replayer; the player test
@@ -68,6 +73,7 @@ static void MultiRetrigStep() {
         volume += change.Add;
     if (vol::SetsVolume(ch.RowVolume)) volume = ch.RowVolume - vol::SetVolumeFirst;
     ch.Volume = static_cast<int16_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
+    ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
     if (vol::SetsPanning(ch.RowVolume)) {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
@@ -85,9 +91,9 @@ static void MultiRetrigStep() {
 // sets the count back, and a set volume of 0 or a volume-column command still lets the tick count.
 // openmpt-test_RetrigTick0 (FT2's recording); ft2_rules_test RETRIG_COUNT.
 static void Ft2MultiRetrigFirst(ZSS_PlayerChannel& ch) {
-    uint16_t cellNote = PlayerState->CellNote;
+    uint16_t cellNote = ZSS_Player().State->CellNote;
     bool startsNote = cellNote != note::None && cellNote <= note::B7;
-    if (PlayerState->CellInstrument != 0 && cellNote <= note::B7) ch.RetrigCount = 0;
+    if (ZSS_Player().State->CellInstrument != 0 && cellNote <= note::B7) ch.RetrigCount = 0;
     if (ch.RowVolume > vol::SetVolumeFirst && vol::SetsVolume(ch.RowVolume)) return;
     if (!startsNote)
         MultiRetrigStep();
@@ -104,7 +110,7 @@ void ZSS_MultiRetrigFirst(uint16_t param) {
     if (param & 0x0F) ch.RetrigSpeed = static_cast<uint8_t>(param & 0x0F);
     if (ZSS_Follows(ZSS_FT2_RETRIG_COUNT))
         Ft2MultiRetrigFirst(ch);
-    else if (PlayerState->CellNote != 0)
+    else if (ZSS_Player().State->CellNote != 0)
         ch.RetrigCount = 0;
     else if (ch.RowVolume == vol::Empty)
         MultiRetrigStep();

@@ -1,6 +1,7 @@
 // Tremolo and tremor: they move what the voice plays around the channel's Volume, which stays.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
@@ -8,8 +9,9 @@
 constexpr uint8_t kSounding = 0x80;  // TremorPosition: the note sounds
 
 static uint8_t PlayVolume(int32_t volume) {
+    ZSS_CurrentChannelRecord().TremorMuted = 0;
     uint8_t played = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, played);
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, played);
     return played;
 }
 
@@ -19,7 +21,7 @@ static uint8_t PlayVolume(int32_t volume) {
 // openmpt-test_TremoloWaveforms (ticks 24 and 30);
 // the player test TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume.
 void ZSS_TremoloFirst(uint16_t param) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param >> 4) ch.TremoloSpeed = static_cast<uint8_t>(param >> 4);
     if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);
@@ -49,7 +51,11 @@ void ZSS_TremorFirst(uint16_t param) {
 }
 
 // x + 1 ticks sounding, y + 1 silent. The phase carries over rows and notes, as in FT2
-// (openmpt-test_TremorRecover agrees tick for tick).
+// (openmpt-test_TremorRecover agrees tick for tick). A silent phase leaves the voice silent,
+// also on the rows after the tremor, until something sets a volume: FT2's tremor writes only the
+// volume it plays, which a row puts back only with a volume byte or an instrument number
+// (libxmp-test_ft2_tremor_reset, whose paired channels cut the note instead; the player test
+// TremorLeavesItsSilenceUntilAVolumeIsSet).
 void ZSS_TremorTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint8_t sounding = ch.TremorPosition & kSounding;
@@ -60,4 +66,5 @@ void ZSS_TremorTicks() {
     }
     ch.TremorPosition = static_cast<uint8_t>(sounding | left);
     PlayVolume(sounding ? ch.Volume : 0);
+    ch.TremorMuted = sounding ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Volume slides, set volume, global volume, fine volume slides and note cut.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
@@ -31,26 +32,27 @@ void ZSS_VolumeSlideFirst(uint16_t param) { ZSS_VolumeSlideSetting(param); }
 // Values above 64 stay in Volume; the voice layer limits what plays, a later slide limits Volume.
 void ZSS_SetVolumeFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().Volume = static_cast<int16_t>(param);
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(param));
+    ZSS_CurrentChannelRecord().TremorMuted = 0;
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, static_cast<uint8_t>(param));
 }
 
 // The voice layer folds the global volume in only for voices whose volume changed; a new global
 // volume has to reach every channel on the tick it is set, as in FT2, not on the next row
 // (libxmp_roadblas, G in RESULTS.md; the player test GlobalVolumeReachesEveryChannelOnItsOwnTick).
-static void SetGlobalVolume(int32_t volume) {
+static void SetSongVolume(int32_t volume) {
     uint8_t value = static_cast<uint8_t>(std::clamp<int32_t>(volume, 0, vol::MaxVolume));
-    if (value == PlayerGlobalVolume) return;
-    ZSS_StoreShared(PlayerGlobalVolume, value);
+    if (value == ZSS_Player().SongVolume) return;
+    ZSS_StoreShared(ZSS_Player().SongVolume, value);
     for (uint16_t c = 0, n = ZSS_PlayedChannels(); c < n; ++c)
         ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ZSS_GetVoiceVolume(c)));
 }
 
-void ZSS_GlobalVolumeFirst(uint16_t param) { SetGlobalVolume(param); }
+void ZSS_GlobalVolumeFirst(uint16_t param) { SetSongVolume(param); }
 
 void ZSS_GlobalVolumeSlideFirst(uint16_t param) { SlideSetting(param, ZSS_CurrentChannelRecord().GlobalVolumeSlide); }
 
 void ZSS_GlobalVolumeSlideTicks() {
-    SetGlobalVolume(PlayerGlobalVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide);
+    SetSongVolume(ZSS_Player().SongVolume + ZSS_CurrentChannelRecord().GlobalVolumeSlide);
 }
 
 void ZSS_FineVolumeUpFirst(uint16_t param) {
@@ -87,13 +89,13 @@ void ZSS_NoteCutFirst(uint16_t param) {
     ch.EventTick = static_cast<uint8_t>(param);
     if (param != 0 || !ZSS_Follows(ZSS_FT2_NOTE_CUT_AT_ONCE)) return;
     ch.Volume = 0;
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, 0);
 }
 
 void ZSS_NoteCutTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     // Also in a pattern delay's repeats, whose RowTick runs past Speed, x >= Speed never cuts.
-    if (ch.EventTick != PlayerState->RowTick || ch.EventTick >= PlayerState->Speed) return;
+    if (ch.EventTick != ZSS_Player().State->RowTick || ch.EventTick >= ZSS_Player().State->Speed) return;
     ch.Volume = 0;
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, 0);
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, 0);
 }

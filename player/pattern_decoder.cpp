@@ -1,6 +1,7 @@
 // Unpacks the current pattern into the row buffer, once per order change.
 #include <cstring>
 
+#include "core/engine.h"
 #include "player/player_internal.h"
 
 // Bounded cursor over the packed data: past the end every byte reads 0 and `Ended` is set, so a
@@ -48,15 +49,16 @@ static ZSS_Cell DecodeCell(PackedReader& r) {
 }
 
 void ZSS_DecodePattern() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     const ZSS_Pattern* pattern = s->PatternRecord;
     uint16_t rows = s->PatternRows > ZSS_ROWBUFFER_ROWS ? static_cast<uint16_t>(ZSS_ROWBUFFER_ROWS) : s->PatternRows;
-    std::memset(RowBuffer, 0, sizeof(ZSS_RowBufferRow) * rows);
+    ZSS_RowBufferRow* buffer = ZSS_Player().RowBuffer;
+    std::memset(buffer, 0, sizeof(ZSS_RowBufferRow) * rows);
     if (pattern == nullptr || pattern->DataSize == 0) return;
 
     PackedReader r{pattern->Data, pattern->DataSize, 0, false};
     uint16_t channels = ZSS_PlayedChannels();
     uint16_t decodedRows = pattern->RowCount < rows ? pattern->RowCount : rows;
     for (uint16_t row = 0; row < decodedRows && !r.Ended; ++row)
-        for (uint16_t c = 0; c < channels && !r.Ended; ++c) RowBuffer[row][c] = DecodeCell(r);
+        for (uint16_t c = 0; c < channels && !r.Ended; ++c) buffer[row][c] = DecodeCell(r);
 }

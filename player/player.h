@@ -47,6 +47,7 @@ struct ZSS_PlayerChannel {
     uint8_t RetrigCount;          // ticks since the last restart, carried across rows
     uint8_t TremorParam;          // Txy memory
     uint8_t TremorPosition;       // bit 7 set while the note sounds, low bits ticks left in the phase
+    uint8_t TremorMuted;          // the tremor's silent phase left the voice at 0 until a volume is set
     uint8_t ArpeggioNotes;        // 0xy of the current row: the two semitone steps
     uint8_t RowVolume;            // volume byte of this row's cell (kept for a delayed trigger)
     uint8_t TremoloVolume;        // what the last tremolo tick played
@@ -101,14 +102,6 @@ using ZSS_RowBufferRow = ZSS_Cell[ZSS_ROWBUFFER_CHANNELS];
 
 constexpr uint32_t ZSS_CLOCK_RATE = 1193180;
 
-// Player globals
-extern bool PlayerRunning;
-extern ZSS_PlayerState* PlayerState;
-extern ZSS_Module* PlayerModule;
-extern ZSS_RowBufferRow* RowBuffer;  // ZSS_ROWBUFFER_ROWS rows
-extern uint8_t PlayerGlobalVolume;
-extern uint32_t TickStep;
-
 // Handler tables
 struct ZSS_CommandHandlers {
     void (*FirstTick)(uint16_t param);
@@ -116,11 +109,7 @@ struct ZSS_CommandHandlers {
 };
 extern const std::array<ZSS_CommandHandlers, fx::Count> ZSS_EffectTable;
 extern const std::array<ZSS_CommandHandlers, vol::Count> ZSS_VolumeCommandTable;
-extern const uint8_t VibratoTable[128];
-
-// Tools that follow the song tick by tick (tracing, song-end detection) set this; it is called
-// after every player tick, once the envelopes have moved. Null while nobody listens.
-extern void (*ZSS_PlayerTickObserver)();
+extern const uint8_t ZSS_VibratoTable[128];
 
 // Control
 bool ZSS_InitModulePlay(ZSS_Module* module);

@@ -1,20 +1,22 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
 #include <cstdlib>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "core/rules.h"
 #include "core/voice.h"
-#include "platform/console/console.h"
 #include "player/player_internal.h"
 
 constexpr uint8_t kProgressMark = 254;
 constexpr uint16_t kFallbackBpm = 125;
 
-// Walks every non-empty sample of the module through `hand`, one progress mark each.
-static void HandSamples(bool (*hand)(ZSS_Sample*)) {
-    ZSS_Module* m = PlayerModule;
+// Walks every non-empty sample of the module through `hand`, one progress mark each; returns
+// how many it refused.
+static uint32_t HandSamples(bool (*hand)(ZSS_Sample*)) {
+    ZSS_Module* m = ZSS_Player().Module;
     uint32_t count = 0;
+    uint32_t refused = 0;
     ZSS_Write("ZSS_PLAY: ");
     uint16_t instruments = m->InstrumentCount > ZSS_MAX_INSTRUMENTS ? static_cast<uint16_t>(ZSS_MAX_INSTRUMENTS)
                                                                    : m->InstrumentCount;
@@ -24,10 +26,12 @@ static void HandSamples(bool (*hand)(ZSS_Sample*)) {
         for (uint16_t s = 0; s < instrument->SampleCount; ++s) {
             ZSS_Sample* sample = ZSS_InstrumentSample(instrument, s);
             if (sample == nullptr || sample->Length == 0) continue;
-            if (hand(sample))
+            if (hand(sample)) {
                 ZSS_WriteChar(kProgressMark);
-            else
+            } else {
                 ZSS_Write("!");
+                ++refused;
+            }
             ZSS_Flush();
             ++count;
         }
@@ -35,32 +39,37 @@ static void HandSamples(bool (*hand)(ZSS_Sample*)) {
     ZSS_Write(" [");
     ZSS_WriteNumber(count);
     ZSS_WriteLine("] - DONE");
+    return refused;
 }
 
 static void ReleasePlayer() {
-    std::free(RowBuffer);
-    std::free(PlayerState);
-    RowBuffer = nullptr;
-    PlayerState = nullptr;
-    PlayerModule = nullptr;
+    ZSS_PlayerRecord& p = ZSS_Player();
+    std::free(p.RowBuffer);
+    std::free(p.State);
+    p.RowBuffer = nullptr;
+    p.State = nullptr;
+    p.Module = nullptr;
 }
 
 bool ZSS_InitModulePlay(ZSS_Module* module) {
+    ZSS_PlayerRecord& p = ZSS_Player();
     // Nothing was prepared for this module, so saying yes would mislead the caller.
-    if (PlayerRunning) return false;
+    if (p.Running) return false;
     if (!ZSS_IsModule(module)) return false;
     // A second preparation without ZSS_DoneModulePlay replaces the first one's memory.
     ReleasePlayer();
-    PlayerState = static_cast<ZSS_PlayerState*>(std::calloc(1, sizeof(ZSS_PlayerState)));
-    PlayerModule = module;
+    p.SamplesRefused = 0;
+    p.State = static_cast<ZSS_PlayerState*>(std::calloc(1, sizeof(ZSS_PlayerState)));
+    if (p.State == nullptr) return false;
+    p.Module = module;
     ZSS_ApplyPlayerRules(module->Flags);
     ZSS_WriteLine("ZSS_PLAY: Initializing module player...");
 
     ZSS_SetBpm(module->DefaultBpm);
     // The periodic routine never leaves its loop with a period of 0.
-    if (PlayerState->TickPeriod == 0) ZSS_SetBpm(kFallbackBpm);
-    PlayerState->Speed = module->DefaultTempo;
-    PlayerState->Tick = static_cast<uint8_t>(PlayerState->Speed - 1);
+    if (p.State->TickPeriod == 0) ZSS_SetBpm(kFallbackBpm);
+    p.State->Speed = module->DefaultTempo;
+    p.State->Tick = static_cast<uint8_t>(p.State->Speed - 1);
 
     if (module->ChannelCount > ZSS_ROWBUFFER_CHANNELS) {
         ReleasePlayer();
@@ -69,32 +78,38 @@ bool ZSS_InitModulePlay(ZSS_Module* module) {
     ZSS_SetActiveVoices(module->ChannelCount);
 
     ZSS_WriteLine("ZSS_PLAY: Loading samples to the player device...");
-    HandSamples(ZSS_LoadSample);
-
-    RowBuffer = static_cast<ZSS_RowBufferRow*>(std::malloc(sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS));
+    p.SamplesRefused = HandSamples(ZSS_LoadSample);
+    // After the samples, as the heap has always been laid out for the mixer's loops.
+    p.RowBuffer = static_cast<ZSS_RowBufferRow*>(std::malloc(sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS));
+    if (p.RowBuffer == nullptr) {
+        HandSamples(ZSS_FreeSample);
+        ZSS_ClearVoices();
+        ReleasePlayer();
+        return false;
+    }
     return true;
 }
 
 bool ZSS_StartModulePlay() {
-    if (PlayerRunning) return false;
-    if (PlayerState == nullptr || !ZSS_IsModule(PlayerModule)) return false;
-    PlayerGlobalVolume = 64;
-    PlayerRunning = ZSS_StartOutput(ZSS_PlayerTimerTick);
-    if (PlayerRunning) PlayerModule->UseFlags |= ZSS_MOD_PLAYING;
-    return PlayerRunning;
+    if (ZSS_Player().Running) return false;
+    if (ZSS_Player().State == nullptr || !ZSS_IsModule(ZSS_Player().Module)) return false;
+    ZSS_Player().SongVolume = 64;
+    ZSS_Player().Running = ZSS_StartOutput(ZSS_PlayerTimerTick);
+    if (ZSS_Player().Running) ZSS_Player().Module->UseFlags |= ZSS_MOD_PLAYING;
+    return ZSS_Player().Running;
 }
 
 bool ZSS_StopModulePlay() {
-    if (!PlayerRunning) return false;
+    if (!ZSS_Player().Running) return false;
     bool stopped = ZSS_StopOutput();
-    PlayerRunning = false;
-    PlayerModule->UseFlags &= static_cast<uint16_t>(~ZSS_MOD_PLAYING);
+    ZSS_Player().Running = false;
+    ZSS_Player().Module->UseFlags &= static_cast<uint16_t>(~ZSS_MOD_PLAYING);
     return stopped;
 }
 
 bool ZSS_DoneModulePlay() {
-    if (PlayerRunning) return false;
-    if (PlayerState == nullptr || PlayerModule == nullptr) return false;
+    if (ZSS_Player().Running) return false;
+    if (ZSS_Player().State == nullptr || ZSS_Player().Module == nullptr) return false;
     ZSS_WriteLine("ZSS_PLAY: Clearing samples from the player device...");
     HandSamples(ZSS_FreeSample);
     // The voices still name samples and instruments of a module that is about to be freed; a
@@ -105,21 +120,21 @@ bool ZSS_DoneModulePlay() {
 }
 
 uint16_t ZSS_GetOrderPosition() {
-    if (!PlayerRunning) return 0;
+    if (!ZSS_Player().Running) return 0;
     // The periodic routine moves the order on another thread; read it between two of its runs.
     ZSS_DisableInterrupts();
-    uint16_t order = PlayerState->Order;
+    uint16_t order = ZSS_Player().State->Order;
     ZSS_EnableInterrupts();
     return order;
 }
 
 void ZSS_SetOrderPosition(uint16_t position) {
-    if (!PlayerRunning) return;
+    if (!ZSS_Player().Running) return;
     uint16_t last = ZSS_LastOrder();
     if (position > last) position = last;
     // A row time that saw the break without the jump would restart the current pattern.
     ZSS_DisableInterrupts();
-    PlayerState->BreakRow = 0;
-    PlayerState->JumpOrder = static_cast<int16_t>(position);
+    ZSS_Player().State->BreakRow = 0;
+    ZSS_Player().State->JumpOrder = static_cast<int16_t>(position);
     ZSS_EnableInterrupts();
 }

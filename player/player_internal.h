@@ -1,20 +1,22 @@
 // What the player's own files share: the channel being processed, its voice, and the song's bounds.
 #pragma once
 #include <cstdint>
+#include "core/engine.h"
 #include "core/voice_access.h"
 #include "player/player.h"
 
 // The channel that the dispatching loop named in CurrentChannel.
 inline ZSS_PlayerChannel& ZSS_CurrentChannelRecord() {
-    return PlayerState->Channels[PlayerState->CurrentChannel & (ZSS_ROWBUFFER_CHANNELS - 1)];
+    return ZSS_Player().State->Channels[ZSS_Player().State->CurrentChannel & (ZSS_ROWBUFFER_CHANNELS - 1)];
 }
 
 // The channel's base period and volume, handed to its voice.
 inline void ZSS_SetVoiceToPeriod(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoicePeriod(PlayerState->CurrentChannel, ch.Period);
+    ZSS_SetVoicePeriod(ZSS_Player().State->CurrentChannel, ch.Period);
 }
-inline void ZSS_SetVoiceToVolume(const ZSS_PlayerChannel& ch) {
-    ZSS_SetVoiceVolume(PlayerState->CurrentChannel, static_cast<uint8_t>(ch.Volume));
+inline void ZSS_SetVoiceToVolume(ZSS_PlayerChannel& ch) {
+    ch.TremorMuted = 0;
+    ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, static_cast<uint8_t>(ch.Volume));
 }
 
 // What the voice of channel `c` plays: null before its first note or without a voice table.
@@ -29,7 +31,7 @@ inline const ZSS_Instrument* ZSS_ChannelInstrument(uint16_t c) {
 
 // Last playable order. A song length of 0 plays order 0; more than the order table holds is cut.
 inline uint16_t ZSS_LastOrder() {
-    uint16_t length = PlayerModule->SongLength;
+    uint16_t length = ZSS_Player().Module->SongLength;
     if (length == 0) return 0;
     if (length > 256) length = 256;
     return static_cast<uint16_t>(length - 1);
@@ -37,7 +39,7 @@ inline uint16_t ZSS_LastOrder() {
 
 // Channels the row loops walk; preparation refuses more than the row buffer holds.
 inline uint16_t ZSS_PlayedChannels() {
-    uint16_t count = PlayerModule->ChannelCount;
+    uint16_t count = ZSS_Player().Module->ChannelCount;
     return count > ZSS_ROWBUFFER_CHANNELS ? static_cast<uint16_t>(ZSS_ROWBUFFER_CHANNELS) : count;
 }
 

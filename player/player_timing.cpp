@@ -1,31 +1,32 @@
 // The periodic routine, ticks, rows and the walk along the order list.
+#include "core/engine.h"
 #include "player/player_internal.h"
 #include "core/voice.h"
 
 void ZSS_SetBpm(uint16_t bpm) {
     if (bpm == 0) return;
-    ZSS_StoreShared(PlayerState->Bpm, bpm);
-    PlayerState->TickPeriod = 5965900u / (2u * bpm);
+    ZSS_StoreShared(ZSS_Player().State->Bpm, bpm);
+    ZSS_Player().State->TickPeriod = 5965900u / (2u * bpm);
 }
 
 void ZSS_PlayerTimerTick() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     if (s == nullptr) return;
-    s->TickAccumulator += TickStep;
+    s->TickAccumulator += ZSS_Player().TickStep;
     // Preparation never leaves the period at 0; the test keeps a damaged state from spinning here.
     if (s->TickPeriod != 0) {
         while (s->TickAccumulator >= s->TickPeriod) {
             s->TickAccumulator -= s->TickPeriod;
             ZSS_PlayerTick();
             ZSS_UpdateEnvelopes();
-            if (ZSS_PlayerTickObserver != nullptr) ZSS_PlayerTickObserver();
+            if (ZSS_Player().TickObserver != nullptr) ZSS_Player().TickObserver();
         }
     }
     ZSS_UpdateVoices();
 }
 
 void ZSS_PlayerTick() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     s->Tick = static_cast<uint8_t>(s->Tick + 1);
     if (s->Tick != s->Speed) {
         ZSS_ProcessEffectTicks();
@@ -58,8 +59,8 @@ void ZSS_PlayerTick() {
 }
 
 void ZSS_ChangeOrder() {
-    ZSS_PlayerState* s = PlayerState;
-    ZSS_Module* m = PlayerModule;
+    ZSS_PlayerState* s = ZSS_Player().State;
+    ZSS_Module* m = ZSS_Player().Module;
     uint16_t last = ZSS_LastOrder();
     if (s->JumpOrder < 0 || s->JumpOrder > last) {
         // A restart position beyond the song starts it again from the top.
@@ -84,7 +85,7 @@ void ZSS_ChangeOrder() {
 }
 
 void ZSS_ApplyBreakRow() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     // A missing pattern plays empty rows like any other, so a break into it must start it afresh
     // too; keeping the old row could run past the buffer.
     ZSS_StoreShared(s->Row, (s->BreakRow >= 0 && s->BreakRow < s->PatternRows) ? s->BreakRow : 0);

@@ -1,5 +1,6 @@
 // A row's first tick: cells into note starts, volume, panning and first-tick handlers; and the
 // other ticks' handlers.
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -10,7 +11,7 @@
 // envelopes of the sample playing, whose volume and panning come back as under the system's rules
 // (libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup; ft2_rules_test INSTRUMENT_RESETS).
 static void InstrumentAlone() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_CurrentChannelRecord().Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
     ZSS_RestartWaves();
@@ -29,8 +30,10 @@ static bool OnlyKeepsItsStep(uint16_t command) {
            command == vol::PanningSlideRight;
 }
 
+static bool IsVibrato(uint16_t effect) { return effect == fx::Vibrato || effect == fx::VibratoVolumeSlide; }
+
 static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = s->Channels[c];
     s->CurrentChannel = c;
     s->CellNote = cell.Note;
@@ -58,16 +61,27 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     }
 
     // A change of effect, or the end of the volume column's vibrato, returns the voice to the
-    // base period first.
+    // base period first; FT2 keeps the vibrato's offset from 4xy to 6xy and back, 6xy going on
+    // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO).
     bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
-    if ((s->CellEffect != ch.Effect || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+    bool vibratoGoesOn = ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect);
+    bool effectChanges = s->CellEffect != ch.Effect && !vibratoGoesOn;
+    if ((effectChanges || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+
+    // K00 plays as a key off in the note's place, with the row's instrument number as a key off
+    // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer
+    // (libxmp-test_ft2_k00_is_note_off, whose paired channels write these rows as key offs; the
+    // player test KeyOffAtOnceTakesTheNotesPlace).
+    if (s->CellEffect == fx::KeyOff && s->CellEffectParam == 0) {
+        if (s->CellVolumeCommand != vol::TonePorta) s->CellNote = note::KeyOff;
+        s->CellEffect = fx::None;
+    }
 
     const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
     if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS) &&
-             !(s->CellEffect == fx::KeyOff && s->CellEffectParam == 0))
-        InstrumentAlone();  // K00 with an instrument number only brings the volume back, as a key off
+    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+        InstrumentAlone();
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
     // acts there, on the delayed tick, apart from the slides, which step on every later tick
@@ -85,7 +99,9 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
         else if (s->CellInstrument != 0 && sample != nullptr)
             ch.Volume = sample->DefaultVolume;
-        ZSS_SetVoiceVolume(c, static_cast<uint8_t>(ch.Volume));
+        // Only a volume byte or an instrument number ends a tremor's silence (ZSS_TremorTicks).
+        if (s->CellVolume != 0 || s->CellInstrument != 0) ch.TremorMuted = 0;
+        ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
 
         if (s->CellInstrument != 0) {
             if (sample != nullptr) ch.Panning = sample->DefaultPanning;
@@ -102,17 +118,17 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
 }
 
 void ZSS_ProcessRow() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     // Row is at least 1 here; a row past the buffer (never reached by the order walk) plays empty.
     uint16_t row = static_cast<uint16_t>(s->Row - 1);
     static constexpr ZSS_Cell kEmpty{};
     for (uint16_t c = 0; c < channels; ++c)
-        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? RowBuffer[row][c] : kEmpty);
+        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_Player().RowBuffer[row][c] : kEmpty);
 }
 
 void ZSS_ProcessEffectTicks() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     s->RowTick = static_cast<uint8_t>(s->RowTick + 1);
     // Every channel's volume column moves before any main effect of the tick.
@@ -132,7 +148,7 @@ void ZSS_ProcessEffectTicks() {
 // instrument number (openmpt-test_NoteLimit; ft2_rules_test NOTE_RANGE). Returns the sample
 // the note would have played when the cell's instrument number goes on alone, else null.
 const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     if (!ZSS_Follows(ZSS_FT2_NOTE_RANGE) || s->CellNote == note::None || s->CellNote > note::B7) return nullptr;
     uint16_t instrument = s->CellInstrument != 0 ? s->CellInstrument : ZSS_CurrentChannelRecord().Instrument;
     // Without a sample to ask, nothing is out of range.
@@ -143,7 +159,7 @@ const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
 }
 
 void ZSS_TriggerNote() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     ZSS_StoreShared(ch.Note, s->CellNote);
@@ -165,7 +181,7 @@ void ZSS_TriggerNote() {
 }
 
 void ZSS_KeyOffChannel() {
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     ZSS_KeyOffVoice(c);
     if (!ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES)) return;
     // FT2: without a volume envelope the key off sets the channel's volume to 0 (FT2's recording in
@@ -178,7 +194,7 @@ void ZSS_KeyOffChannel() {
 
 void ZSS_StartChannelNote() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint16_t c = PlayerState->CurrentChannel;
+    uint16_t c = ZSS_Player().State->CurrentChannel;
     ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = ZSS_ChannelSample(c);

@@ -2,7 +2,7 @@
 // instruments' auto-vibrato. Literal, so no entry depends on the host's sine.
 #include "player/player.h"
 
-const uint8_t VibratoTable[128] = {
+const uint8_t ZSS_VibratoTable[128] = {
     0, 6, 12, 18, 24, 31, 37, 43, 49, 55, 61, 68, 74, 79, 85, 91,
     97, 103, 109, 114, 120, 125, 131, 136, 141, 146, 151, 156, 161, 166, 171, 175,
     180, 184, 188, 193, 197, 201, 204, 208, 212, 215, 218, 221, 224, 227, 230, 233,

@@ -2,6 +2,7 @@
 // one writes its step, also a step of 0.
 #include <algorithm>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
 #include "player/effect_handlers.h"
@@ -32,7 +33,7 @@ uint8_t ZSS_VolumeColumnPanning(uint8_t x) {
 static void SetPanningFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Panning = ZSS_VolumeColumnPanning(static_cast<uint8_t>(param));
-    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+    ZSS_SetVoicePanning(ZSS_Player().State->CurrentChannel, ch.Panning);
 }
 
 static void PanningSlideFirst(uint16_t param) { ZSS_CurrentChannelRecord().PanningSlide = param; }
@@ -40,13 +41,13 @@ static void PanningSlideFirst(uint16_t param) { ZSS_CurrentChannelRecord().Panni
 static void PanningSlideLeftTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Panning = static_cast<uint8_t>(ch.PanningSlide > ch.Panning ? 0 : ch.Panning - ch.PanningSlide);
-    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+    ZSS_SetVoicePanning(ZSS_Player().State->CurrentChannel, ch.Panning);
 }
 
 static void PanningSlideRightTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.Panning = static_cast<uint8_t>(std::min<uint32_t>(ch.Panning + static_cast<uint32_t>(ch.PanningSlide), 255));
-    ZSS_SetVoicePanning(PlayerState->CurrentChannel, ch.Panning);
+    ZSS_SetVoicePanning(ZSS_Player().State->CurrentChannel, ch.Panning);
 }
 
 static void SetVibratoSpeedFirst(uint16_t param) {
@@ -61,8 +62,8 @@ static void VibratoFirst(uint16_t param) { ZSS_StartVibrato(param & 0x0F, ZSS_Vi
 static void TonePortaFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (param != 0) ch.TonePortaSpeed = static_cast<uint8_t>(param * 16);
-    if (PlayerState->CellNote != 0)
-        ch.TonePortaTarget = ZSS_TonePortaTargetOf(PlayerState->CellNote);
+    if (ZSS_Player().State->CellNote != 0)
+        ch.TonePortaTarget = ZSS_TonePortaTargetOf(ZSS_Player().State->CellNote);
 }
 
 // Entries are placed by their index, so the table cannot drift from the numbering.

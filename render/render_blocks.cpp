@@ -6,21 +6,21 @@
 // never shortens a millisecond.
 static constexpr uint32_t MaxBaseFrames = 128;
 
-uint32_t RenderBaseFrames(uint32_t rate) {
+uint32_t ZSS_RenderBaseFrames(uint32_t rate) {
     uint32_t frames = rate / 1000;
     return frames == 0 ? 1 : (frames > MaxBaseFrames ? MaxBaseFrames : frames);
 }
 
-uint32_t RenderClockStep(RenderClock& clock, uint32_t blocks) {
+uint32_t ZSS_RenderClockStep(ZSS_RenderClock& clock, uint32_t blocks) {
     uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames * blocks + clock.Remainder;
     clock.Remainder = static_cast<uint32_t>(units % clock.Rate);
     return static_cast<uint32_t>(units / clock.Rate);
 }
 
-RenderPlan RenderPlanBlock(RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
-    RenderPlan plan{0, 0};
+ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
+    ZSS_RenderPlan plan{0, 0};
     // Every base block has the same units, so its step is the whole part or one more, as the
-    // remainder carries; this is RenderClockStep(clock, 1) without a division per block.
+    // remainder carries; this is ZSS_RenderClockStep(clock, 1) without a division per block.
     const uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames;
     const uint32_t whole = static_cast<uint32_t>(units / clock.Rate);
     const uint32_t part = static_cast<uint32_t>(units % clock.Rate);

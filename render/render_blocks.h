@@ -7,20 +7,20 @@
 #pragma once
 #include <cstdint>
 
-struct RenderClock {
+struct ZSS_RenderClock {
     uint32_t Rate;
     uint32_t BaseFrames;  // frames of one base block
     uint32_t Remainder;   // clock units times Rate not yet given to a step
 };
 
 // Frames of the base block at `rate`: about a millisecond, as the render device always mixed.
-uint32_t RenderBaseFrames(uint32_t rate);
+uint32_t ZSS_RenderBaseFrames(uint32_t rate);
 
 // The clock units of the next `blocks` base blocks exactly, carrying the remainder, so that the
 // song keeps time with the frames over any length.
-uint32_t RenderClockStep(RenderClock& clock, uint32_t blocks);
+uint32_t ZSS_RenderClockStep(ZSS_RenderClock& clock, uint32_t blocks);
 
-struct RenderPlan {
+struct ZSS_RenderPlan {
     uint32_t Blocks;  // base blocks in the block about to be mixed, 1..maxBlocks
     uint32_t Step;    // TickStep of the next call: the units of the base blocks after this block's first
 };
@@ -28,4 +28,4 @@ struct RenderPlan {
 // From the tick accumulator and period as the current call left them: the base blocks up to the
 // one whose call would tick the player again (at most maxBlocks), and the step that makes the
 // next call tick exactly there. The clock moves on by the base blocks planned.
-RenderPlan RenderPlanBlock(RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks);
+ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks);

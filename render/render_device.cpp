@@ -3,49 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/platform.h"
 #include "core/rules.h"
 #include "mixer/mixer.h"
 #include "mixer/stereo_turn.h"
-#include "platform/console/console.h"
 #include "player/player.h"
 #include "render/render_blocks.h"
 
-// 4096 frames: a tick at 32 BPM lasts 3445 frames at 44.1 kHz, and the mix buffer (8 bytes a
-// stereo frame) stays within a processor's first-level cache.
-static constexpr uint32_t MaxBlockFrames = 4096;
-// Writes of at least this much; the buffer keeps room for one more block beyond it.
-static constexpr uint32_t FlushBytes = 256 * 1024;
-static constexpr uint32_t BufferBytes = FlushBytes + MaxBlockFrames * 4;
-
-struct RenderOutput {
-    RenderClock Clock;
-    uint32_t MaxBlocks;   // base blocks in one block at most
-    uint32_t FrameBytes;
-    uint16_t Bits;
-    bool Stereo;
-    uint32_t NextStep;    // TickStep of the next call
-    uint32_t MixedFrames; // of the block the last call mixed, not yet kept
-    uint32_t KeptBytes;
-    uint32_t TickFramesLeft;  // under FT2's tick length: frames of the current tick not yet mixed
-    alignas(64) uint8_t Buffer[BufferBytes];
-};
-
-static RenderOutput Output;
+// The default engine's buffer, where zssrender gathers its blocks.
+alignas(64) static uint8_t DefaultBuffer[ZSS_RENDER_BUFFER_BYTES];
 
 static bool RenderTrue() { return true; }
 
 static bool RenderStart(ZSS_PeriodicRoutine) {
-    Output.Clock.Remainder = 0;
-    Output.MixedFrames = 0;
-    Output.KeptBytes = 0;
-    Output.TickFramesLeft = 0;
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (out.Buffer == nullptr) return false;
+    out.Clock.Remainder = 0;
+    out.MixedFrames = 0;
+    out.KeptBytes = 0;
+    out.TickFramesLeft = 0;
     // The first call covers one base block, as any call that ticks the player starts one.
-    Output.NextStep = RenderClockStep(Output.Clock, 1);
-    RenderNextStep();
-    ZSS_MixerInit(Output.Clock.Rate, Output.Clock.BaseFrames * Output.MaxBlocks, 0,
-                  reinterpret_cast<uintptr_t>(Output.Buffer), ZSS_RenderDevice.Mode);
+    out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
+    ZSS_RenderNextStep();
+    if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
+                       out.Device.Mode))
+        return false;
     ZSS_Write("DEV_INIT: Starting ");
-    ZSS_Write(ZSS_RenderDevice.Name.View());
+    ZSS_Write(out.Device.Name.View());
     ZSS_WriteLine(" output...");
     return true;
 }
@@ -53,114 +38,119 @@ static bool RenderStart(ZSS_PeriodicRoutine) {
 static bool RenderStop(ZSS_PeriodicRoutine) {
     ZSS_MixerDone();
     ZSS_Write("DEV_INIT: ");
-    ZSS_Write(ZSS_RenderDevice.Name.View());
+    ZSS_Write(ZSS_Render().Device.Name.View());
     ZSS_WriteLine(" output stopped.");
     return true;
 }
 
 // Besides the output address between blocks, the device sets the mixer's block length, within
 // the buffer the mixer was set up with.
-static void MixBlock(uint32_t frames) {
-    uint8_t* at = Output.Buffer + Output.KeptBytes;
-    ZSS_MixerState->BlockFrames = frames;
-    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(at);
+static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
+    uint8_t* at = out.Buffer + out.KeptBytes;
+    ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
+    mixer.BlockFrames = frames;
+    mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
     ZSS_MixUpdateVoices();
     // The mixer puts the right channel first; the files want the left one first.
-    if (Output.Stereo) ZSS_AudioTurnStereo(at, frames, Output.Bits);
-    Output.MixedFrames = frames;
+    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
+    out.MixedFrames = frames;
 }
 
 // FT2's tick length: each call mixes the rest of a tick, at most a full block, and asks for the
 // next tick exactly when the tick's frames are all mixed. The tick the call has just played sets
 // the length from the BPM it left.
-static uint32_t Ft2TickBlock() {
-    if (Output.TickFramesLeft == 0) {
-        const uint64_t frames = uint64_t{Output.Clock.Rate} * 5 / (2u * PlayerState->Bpm);
-        Output.TickFramesLeft = frames == 0 ? 1 : static_cast<uint32_t>(frames);
+static uint32_t Ft2TickBlock(ZSS_RenderOutput& out, const ZSS_PlayerState& s) {
+    if (out.TickFramesLeft == 0) {
+        const uint64_t frames = uint64_t{out.Clock.Rate} * 5 / (2u * s.Bpm);
+        out.TickFramesLeft = frames == 0 ? 1 : static_cast<uint32_t>(frames);
     }
-    const uint32_t most = Output.Clock.BaseFrames * Output.MaxBlocks;
-    const uint32_t frames = std::min(Output.TickFramesLeft, most);
-    Output.TickFramesLeft -= frames;
-    Output.NextStep = Output.TickFramesLeft == 0 ? PlayerState->TickPeriod : 0;
+    const uint32_t most = out.Clock.BaseFrames * out.MaxBlocks;
+    const uint32_t frames = std::min(out.TickFramesLeft, most);
+    out.TickFramesLeft -= frames;
+    out.NextStep = out.TickFramesLeft == 0 ? s.TickPeriod : 0;
     return frames;
 }
 
 // The block's length is chosen here, after the call's ticks, when the tick period that the
 // song now runs at is known.
 static void RenderUpdateVoices() {
-    if (!ZSS_MixerReady) return;
-    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && PlayerState != nullptr && PlayerState->Bpm != 0 &&
-        PlayerState->TickPeriod != 0) {
-        MixBlock(Ft2TickBlock());
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_RenderOutput& out = ZSS_Render();
+    const ZSS_PlayerState* s = ZSS_Player().State;
+    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0) {
+        MixBlock(out, Ft2TickBlock(out, *s));
         return;
     }
     uint32_t blocks = 1;
-    if (Output.MaxBlocks > 1 && PlayerState != nullptr) {
-        RenderPlan plan =
-            RenderPlanBlock(Output.Clock, PlayerState->TickAccumulator, PlayerState->TickPeriod, Output.MaxBlocks);
+    if (out.MaxBlocks > 1 && s != nullptr) {
+        ZSS_RenderPlan plan = ZSS_RenderPlanBlock(out.Clock, s->TickAccumulator, s->TickPeriod, out.MaxBlocks);
         blocks = plan.Blocks;
-        Output.NextStep = plan.Step;
+        out.NextStep = plan.Step;
     } else {
-        Output.NextStep = RenderClockStep(Output.Clock, 1);
+        out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     }
-    MixBlock(blocks * Output.Clock.BaseFrames);
+    MixBlock(out, blocks * out.Clock.BaseFrames);
 }
 
 static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTrue,
                                   ZSS_MixLoadSample, ZSS_MixFreeSample, ZSS_DeviceReserved,
                                   RenderStart,       RenderStop,        RenderUpdateVoices};
 
-ZSS_Device ZSS_RenderDevice;
-
-void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks) {
+void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks) {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (out.Buffer == nullptr && &ZSS_CurrentEngine() == &ZSS_DefaultEngine) out.Buffer = DefaultBuffer;
     // 8-bit output is unsigned, as WAV files keep it.
     uint16_t caps = ZSS_CAP_MIXED | (stereo ? ZSS_CAP_STEREO : ZSS_CAP_MONO) |
                     (sixteenBit ? ZSS_CAP_16BIT | ZSS_CAP_SIGNED : ZSS_CAP_8BIT | ZSS_CAP_UNSIGNED);
-    ZSS_RenderDevice = ZSS_Device{};
-    ZSS_RenderDevice.Ops = &RenderOps;
-    ZSS_RenderDevice.Available = true;
-    ZSS_RenderDevice.Name.Assign("Render (Mixed mode)");
-    ZSS_RenderDevice.Caps = caps;
-    ZSS_RenderDevice.MixFrequency = static_cast<uint16_t>(rate);
-    ZSS_RenderDevice.MaxVoices = ZSS_MAX_VOICES;
-    Output.Clock = RenderClock{rate, RenderBaseFrames(rate), 0};
-    Output.MaxBlocks = longBlocks ? MaxBlockFrames / Output.Clock.BaseFrames : 1;
-    Output.Bits = sixteenBit ? 16 : 8;
-    Output.Stereo = stereo;
-    Output.FrameBytes = (stereo ? 2u : 1u) * (sixteenBit ? 2u : 1u);
+    out.Device = ZSS_Device{};
+    out.Device.Ops = &RenderOps;
+    out.Device.Available = true;
+    out.Device.Name.Assign("Render (Mixed mode)");
+    out.Device.Caps = caps;
+    out.Device.MixFrequency = static_cast<uint16_t>(rate);
+    out.Device.MaxVoices = ZSS_MAX_VOICES;
+    out.Clock = ZSS_RenderClock{rate, ZSS_RenderBaseFrames(rate), 0};
+    out.MaxBlocks = longBlocks ? ZSS_RENDER_MAX_BLOCK_FRAMES / out.Clock.BaseFrames : 1;
+    out.Bits = sixteenBit ? 16 : 8;
+    out.Stereo = stereo;
+    out.FrameBytes = (stereo ? 2u : 1u) * (sixteenBit ? 2u : 1u);
 }
 
-void RenderNextStep() { TickStep = Output.NextStep; }
+void ZSS_RenderNextStep() { ZSS_Player().TickStep = ZSS_Render().NextStep; }
 
-uint32_t RenderKeepBlock(uint64_t limit) {
-    const uint32_t frames = limit < Output.MixedFrames ? static_cast<uint32_t>(limit) : Output.MixedFrames;
-    Output.KeptBytes += frames * Output.FrameBytes;
-    Output.MixedFrames = 0;
+uint32_t ZSS_RenderKeepBlock(uint64_t limit) {
+    ZSS_RenderOutput& out = ZSS_Render();
+    const uint32_t frames = limit < out.MixedFrames ? static_cast<uint32_t>(limit) : out.MixedFrames;
+    out.KeptBytes += frames * out.FrameBytes;
+    out.MixedFrames = 0;
     return frames;
 }
 
-bool RenderBufferFull() { return Output.KeptBytes >= FlushBytes; }
+bool ZSS_RenderBufferFull() { return ZSS_Render().KeptBytes >= ZSS_RENDER_FLUSH_BYTES; }
 
-const uint8_t* RenderKept(uint32_t& frames) {
-    frames = Output.KeptBytes / Output.FrameBytes;
-    return Output.Buffer;
+const uint8_t* ZSS_RenderKept(uint32_t& frames) {
+    const ZSS_RenderOutput& out = ZSS_Render();
+    frames = out.KeptBytes / out.FrameBytes;
+    return out.Buffer;
 }
 
-void RenderClearKept() { Output.KeptBytes = 0; }
+void ZSS_RenderClearKept() { ZSS_Render().KeptBytes = 0; }
 
-uint32_t RenderFrameBytes() { return Output.FrameBytes; }
+uint32_t ZSS_RenderFrameBytes() { return ZSS_Render().FrameBytes; }
 
-void RenderFromFirstTick() {
-    ZSS_PlayerState* s = PlayerState;
-    s->TickAccumulator = s->TickPeriod > TickStep ? s->TickPeriod - TickStep : 0;
+void ZSS_RenderFromFirstTick() {
+    ZSS_PlayerState* s = ZSS_Player().State;
+    const uint32_t step = ZSS_Player().TickStep;
+    s->TickAccumulator = s->TickPeriod > step ? s->TickPeriod - step : 0;
 }
 
-void RenderNextBlock() {
+void ZSS_RenderNextBlock() {
     ZSS_PlayerTimerTick();
-    RenderNextStep();
+    ZSS_RenderNextStep();
 }
 
-const uint8_t* RenderBlock(uint32_t& frames) {
-    frames = Output.MixedFrames;
-    return Output.Buffer + Output.KeptBytes;
+const uint8_t* ZSS_RenderMixedBlock(uint32_t& frames) {
+    const ZSS_RenderOutput& out = ZSS_Render();
+    frames = out.MixedFrames;
+    return out.Buffer + out.KeptBytes;
 }

@@ -7,32 +7,30 @@
 
 #include "core/device.h"
 
-extern ZSS_Device ZSS_RenderDevice;
-
 // Fills the record for the output format. Rates above 65535 do not fit the record. With
 // `longBlocks` a block runs on to the next player tick (see render_blocks.h); without, every
 // block is one base block of about 1 ms, so that the voices can be seen after each of them.
-void RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks);
+void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks);
 
 // Sets TickStep for the next call of the periodic routine: the clock units up to the block
 // that the last call planned, or of the first block before any call.
-void RenderNextStep();
+void ZSS_RenderNextStep();
 
 // Keeps at most `limit` frames of the block the last call mixed; returns how many were kept
 // (0 when no block was mixed since the last call).
-uint32_t RenderKeepBlock(uint64_t limit);
+uint32_t ZSS_RenderKeepBlock(uint64_t limit);
 // True when the buffer has no room for another block: write out what it keeps.
-bool RenderBufferFull();
+bool ZSS_RenderBufferFull();
 // The frames kept so far, left channel first, in the output format.
-const uint8_t* RenderKept(uint32_t& frames);
-void RenderClearKept();
-uint32_t RenderFrameBytes();
+const uint8_t* ZSS_RenderKept(uint32_t& frames);
+void ZSS_RenderClearKept();
+uint32_t ZSS_RenderFrameBytes();
 
 // Sets the player's clock so that the next periodic call runs the song's first tick: frame 0 is
 // then the start of the first row. After ZSS_StartModulePlay.
-void RenderFromFirstTick();
+void ZSS_RenderFromFirstTick();
 // One periodic call: the player moves on and the mixer fills the next block; TickStep is then set
 // for the block after it.
-void RenderNextBlock();
+void ZSS_RenderNextBlock();
 // The block the last call mixed, left channel first, and its frames (0 when none was mixed).
-const uint8_t* RenderBlock(uint32_t& frames);
+const uint8_t* ZSS_RenderMixedBlock(uint32_t& frames);

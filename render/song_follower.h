@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-struct SongFollower {
+struct ZSS_SongFollower {
     uint64_t Ticks;           // player ticks so far
-    uint32_t TicksThisCall;   // ticks since FollowerNextCall
+    uint32_t TicksThisCall;   // ticks since ZSS_FollowerNextCall
     bool Repeated;            // a row time came back to an (order, row) pair already played
     uint16_t RepeatOrder;
     uint16_t RepeatRow;
@@ -19,17 +19,15 @@ struct SongFollower {
     uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times
 };
 
-extern SongFollower Follower;
-
 // Clears the record and installs the observer.
-void FollowerStart();
-void FollowerStop();
-void FollowerNextCall();
+void ZSS_FollowerStart();
+void ZSS_FollowerStop();
+void ZSS_FollowerNextCall();
 
 // The trace line of the latest tick, with each channel's final volume and panning as the voice
 // layer left them at the end of the periodic call: `tick=N ord=O pat=P row=R speed=S bpm=B`
 // followed by ` |note,period,volume,panning` per channel.
-std::string FollowerTraceLine();
+std::string ZSS_FollowerTraceLine();
 
 // The voices' trace of the latest tick, as the device plays it at the end of the periodic call,
 // in two parts around the tick's frames and output hash, which only the next tick tells:
@@ -37,4 +35,4 @@ std::string FollowerTraceLine();
 // ` |I.S,rate,period,volume,panning,position` (instrument from 1, sample from 0, the rate and the
 // period with auto-vibrato that the device was given, the final volume and panning, the mixer's
 // play position in points) or ` |` for a silent voice, and the line's end.
-void FollowerVoiceTrace(std::string& head, std::string& channels);
+void ZSS_FollowerVoiceTrace(std::string& head, std::string& channels);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "mixer/mixer.h"
 
@@ -31,8 +32,8 @@ struct Song {
         const uint32_t bytes = kPoints * (wide ? 2 : 1);
         data.resize(size_t{bytes} * voices);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + (i >> 7));
-        ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
-        ZSS_ActiveVoices = static_cast<uint16_t>(voices);
+        ZSS_Voices().Table = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
+        ZSS_Voices().Active = static_cast<uint16_t>(voices);
         ZSS_MixerInit(kRate, frames, 0, reinterpret_cast<uintptr_t>(output.data()), format);
         for (uint32_t v = 0; v < voices; ++v) {
             ZSS_Sample& s = samples[v];
@@ -46,7 +47,7 @@ struct Song {
                 s.Flags |= ZSS_SMP_LOOP | (kind == kPingPong ? ZSS_SMP_PINGPONG : 0);
             }
             ZSS_MixLoadSample(&s);
-            ZSS_Voice& voice = ZSS_VoiceTable[v];
+            ZSS_Voice& voice = ZSS_Voices().Table[v];
             voice.Sample = &s;
             voice.Frequency = 4000 + 1733 * v;  // from well below to above the mixing rate
             voice.FinalVolume = 48;
@@ -58,14 +59,14 @@ struct Song {
     ~Song() {
         ZSS_MixerDone();
         for (ZSS_Sample& s : samples) ZSS_MixFreeSample(&s);
-        std::free(ZSS_VoiceTable);
-        ZSS_VoiceTable = nullptr;
-        ZSS_ActiveVoices = 0;
+        std::free(ZSS_Voices().Table);
+        ZSS_Voices().Table = nullptr;
+        ZSS_Voices().Active = 0;
     }
     void Restart() {
         for (uint32_t v = 0; v < voices; ++v)
-            if ((ZSS_VoiceTable[v].Flags & ZSS_VF_ACTIVE) == 0)
-                ZSS_VoiceTable[v].Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START;
+            if ((ZSS_Voices().Table[v].Flags & ZSS_VF_ACTIVE) == 0)
+                ZSS_Voices().Table[v].Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_START;
     }
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "mixer/mixer.h"
 #include "platform/audio/audio_sink.h"
@@ -89,7 +90,7 @@ void ConvertByPacking(benchmark::State& state) {
     std::vector<uint8_t> out(size_t{kFrames} * 4);
     ZSS_MixerInit(44100, kFrames, 0, reinterpret_cast<uintptr_t>(out.data()), ZSS_CAP_16BIT | ZSS_CAP_STEREO);
     for (uint32_t i = 0; i < 2 * kFrames; ++i)
-        ZSS_MixerState->MixBuffer[i] = static_cast<int32_t>(i * 2654435761u) >> 6;
+        ZSS_Mixer().State->MixBuffer[i] = static_cast<int32_t>(i * 2654435761u) >> 6;
     const double start = ThreadSeconds();
     for (auto _ : state) {
         ZSS_MixConvert();

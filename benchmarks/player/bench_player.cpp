@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/system.h"
 #include "module/loader.h"
@@ -15,13 +16,13 @@ static ZSS_PeriodicRoutine BenchRoutine = nullptr;
 static bool Yes() { return true; }
 static bool YesSample(ZSS_Sample*) { return true; }
 static bool Start(ZSS_PeriodicRoutine routine) {
-    TickStep = ZSS_CLOCK_RATE / 50;
+    ZSS_Player().TickStep = ZSS_CLOCK_RATE / 50;
     BenchRoutine = routine;
     return true;
 }
 static bool Stop(ZSS_PeriodicRoutine) { return true; }
 static void Update() {
-    for (uint32_t i = 0; i < ZSS_ActiveVoices; ++i) ZSS_VoiceTable[i].Flags &= ZSS_VF_ACTIVE;
+    for (uint32_t i = 0; i < ZSS_Voices().Active; ++i) ZSS_Voices().Table[i].Flags &= ZSS_VF_ACTIVE;
 }
 
 static ZSS_DeviceOps BenchOps{Yes, Yes, Yes, YesSample, YesSample, ZSS_DeviceReserved, Start, Stop, Update};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/engine.h"
 #include "core/platform.h"
 #include "devices/dos/blaster.h"
 #include "devices/dos/dma.h"
@@ -80,7 +81,7 @@ bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine) {
     const uint32_t halfFrames = (ZSS_BlasterRate / HalvesPerSecond + 7) / 8 * 8;
     const uint32_t blockFrames = halfFrames / BlocksPerHalf;
     ZSS_HalfBufferBytes = halfFrames * (Stereo() ? 2 : 1) * (Wide() ? 2 : 1);
-    TickStep = ZSS_CLOCK_RATE / 200;
+    ZSS_Player().TickStep = ZSS_CLOCK_RATE / 200;
 
     ZSS_AllocDmaBuffer();
     if (ZSS_DmaSelector == 0) {
@@ -125,11 +126,11 @@ bool ZSS_BlasterStart(ZSS_PeriodicRoutine routine) {
 void ZSS_BlasterInterrupt() {
     ZSS_PortIn8(ZSS_BlasterPortAt(ZSS_BlasterDma > 4 ? ZSS_BlasterPort::Acknowledge16 : ZSS_BlasterPort::ReadStatus));
     ZSS_CurrentHalf = static_cast<uint8_t>((ZSS_CurrentHalf + 1) & 1);
-    if (ZSS_MixerState != nullptr) {
-        ZSS_MixerState->OutputAddress = ZSS_DmaLinear + (ZSS_CurrentHalf == 1 ? ZSS_HalfBufferBytes : 0);
+    if (ZSS_Mixer().State != nullptr) {
+        ZSS_Mixer().State->OutputAddress = ZSS_DmaLinear + (ZSS_CurrentHalf == 1 ? ZSS_HalfBufferBytes : 0);
         for (uint32_t i = 0; i < BlocksPerHalf; ++i) {
             ZSS_BlasterRoutine();
-            ZSS_MixerState->OutputAddress += ZSS_HalfBufferBytes / BlocksPerHalf;
+            ZSS_Mixer().State->OutputAddress += ZSS_HalfBufferBytes / BlocksPerHalf;
         }
     }
     ZSS_EndOfInterrupt(ZSS_BlasterDevice.Irq);

@@ -1,4 +1,5 @@
 // Output: the voice count and rate, the 140 Hz timer, and the voice updates on the card.
+#include "core/engine.h"
 #include "core/rules.h"
 #include "devices/dos/gus.h"
 #include "devices/dos/timer.h"
@@ -14,14 +15,14 @@ static constexpr uint8_t HighestRampBound = 0xFC;
 uint32_t ZSS_GusRateForVoices(uint32_t voices) { return Gf1Clock / voices; }
 
 bool ZSS_GusStart(ZSS_PeriodicRoutine routine) {
-    uint16_t voices = ZSS_ActiveVoices;
+    uint16_t voices = ZSS_Voices().Active;
     if (voices > ZSS_GUS_MAX_VOICES) voices = ZSS_GUS_MAX_VOICES;
     if (voices < ZSS_GUS_MIN_VOICES) voices = ZSS_GUS_MIN_VOICES;
     ZSS_GusVoices = voices;
     ZSS_GusWrite8(ZSS_GusRegister::ActiveVoices, static_cast<uint8_t>(ZSS_GUS_VOICES_BASE + voices - 1));
     ZSS_GusOutputRate = ZSS_GusRateForVoices(voices);
     // Set before the timer can fire: its first run already plays a tick.
-    TickStep = ZSS_GUS_TIMER_PERIOD;
+    ZSS_Player().TickStep = ZSS_GUS_TIMER_PERIOD;
     if (ZSS_InstallTimer(routine, ZSS_GUS_TIMER_PERIOD)) {
         ZSS_WriteLine("DEV_INIT: Starting Gravis Ultrasound output...");
         return true;
@@ -90,7 +91,7 @@ static void StartVoice(ZSS_Voice& v) {
 }
 
 void ZSS_GusUpdateVoices() {
-    ZSS_Voice* const voices = ZSS_VoiceTable;
+    ZSS_Voice* const voices = ZSS_Voices().Table;
     if (voices == nullptr) return;
     const uint32_t count = ZSS_GusVoices <= ZSS_MAX_VOICES ? ZSS_GusVoices : ZSS_MAX_VOICES;
 

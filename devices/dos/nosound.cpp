@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "devices/dos/nosound.h"
 
 #include "devices/dos/timer.h"
@@ -40,12 +41,12 @@ void ZSS_RegisterNoSoundDevice() {
 }
 
 bool ZSS_NoSoundStart(ZSS_PeriodicRoutine routine) {
-    TickStep = NoSoundPeriod;
+    ZSS_Player().TickStep = NoSoundPeriod;
     ZSS_MixerInit(NoSoundMixRate, NoSoundBlockFrames, 0, 0, ZSS_NoSoundDevice.Caps);
     // Every block is converted in place and dropped: 16-bit mono output takes half the bytes of
     // the 32-bit values it is made from, so it never overtakes what it still has to read.
-    if (ZSS_MixerState != nullptr)
-        ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(ZSS_MixerState->MixBuffer);
+    if (ZSS_Mixer().State != nullptr)
+        ZSS_Mixer().State->OutputAddress = reinterpret_cast<uintptr_t>(ZSS_Mixer().State->MixBuffer);
     if (ZSS_InstallTimer(routine, NoSoundPeriod)) {
         ZSS_WriteLine("DEV_INIT: Starting No Sound (Mixed mode) output...");
         return true;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/engine.h"
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
 #include "platform/console/console.h"
@@ -97,7 +98,7 @@ bool DartStartOutput(ZSS_PeriodicRoutine routine) {
     const ZSS_Device& d = ZSS_DartDevice;
     LastError[0] = '\0';
     DartFrameRate = d.MixFrequency;
-    TickStep = DART_TICK_STEP;
+    ZSS_Player().TickStep = DART_TICK_STEP;
     DartFramesPerCall = DartFrameRate / DART_CALLS_PER_SECOND;
     DartBytesPerFrame = 1;
     if (d.Caps & ZSS_CAP_STEREO) DartBytesPerFrame *= 2;

@@ -2,6 +2,7 @@
 // periodic call per chunk of the next buffer.
 #include <atomic>
 
+#include "core/engine.h"
 #include "core/platform.h"
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
@@ -13,10 +14,10 @@ void DartFillBuffer(uint32_t index) {
     // The player's state is also touched by the program under the interrupt flag (the order
     // position): this context honours it as an interrupt would.
     ZSS_DisableInterrupts();
-    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(out);
+    ZSS_Mixer().State->OutputAddress = reinterpret_cast<uintptr_t>(out);
     while (remaining >= DartBytesPerCall) {
         DartRoutine();
-        ZSS_MixerState->OutputAddress += DartBytesPerCall;
+        ZSS_Mixer().State->OutputAddress += DartBytesPerCall;
         remaining -= DartBytesPerCall;
     }
     ZSS_EnableInterrupts();

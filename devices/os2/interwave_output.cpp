@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "core/engine.h"
 #include "core/platform.h"
 #include "core/rules.h"
 #include "devices/os2/interwave.h"
@@ -28,7 +29,7 @@ uint16_t Gf1VoicesFor(uint32_t activeVoices) {
 static bool StopRequested() { return std::atomic_ref<bool>(Gf1StopRequested).load(std::memory_order_acquire); }
 
 void Gf1PlayerThread(ULONG) {
-    TickStep = GF1_TICK_STEP;
+    ZSS_Player().TickStep = GF1_TICK_STEP;
     gf1_packet::StartTimer start{PlayerTimer, TimerCount};
     Gf1RequestParameters(GF1_START_TIMER, start);
     do {
@@ -44,7 +45,7 @@ void Gf1PlayerThread(ULONG) {
 }
 
 bool Gf1StartOutput(ZSS_PeriodicRoutine routine) {
-    Gf1VoiceCount = Gf1VoicesFor(ZSS_ActiveVoices);
+    Gf1VoiceCount = Gf1VoicesFor(ZSS_Voices().Active);
     gf1_packet::Voices voices{Gf1VoiceCount};
     Gf1RequestData(GF1_SET_VOICES, voices);
     Gf1Request(GF1_ENABLE_OUTPUT, nullptr, 0, nullptr, 0);
@@ -92,7 +93,7 @@ static void StartVoice(uint16_t index, ZSS_Voice& v) {
 }
 
 void Gf1UpdateVoices() {
-    ZSS_Voice* const voices = ZSS_VoiceTable;
+    ZSS_Voice* const voices = ZSS_Voices().Table;
     if (voices == nullptr) return;
     const uint16_t count = Gf1VoiceCount <= ZSS_MAX_VOICES ? Gf1VoiceCount : ZSS_MAX_VOICES;
     for (uint16_t i = 0; i < count; ++i) {

@@ -6,14 +6,15 @@
  *     while ((n = zss_render(song, buffer, 1024)) > 0) write n frames of buffer;
  *     zss_close(song);
  *
- * One module plays at a time in a process: the library's state is global, as the system is
- * designed. While one is open, a second zss_open_file or zss_open_memory fails with
- * ZSS_ERROR_BUSY and leaves the first untouched. The calls on a song are not serialised by the
- * library: a program that makes them from more than one thread (rendering on an audio thread,
- * jumping from another) must serialise them itself. zss_last_error is shared by the whole process.
+ * Any number of songs can be open at once: each holds the whole state of its playing. Calls on
+ * different songs run side by side on any threads; calls on one song from several threads take
+ * turns (the library holds a lock per song), so a zss_close waits for a zss_render of the same
+ * song in progress on another thread. zss_last_error is per thread, as errno is.
  *
  * Failures return a negative ZSS_ERROR_* code; zss_strerror names the code and zss_last_error
- * says what failed in detail. The library writes nothing to standard output or standard error.
+ * says what failed in detail. Running out of memory is ZSS_ERROR_MEMORY and leaves nothing
+ * behind: a song is either open and usable or not open. The library writes nothing to standard
+ * output or standard error.
  *
  * Usable from C and C++. Build with `cc prog.c $(pkg-config --cflags --libs zss)`. See zss(3).
  */
@@ -22,6 +23,11 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The version of this header; zss_version() gives the library's, the same when they match. */
+#define ZSS_VERSION_MAJOR 0
+#define ZSS_VERSION_MINOR 2
+#define ZSS_VERSION_PATCH 1
 
 #if defined(ZSS_BUILDING_LIBRARY) && defined(__GNUC__)
 #define ZSS_API __attribute__((visibility("default")))
@@ -39,13 +45,14 @@ typedef uint32_t zss_song;
 enum {
     ZSS_OK = 0,
     ZSS_ERROR_ARGUMENT = -1,    /* a null pointer, or a setting out of range */
-    ZSS_ERROR_BUSY = -2,        /* another module is open in this process */
+    ZSS_ERROR_BUSY = -2,        /* no longer returned: any number of songs may be open */
     ZSS_ERROR_NOT_OPEN = -3,    /* the song is closed, or was never opened */
     ZSS_ERROR_FILE = -4,        /* the file cannot be read */
     ZSS_ERROR_FORMAT = -5,      /* not an extended module */
     ZSS_ERROR_DAMAGED = -6,     /* an extended module, but truncated or damaged */
     ZSS_ERROR_UNSUPPORTED = -7, /* a module the player cannot play (more than 32 channels) */
-    ZSS_ERROR_STATE = -8        /* not now: the output is set before the first render */
+    ZSS_ERROR_STATE = -8,       /* not now: the output is set before the first render */
+    ZSS_ERROR_MEMORY = -9       /* memory ran out; nothing was left open or held */
 };
 
 /* The rules the player plays by: the system's own (the default), or FastTracker 2's wherever
@@ -56,7 +63,8 @@ enum { ZSS_RULES_SYSTEM = 0, ZSS_RULES_FT2 = 1 };
 ZSS_API const char *zss_version(void);
 /* A fixed text for an error code ("no module is open", ...); never null. */
 ZSS_API const char *zss_strerror(int error);
-/* What the latest failing call of this process said in detail; "" when none failed yet. */
+/* What the latest failing call of this thread said in detail (for a module the loader refused,
+ * its reason); "" when none failed on this thread yet. */
 ZSS_API const char *zss_last_error(void);
 
 /* Open a module from `size` bytes at `data`, which the library no longer needs on return, or

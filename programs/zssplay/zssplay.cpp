@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/device.h"
+#include "core/engine.h"
 #include "core/platform.h"
 #include "core/system.h"
 #include "module/loader.h"
@@ -24,7 +25,7 @@ static int Finish(int code) {
 // The loader's reason, after the line above (which may still wait in standard output's buffer).
 static void SayWhyNotLoaded(const char* file) {
     std::fflush(stdout);
-    const std::string_view reason = ZSS_LoadFailure.View();
+    const std::string_view reason = ZSS_Loaders().Failure.View();
     std::fprintf(stderr, "zssplay: cannot load %s: %s\n", ZSS_Printable(file).c_str(),
                  reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
 }
@@ -58,10 +59,10 @@ int main(int argc, char** argv) {
         ZSS_DoneDevice();
         return Finish(1);
     }
-    if (!ZSS_LoadShortfall.Empty()) {
+    if (!ZSS_Loaders().Shortfall.Empty()) {
         std::fflush(stdout);
         std::fprintf(stderr, "zssplay: %s is cut short (%s); playing what it holds.\n", ZSS_Printable(argv[1]).c_str(),
-                     ZSS_Printable(ZSS_LoadShortfall.View()).c_str());
+                     ZSS_Printable(ZSS_Loaders().Shortfall.View()).c_str());
     }
     ZSS_InitModulePlay(Module);
     ZSS_WriteLine("PLY_PLAY: Starting playback...");

@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "programs/ztrplay/status_screen.h"
 
 #include <array>
@@ -85,8 +86,8 @@ static void WriteSquares(int count) {
 }
 
 static const ZSS_PlayerChannel* ChannelOf(uint16_t channel) {
-    if (PlayerState == nullptr || channel >= ZSS_ROWBUFFER_CHANNELS) return nullptr;
-    return &PlayerState->Channels[channel];
+    if (ZSS_Player().State == nullptr || channel >= ZSS_ROWBUFFER_CHANNELS) return nullptr;
+    return &ZSS_Player().State->Channels[channel];
 }
 
 static bool VoiceActive(uint16_t channel) {
@@ -100,7 +101,7 @@ std::string HexByte(uint16_t value) {
 
 static std::string OutputBar() {
     std::string bar = std::string(" ") + Square + " Output: ";
-    const ZSS_Device* device = ZSS_DeviceList[0];
+    const ZSS_Device* device = ZSS_Devices().List[0];
     if (device == nullptr) return bar + "none";
     bar += device->Name.View();
     bar += " (" + std::to_string(device->Frequency) + "hz, ";
@@ -156,13 +157,13 @@ void DrawGlobalSection() {
 void DrawStatusLine() {
     unsigned speed = 0, bpm = 0;
     uint16_t order = 0, pattern = 0, row = 0, rows = 0;
-    if (PlayerState != nullptr) {
-        speed = ZSS_LoadShared(PlayerState->Speed);
-        bpm = ZSS_LoadShared(PlayerState->Bpm);
-        order = ZSS_LoadShared(PlayerState->Order);
-        pattern = ZSS_LoadShared(PlayerState->Pattern);
-        row = ZSS_LoadShared(PlayerState->Row);
-        rows = ZSS_LoadShared(PlayerState->PatternRows);
+    if (ZSS_Player().State != nullptr) {
+        speed = ZSS_LoadShared(ZSS_Player().State->Speed);
+        bpm = ZSS_LoadShared(ZSS_Player().State->Bpm);
+        order = ZSS_LoadShared(ZSS_Player().State->Order);
+        pattern = ZSS_LoadShared(ZSS_Player().State->Pattern);
+        row = ZSS_LoadShared(ZSS_Player().State->Row);
+        rows = ZSS_LoadShared(ZSS_Player().State->PatternRows);
     }
     uint16_t songLength = LoadedModule != nullptr ? LoadedModule->SongLength : 0;
     uint16_t patternCount = LoadedModule != nullptr ? LoadedModule->PatternCount : 0;
@@ -177,8 +178,8 @@ void DrawStatusLine() {
 }
 
 void DrawVolumeLine() {
-    uint8_t player = ZSS_LoadShared(PlayerGlobalVolume);
-    uint8_t system = ZSS_LoadShared(ZSS_GlobalVolume);
+    uint8_t player = ZSS_LoadShared(ZSS_Player().SongVolume);
+    uint8_t system = ZSS_LoadShared(ZSS_Voices().GlobalVolume);
     ZSS_TextColour(7);
     ZSS_ScreenWrite("VOLUME: Player-[" + HexByte(player) + "] " + Square + " System-[" + HexByte(system) +
                     "][");

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "core/system.h"
@@ -37,8 +38,8 @@ static void DiscardKeys() {
 
 // The periodic routine reads the global volume on another thread.
 static void StepGlobalVolume(int step) {
-    int value = ZSS_LoadShared(ZSS_GlobalVolume);
-    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_GlobalVolume, value + step);
+    int value = ZSS_LoadShared(ZSS_Voices().GlobalVolume);
+    if ((step > 0 && value < 128) || (step < 0 && value > 0)) ZSS_StoreShared(ZSS_Voices().GlobalVolume, value + step);
 }
 
 static void PreviousOrder() {
@@ -93,10 +94,10 @@ static void HandleKey(uint8_t key) {
 // Returns the exit code.
 // A module file that ends early plays what it holds; this says where it ends.
 static void SayWhatIsMissing() {
-    if (ZSS_LoadShortfall.Empty()) return;
+    if (ZSS_Loaders().Shortfall.Empty()) return;
     std::fflush(stdout);
     std::fprintf(stderr, "ztrplay: %s is cut short (%s); playing what it holds.\n",
-                 ZSS_Printable(ModuleFileName.View()).c_str(), ZSS_Printable(ZSS_LoadShortfall.View()).c_str());
+                 ZSS_Printable(ModuleFileName.View()).c_str(), ZSS_Printable(ZSS_Loaders().Shortfall.View()).c_str());
 }
 
 static int StartUp(int argc, char** argv) {
@@ -118,7 +119,7 @@ static int StartUp(int argc, char** argv) {
         ZSS_WriteLine("ZTR_PLAY: ERROR! FAILED TO LOAD MODULE!");
         // The loader's reason, after that line (which may still wait in standard output's buffer).
         std::fflush(stdout);
-        const std::string_view reason = ZSS_LoadFailure.View();
+        const std::string_view reason = ZSS_Loaders().Failure.View();
         std::fprintf(stderr, "ztrplay: cannot load %s: %s\n", ZSS_Printable(argv[1]).c_str(),
                      reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
         return 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/system.h"
 #include "core/voice.h"
@@ -54,17 +55,17 @@ TEST_F(DeviceListTest, AutomaticSelectionTakesTheFirstDeviceThatAnswers) {
 
         bool selected = ZSS_AutoSelectDevice();
         EXPECT_EQ(selected, c.Selected > 0);
-        EXPECT_EQ(ZSS_SelectedIndex, c.Selected);
-        EXPECT_EQ(ZSS_DeviceSelected, c.Selected > 0);
+        EXPECT_EQ(ZSS_Devices().SelectedIndex, c.Selected);
+        EXPECT_EQ(ZSS_Devices().Selected, c.Selected > 0);
         if (c.Selected > 0) {
             EXPECT_EQ(Output, std::string("ZSS_INIT: Selected Device - ") + c.Names[c.Selected - 1] + "\n");
-            EXPECT_EQ(ZSS_DeviceList[0], &devices[c.Selected - 1]->Record);
-            EXPECT_EQ(ZSS_CurrentOps, &devices[c.Selected - 1]->Ops);
+            EXPECT_EQ(ZSS_Devices().List[0], &devices[c.Selected - 1]->Record);
+            EXPECT_EQ(ZSS_Devices().CurrentOps, &devices[c.Selected - 1]->Ops);
             // Devices after the one that answered are not asked.
             for (std::size_t i = c.Selected; i < devices.size(); ++i) EXPECT_EQ(Count(*devices[i], "Detect"), 0);
         } else {
             EXPECT_EQ(Output, "ZSS_FAIL: Failed To Auto Select Device!\n");
-            EXPECT_EQ(ZSS_DeviceList[0], nullptr);
+            EXPECT_EQ(ZSS_Devices().List[0], nullptr);
         }
         Output.clear();
     }
@@ -82,22 +83,22 @@ TEST_F(DeviceListTest, SelectionTakesTheOfferedFrequencyAndMode) {
 TEST_F(DeviceListTest, InitialisationNeedsASelectedDeviceThatAgrees) {
     TestDevice& d = MakeTestDevice(0, "Test");
     Register({&d});
-    ZSS_GlobalVolume = 77;
+    ZSS_Voices().GlobalVolume = 77;
     EXPECT_FALSE(ZSS_InitDevice());  // nothing selected yet
     EXPECT_EQ(Count(d, "Init"), 0);
 
     ASSERT_TRUE(ZSS_AutoSelectDevice());
     d.InitResult = false;
     EXPECT_FALSE(ZSS_InitDevice());
-    EXPECT_EQ(ZSS_VoiceTable, nullptr);
-    EXPECT_FALSE(ZSS_DeviceReady);
-    EXPECT_EQ(ZSS_GlobalVolume, 77);
+    EXPECT_EQ(ZSS_Voices().Table, nullptr);
+    EXPECT_FALSE(ZSS_Devices().Ready);
+    EXPECT_EQ(ZSS_Voices().GlobalVolume, 77);
 
     d.InitResult = true;
     EXPECT_TRUE(ZSS_InitDevice());
-    ASSERT_NE(ZSS_VoiceTable, nullptr);
-    EXPECT_TRUE(ZSS_DeviceReady);
-    EXPECT_EQ(ZSS_GlobalVolume, 128);
+    ASSERT_NE(ZSS_Voices().Table, nullptr);
+    EXPECT_TRUE(ZSS_Devices().Ready);
+    EXPECT_EQ(ZSS_Voices().GlobalVolume, 128);
 }
 
 TEST_F(DeviceListTest, SecondInitialisationIsRefusedButResetsGlobalVolume) {
@@ -105,13 +106,13 @@ TEST_F(DeviceListTest, SecondInitialisationIsRefusedButResetsGlobalVolume) {
     Register({&d});
     ASSERT_TRUE(ZSS_AutoSelectDevice());
     ASSERT_TRUE(ZSS_InitDevice());
-    ZSS_Voice* table = ZSS_VoiceTable;
+    ZSS_Voice* table = ZSS_Voices().Table;
     table[5].Volume = 33;
-    ZSS_GlobalVolume = 5;
+    ZSS_Voices().GlobalVolume = 5;
 
     EXPECT_FALSE(ZSS_InitDevice());
-    EXPECT_EQ(ZSS_GlobalVolume, 128);
-    EXPECT_EQ(ZSS_VoiceTable, table);
+    EXPECT_EQ(ZSS_Voices().GlobalVolume, 128);
+    EXPECT_EQ(ZSS_Voices().Table, table);
     EXPECT_EQ(table[5].Volume, 33);
     EXPECT_EQ(Count(d, "Init"), 1);
 }
@@ -121,11 +122,11 @@ TEST_F(DeviceListTest, EveryInitialisationStartsFromAClearVoiceTable) {
     Register({&d});
     ASSERT_TRUE(ZSS_AutoSelectDevice());
     ASSERT_TRUE(ZSS_InitDevice());
-    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) ZSS_VoiceTable[i].Flags = ZSS_VF_ACTIVE;
+    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) ZSS_Voices().Table[i].Flags = ZSS_VF_ACTIVE;
     ASSERT_TRUE(ZSS_DoneDevice());
-    EXPECT_EQ(ZSS_VoiceTable, nullptr);
+    EXPECT_EQ(ZSS_Voices().Table, nullptr);
     ASSERT_TRUE(ZSS_InitDevice());
-    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) EXPECT_EQ(ZSS_VoiceTable[i].Flags, 0u) << "voice " << i;
+    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) EXPECT_EQ(ZSS_Voices().Table[i].Flags, 0u) << "voice " << i;
 }
 
 TEST_F(DeviceListTest, ShutDownWaitsUntilOutputHasStopped) {
@@ -134,21 +135,21 @@ TEST_F(DeviceListTest, ShutDownWaitsUntilOutputHasStopped) {
     ASSERT_TRUE(ZSS_AutoSelectDevice());
     ASSERT_TRUE(ZSS_InitDevice());
     ASSERT_TRUE(ZSS_StartOutput(Tick));
-    ZSS_Voice* table = ZSS_VoiceTable;
+    ZSS_Voice* table = ZSS_Voices().Table;
 
     EXPECT_FALSE(ZSS_DoneDevice());
     EXPECT_FALSE(ZSS_InitDevice());  // also refused while running
-    EXPECT_TRUE(ZSS_DeviceReady);
-    EXPECT_EQ(ZSS_VoiceTable, table);
+    EXPECT_TRUE(ZSS_Devices().Ready);
+    EXPECT_EQ(ZSS_Voices().Table, table);
     EXPECT_EQ(Count(d, "Done"), 0);
 
     ASSERT_TRUE(ZSS_StopOutput());
     EXPECT_TRUE(ZSS_DoneDevice());
-    EXPECT_FALSE(ZSS_DeviceReady);
-    EXPECT_EQ(ZSS_VoiceTable, nullptr);
-    EXPECT_EQ(ZSS_DeviceList[0], nullptr);
-    EXPECT_EQ(ZSS_CurrentOps, nullptr);
-    EXPECT_TRUE(ZSS_DeviceSelected);  // the selection outlives the shut-down
+    EXPECT_FALSE(ZSS_Devices().Ready);
+    EXPECT_EQ(ZSS_Voices().Table, nullptr);
+    EXPECT_EQ(ZSS_Devices().List[0], nullptr);
+    EXPECT_EQ(ZSS_Devices().CurrentOps, nullptr);
+    EXPECT_TRUE(ZSS_Devices().Selected);  // the selection outlives the shut-down
     EXPECT_FALSE(ZSS_DoneDevice());   // nothing left to shut down
 }
 
@@ -160,9 +161,9 @@ TEST_F(DeviceListTest, FailedShutDownStillReleasesTheVoiceTableAndStopsForwardin
     d.DoneResult = false;
 
     EXPECT_FALSE(ZSS_DoneDevice());
-    EXPECT_EQ(ZSS_VoiceTable, nullptr);
-    EXPECT_FALSE(ZSS_DeviceReady);
-    EXPECT_EQ(ZSS_DeviceList[0], &d.Record);  // kept: Done did not succeed
+    EXPECT_EQ(ZSS_Voices().Table, nullptr);
+    EXPECT_FALSE(ZSS_Devices().Ready);
+    EXPECT_EQ(ZSS_Devices().List[0], &d.Record);  // kept: Done did not succeed
     ZSS_Sample sample{};
     EXPECT_FALSE(ZSS_LoadSample(&sample));
     EXPECT_FALSE(ZSS_StartOutput(Tick));
@@ -185,9 +186,9 @@ TEST_F(DeviceListTest, ActiveVoiceCountIsBoundedByTableAndDevice) {
         TestDevice& d = MakeTestDevice(0, "Test", 0x56, c.MaxVoices);
         Register({&d});
         ASSERT_TRUE(ZSS_AutoSelectDevice());
-        ZSS_ActiveVoices = 7;
+        ZSS_Voices().Active = 7;
         EXPECT_EQ(ZSS_SetActiveVoices(c.Count), c.Accepted);
-        EXPECT_EQ(ZSS_ActiveVoices, c.Accepted ? c.Count : 7u);
+        EXPECT_EQ(ZSS_Voices().Active, c.Accepted ? c.Count : 7u);
     }
 }
 
@@ -204,14 +205,14 @@ TEST_F(DeviceListTest, OutputStartsOnceAndAFailedStopCanBeRetried) {
     EXPECT_FALSE(ZSS_StartOutput(Tick));
     EXPECT_EQ(Count(d, "StartOutput"), 1);
     EXPECT_EQ(d.Routine, &Tick);
-    EXPECT_EQ(ZSS_OutputRoutine, &Tick);
+    EXPECT_EQ(ZSS_Devices().OutputRoutine, &Tick);
 
     d.StopResult = false;
     EXPECT_FALSE(ZSS_StopOutput());
-    EXPECT_TRUE(ZSS_OutputRunning);
+    EXPECT_TRUE(ZSS_Devices().OutputRunning);
     d.StopResult = true;
     EXPECT_TRUE(ZSS_StopOutput());
-    EXPECT_FALSE(ZSS_OutputRunning);
+    EXPECT_FALSE(ZSS_Devices().OutputRunning);
     EXPECT_EQ(Count(d, "StopOutput"), 2);
 }
 
@@ -222,7 +223,7 @@ TEST_F(DeviceListTest, FailedStartLeavesOutputStopped) {
     ASSERT_TRUE(ZSS_InitDevice());
     d.StartResult = false;
     EXPECT_FALSE(ZSS_StartOutput(Tick));
-    EXPECT_FALSE(ZSS_OutputRunning);
+    EXPECT_FALSE(ZSS_Devices().OutputRunning);
     EXPECT_TRUE(ZSS_DoneDevice());
 }
 

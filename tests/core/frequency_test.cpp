@@ -16,13 +16,13 @@ TEST(FrequencyTable, TellingRowsAndShape) {
     EXPECT_GT(2 * ZSS_FrequencyTable[767], ZSS_FrequencyTable[0]);
 }
 
-TEST(VibratoTable, HalfSine) {
+TEST(ZSS_VibratoTable, HalfSine) {
     const uint8_t start[16] = {0, 6, 12, 18, 24, 31, 37, 43, 49, 55, 61, 68, 74, 79, 85, 91};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(VibratoTable[i], start[i]) << "entry " << i;
-    EXPECT_EQ(VibratoTable[64], 255);
-    EXPECT_EQ(VibratoTable[127], 6);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(ZSS_VibratoTable[i], start[i]) << "entry " << i;
+    EXPECT_EQ(ZSS_VibratoTable[64], 255);
+    EXPECT_EQ(ZSS_VibratoTable[127], 6);
     // Symmetric about the crest: sin(pi*i/128) = sin(pi*(128-i)/128).
-    for (int i = 1; i < 64; ++i) EXPECT_EQ(VibratoTable[i], VibratoTable[128 - i]) << "entry " << i;
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(ZSS_VibratoTable[i], ZSS_VibratoTable[128 - i]) << "entry " << i;
 }
 
 TEST(NoteToPeriod, RelativeNoteAndFinetune) {

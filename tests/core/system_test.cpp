@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/system.h"
 #include "platform/console/console.h"
@@ -69,9 +70,9 @@ TEST_F(SystemTest, StartUpWithDevicesAndTheLoaderCompletes) {
     EXPECT_TRUE(ZSS_InitSystem());
     ExpectTranscript(Transcript({"ZSS_INIT: 2 Device Driver(s) Initialized"}, true));
     EXPECT_EQ(ZSS_CompiledBy.View(), ExpectedBuilder());
-    EXPECT_EQ(ZSS_DeviceCount, 2u);
-    EXPECT_EQ(ZSS_DeviceList[1], &sb.Record);
-    EXPECT_EQ(ZSS_DeviceList[2], &none.Record);
+    EXPECT_EQ(ZSS_Devices().Count, 2u);
+    EXPECT_EQ(ZSS_Devices().List[1], &sb.Record);
+    EXPECT_EQ(ZSS_Devices().List[2], &none.Record);
 }
 
 TEST_F(SystemTest, StartUpWithoutDevicesWarnsAndStillRegistersLoaders) {
@@ -83,7 +84,7 @@ TEST_F(SystemTest, StartUpWithoutDevicesWarnsAndStillRegistersLoaders) {
         UseTestDrivers(drivers);
         EXPECT_FALSE(ZSS_InitSystem());
         ExpectTranscript(Transcript({"ZSS_INIT: WARNING! No Device Drivers Initialized!"}, false));
-        EXPECT_EQ(ZSS_DeviceCount, 0u);
+        EXPECT_EQ(ZSS_Devices().Count, 0u);
     }
 }
 
@@ -96,7 +97,7 @@ TEST_F(SystemTest, SecondStartUpRegistersAgainFromAnEmptyList) {
     Output.clear();
     EXPECT_TRUE(ZSS_InitSystem());
     ExpectTranscript(Transcript({"ZSS_INIT: 3 Device Driver(s) Initialized"}, true));
-    EXPECT_EQ(ZSS_DeviceCount, 3u);
+    EXPECT_EQ(ZSS_Devices().Count, 3u);
     EXPECT_EQ(a.Calls, (std::vector<std::string>{"Register", "Register"}));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/pattern_commands.h"
 #include "core/system.h"
@@ -49,20 +50,20 @@ public:
         Module->InstrumentCount = 2;
         Module->Instruments[0] = &Instruments[0];
         Module->Instruments[1] = &Instruments[1];
-        PlayerModule = Module.get();
-        PlayerGlobalVolume = 64;
+        ZSS_Player().Module = Module.get();
+        ZSS_Player().SongVolume = 64;
         ASSERT_TRUE(ZSS_StartOutput(Periodic));
     }
 
     void TearDown() override {
-        if (ZSS_OutputRunning) ZSS_StopOutput();
+        if (ZSS_Devices().OutputRunning) ZSS_StopOutput();
         ZSS_DoneDevice();
-        PlayerModule = nullptr;
-        PlayerGlobalVolume = 64;
+        ZSS_Player().Module = nullptr;
+        ZSS_Player().SongVolume = 64;
         LibraryTest::TearDown();
     }
 
-    ZSS_Voice& Voice(uint32_t n) { return ZSS_VoiceTable[n]; }
+    ZSS_Voice& Voice(uint32_t n) { return ZSS_Voices().Table[n]; }
 
     // A voice sounding instrument 1 from its reset state, as the player leaves it after a note.
     ZSS_Voice& Sounding(uint32_t n, uint16_t note = note::C4) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/engine.h"
 #include "core/voice.h"
 #include "tests/core/voice_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(VoiceTest, NoteStartRefusals) {
         {"note 0 is no note", 1, note::None, nullptr, false},
         {"instrument 0", 0, note::C4, nullptr, false},
         {"instrument past the count", 3, note::C4, nullptr, false},
-        {"no module", 1, note::C4, [](VoiceTest&) { PlayerModule = nullptr; }, false},
+        {"no module", 1, note::C4, [](VoiceTest&) { ZSS_Player().Module = nullptr; }, false},
         {"module without its mark", 1, note::C4, [](VoiceTest& t) { t.Module->Mark[0] = 'X'; }, false},
         {"output stopped", 1, note::C4, [](VoiceTest&) { ZSS_StopOutput(); }, false},
         {"instrument without samples", 2, note::C4, nullptr, true},
@@ -182,9 +183,9 @@ TEST_F(VoiceTest, SampleOffsetRestartsTheSample) {
 TEST_F(VoiceTest, WithoutAVoiceTableEveryCallIsRefused) {
     ASSERT_TRUE(ZSS_StopOutput());
     ASSERT_TRUE(ZSS_DoneDevice());
-    ASSERT_EQ(ZSS_VoiceTable, nullptr);
+    ASSERT_EQ(ZSS_Voices().Table, nullptr);
     // A device whose output runs without a table (only a broken caller can get here).
-    ZSS_OutputRunning = true;
+    ZSS_Devices().OutputRunning = true;
     uint32_t updates = Device->UpdateCount;
 
     EXPECT_FALSE(ZSS_StartVoiceNote(0, 1, note::C4));
@@ -205,7 +206,7 @@ TEST_F(VoiceTest, WithoutAVoiceTableEveryCallIsRefused) {
     ZSS_UpdateVoices();
     // The device would read the missing table, so it is not called.
     EXPECT_EQ(Device->UpdateCount, updates);
-    ZSS_OutputRunning = false;
+    ZSS_Devices().OutputRunning = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/engine.h"
 #include "core/voice.h"
 #include "tests/core/voice_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 // What the device saw when the voice layer handed the table over.
 std::vector<ZSS_Voice> Seen;
 void RecordVoices() {
-    Seen.assign(ZSS_VoiceTable, ZSS_VoiceTable + ZSS_MAX_VOICES);
+    Seen.assign(ZSS_Voices().Table, ZSS_Voices().Table + ZSS_MAX_VOICES);
 }
 
 class VoiceUpdateTest : public VoiceTest {
@@ -44,10 +45,10 @@ TEST_F(VoiceUpdateTest, FinalVolumeTruncatesAtEveryStep) {
     for (const Case& c : cases) {
         ZSS_Voice& v = Voice(1);
         v.Volume = c.Volume;
-        ZSS_GlobalVolume = c.Global;
+        ZSS_Voices().GlobalVolume = c.Global;
         v.FadeoutVolume = c.Fadeout;
         v.EnvelopeVolume = c.Envelope;
-        PlayerGlobalVolume = c.Player;
+        ZSS_Player().SongVolume = c.Player;
         v.Mute = c.Mute;
         v.Flags = ZSS_VF_VOLUME;  // not active: the update computes it all the same
         ZSS_UpdateVoices();

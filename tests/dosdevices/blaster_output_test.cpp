@@ -2,6 +2,7 @@
 // double buffer's order of play, the interrupt lines, and stop.
 #include <vector>
 
+#include "core/engine.h"
 #include "core/platform.h"
 #include "devices/dos/dma.h"
 #include "devices/dos/irq.h"
@@ -20,8 +21,8 @@ uint32_t Calls = 0;
 // own content before the first interrupt).
 void MarkingRoutine() {
     uint32_t bytes = ZSS_HalfBufferBytes / 8;
-    uint8_t* block = ZSS_SelectorAddress(ZSS_MixerState->OutputSelector,
-                                         static_cast<uint32_t>(ZSS_MixerState->OutputAddress), bytes);
+    uint8_t* block = ZSS_SelectorAddress(ZSS_Mixer().State->OutputSelector,
+                                         static_cast<uint32_t>(ZSS_Mixer().State->OutputAddress), bytes);
     ASSERT_NE(block, nullptr);
     for (uint32_t i = 0; i < bytes; ++i) block[i] = static_cast<uint8_t>(Calls + 1);
     ++Calls;
@@ -79,7 +80,7 @@ TEST_F(BlasterOutputTest, StartsEachCardType) {
         EXPECT_EQ(ZSS_BlasterDevice.Frequency, c.Rate);
         EXPECT_EQ(ZSS_HalfBufferBytes, c.HalfBytes);
         EXPECT_EQ(ZSS_BlasterDma, c.Dma);
-        EXPECT_EQ(TickStep, 5965u);
+        EXPECT_EQ(ZSS_Player().TickStep, 5965u);
         EXPECT_EQ(Lines(), (std::vector<std::string>{
                                "DEV_INIT: Mixing Frequency:" + std::to_string(c.Rate) + "Hz - Buffer Size:" +
                                    std::to_string(c.HalfBytes) + " bytes",
@@ -168,7 +169,7 @@ TEST_F(BlasterOutputTest, StopReleasesEverythingAndSilencesTheCard) {
     EXPECT_EQ(machine::PicSnapshot().Mask[0] & 0x20, 0x20);
     EXPECT_EQ(ZSS_DmaSelector, 0);
     EXPECT_EQ(ZSS_DosBlockCount(), 0u);
-    EXPECT_FALSE(ZSS_MixerReady);
+    EXPECT_FALSE(ZSS_Mixer().Ready);
     machine::SoundBlasterState card = machine::SoundBlasterSnapshot();
     EXPECT_FALSE(card.Playing);
     EXPECT_EQ(LastCommands(1), std::vector<uint8_t>{0xDA});

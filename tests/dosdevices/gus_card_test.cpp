@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/dosdevices/gus_fixture.h"
 
 #include "platform/machine/interrupt_flag.h"
@@ -104,7 +105,7 @@ TEST_F(GusTest, UploadCrossesA64KBoundaryAndASampleThatDoesNotFitIsRefused) {
 // The tick step at each moment the timer's first interrupt could come in.
 std::vector<uint32_t> TickStepsOnceTimed;
 void RecordTickStep() {
-    if (ZSS_TimerSlots[0].Active) TickStepsOnceTimed.push_back(TickStep);
+    if (ZSS_TimerSlots[0].Active) TickStepsOnceTimed.push_back(ZSS_Player().TickStep);
 }
 
 TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
@@ -119,13 +120,13 @@ TEST_F(GusTest, StartSetsTheVoiceCountAndRateAndStopEmptiesTheCard) {
         SCOPED_TRACE(c.Channels);
         TestSample s(1000, 0);
         ASSERT_TRUE(ZSS_GusLoadSample(&s.Record));
-        ZSS_ActiveVoices = c.Channels;
-        TickStep = 0;
+        ZSS_Voices().Active = c.Channels;
+        ZSS_Player().TickStep = 0;
         Output.clear();
         TickStepsOnceTimed.clear();
         ASSERT_TRUE(ZSS_GusStart(ZSS_GusUpdateVoices));
         EXPECT_EQ(Output, "DEV_INIT: Starting Gravis Ultrasound output...\n");
-        EXPECT_EQ(TickStep, 8522u);
+        EXPECT_EQ(ZSS_Player().TickStep, 8522u);
         ASSERT_FALSE(TickStepsOnceTimed.empty());
         for (uint32_t step : TickStepsOnceTimed) EXPECT_EQ(step, 8522u);
         EXPECT_EQ(ZSS_TimerSlots[0].Period, 8522u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "devices/dos/gus.h"
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
-        ZSS_VoiceTable = nullptr;
+        ZSS_Voices().Table = nullptr;
         DosTest::TearDown();
         ::unsetenv("ULTRASND");
     }
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(ZSS_GusDevice.Available);
         ASSERT_TRUE(ZSS_GusInit());
         for (ZSS_Voice& v : Voices) v = ZSS_Voice{};
-        ZSS_VoiceTable = Voices;
+        ZSS_Voices().Table = Voices;
         Output.clear();
     }
 

@@ -2,6 +2,7 @@
 // periodic call fades out and restarts all the voices, so the voice update busy-waits for the
 // card's ramps inside the timer interrupt, and still no interrupt, player tick or card frame
 // may be lost or gained over minutes of machine time.
+#include "core/engine.h"
 #include "tests/dosdevices/gus_fixture.h"
 
 #include "module/loader.h"
@@ -39,16 +40,16 @@ protected:
         ::setenv("ULTRASND", "240,1,1,5,5", 1);
         ZSS_RegisterGusDevice();
         ZSS_RegisterLoaders();
-        ZSS_DeviceList[1] = &ZSS_GusDevice;
-        ZSS_DeviceCount = 1;
+        ZSS_Devices().List[1] = &ZSS_GusDevice;
+        ZSS_Devices().Count = 1;
         ASSERT_TRUE(ZSS_AutoSelectDevice() && ZSS_InitDevice());
         DeviceUp = true;
     }
     void TearDown() override {
-        ZSS_PlayerTickObserver = nullptr;
+        ZSS_Player().TickObserver = nullptr;
         if (DeviceUp) ZSS_DoneDevice();
-        ZSS_DeviceList[1] = nullptr;
-        ZSS_DeviceCount = 0;
+        ZSS_Devices().List[1] = nullptr;
+        ZSS_Devices().Count = 0;
         GusTest::TearDown();
     }
     bool DeviceUp = false;
@@ -62,7 +63,7 @@ TEST_P(GusTempoTest, ThreeMinutesOfBusyVoicesKeepTheTimersTempo) {
     ASSERT_TRUE(ZSS_LoadModuleFromMemory(image.data(), image.size(), module));
     ASSERT_TRUE(ZSS_InitModulePlay(module));
     PlayerTicks = 0;
-    ZSS_PlayerTickObserver = CountTick;
+    ZSS_Player().TickObserver = CountTick;
 
     const uint64_t interruptsBefore = machine::PitSnapshot().Interrupts;
     const uint64_t start = machine::TimeNs();
@@ -73,8 +74,8 @@ TEST_P(GusTempoTest, ThreeMinutesOfBusyVoicesKeepTheTimersTempo) {
     const machine::PitState pit = machine::PitSnapshot();
     const machine::Gf1State card = machine::Gf1Snapshot();
     const uint64_t ticks = PlayerTicks;
-    const uint32_t tickPeriod = PlayerState->TickPeriod;
-    ZSS_PlayerTickObserver = nullptr;
+    const uint32_t tickPeriod = ZSS_Player().State->TickPeriod;
+    ZSS_Player().TickObserver = nullptr;
     EndModulePlay(module);
 
     ASSERT_EQ(pit.Divisor, ZSS_GUS_TIMER_PERIOD);

@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/dosdevices/gus_fixture.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ protected:
     void SetUp() override {
         GusTest::SetUp();
         PlugAndInit();
-        ZSS_ActiveVoices = 4;
+        ZSS_Voices().Active = 4;
         ASSERT_TRUE(ZSS_GusStart(ZSS_GusUpdateVoices));
     }
     void TearDown() override {
@@ -143,7 +144,7 @@ TEST_F(GusVoiceTest, AStartPastTheLoopEndUnderBothRules) {
     ASSERT_TRUE(ZSS_GusLoadSample(&looped.Record));
     for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         SCOPED_TRACE(rules);
-        ZSS_ActiveRules = rules;
+        ZSS_PlayRules().Active = rules;
         for (uint32_t offset : {800u, 900u}) {
             StartNote(&looped.Record, offset);
             EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, rules ? machine::GF1_STOPPED : 0);
@@ -152,7 +153,7 @@ TEST_F(GusVoiceTest, AStartPastTheLoopEndUnderBothRules) {
         StartNote(&looped.Record, 799);  // the loop's last point plays under both
         EXPECT_EQ(CardVoice(0).Control & machine::GF1_STOPPED, 0);
     }
-    ZSS_ActiveRules = 0;
+    ZSS_PlayRules().Active = 0;
 }
 
 TEST_F(GusVoiceTest, TheCardPlaysToItsSinkAtItsOutputRate) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "devices/dos/nosound.h"
 #include "mixer/mixer.h"
 #include "platform/console/console.h"
@@ -18,7 +19,7 @@ protected:
     }
     void TearDown() override {
         ZSS_ConsoleCapture(nullptr);
-        if (ZSS_MixerReady) ZSS_MixerDone();
+        if (ZSS_Mixer().Ready) ZSS_MixerDone();
         DosTest::TearDown();
     }
     std::string Output;
@@ -36,11 +37,11 @@ Playback Watch;
 
 void MixAndWatch() {
     if (Watch.Blocks == 0 && Watch.FirstCallNs == 0) Watch.FirstCallNs = machine::TimeNs();
-    bool wasActive = ZSS_VoiceTable[0].Flags & ZSS_VF_ACTIVE;
+    bool wasActive = ZSS_Voices().Table[0].Flags & ZSS_VF_ACTIVE;
     ZSS_NoSoundOps.UpdateVoices();
     if (!wasActive) return;
     ++Watch.Blocks;
-    if (!(ZSS_VoiceTable[0].Flags & ZSS_VF_ACTIVE)) Watch.EndNs = machine::TimeNs();
+    if (!(ZSS_Voices().Table[0].Flags & ZSS_VF_ACTIVE)) Watch.EndNs = machine::TimeNs();
 }
 }  // namespace
 
@@ -63,21 +64,21 @@ TEST_F(NoSoundTest, RegistrationAnnouncesTheDriverAndFillsTheRecord) {
 }
 
 TEST_F(NoSoundTest, StartMixesAt5000HzFiftyTimesASecondAndStopReleasesEverything) {
-    TickStep = 0;
+    ZSS_Player().TickStep = 0;
     ASSERT_TRUE(ZSS_NoSoundStart(Nothing));
     EXPECT_EQ(Output, "DEV_INIT: Starting No Sound (Mixed mode) output...\n");
-    EXPECT_EQ(TickStep, 23863u);
-    ASSERT_TRUE(ZSS_MixerReady);
-    EXPECT_EQ(ZSS_MixerState->MixRate, 5000u);
-    EXPECT_EQ(ZSS_MixerState->BlockFrames, 100u);
-    EXPECT_EQ(ZSS_MixerState->OutputSelector, 0);
-    EXPECT_EQ(ZSS_MixerState->OutputAddress, reinterpret_cast<uintptr_t>(ZSS_MixerState->MixBuffer));
+    EXPECT_EQ(ZSS_Player().TickStep, 23863u);
+    ASSERT_TRUE(ZSS_Mixer().Ready);
+    EXPECT_EQ(ZSS_Mixer().State->MixRate, 5000u);
+    EXPECT_EQ(ZSS_Mixer().State->BlockFrames, 100u);
+    EXPECT_EQ(ZSS_Mixer().State->OutputSelector, 0);
+    EXPECT_EQ(ZSS_Mixer().State->OutputAddress, reinterpret_cast<uintptr_t>(ZSS_Mixer().State->MixBuffer));
     EXPECT_EQ(ZSS_TimerSlots[0].Routine, Nothing);
     EXPECT_EQ(ZSS_TimerSlots[0].Period, 23863u);
     Output.clear();
     EXPECT_TRUE(ZSS_NoSoundStop(Nothing));
     EXPECT_EQ(Output, "DEV_INIT: No Sound (Mixed mode) output stopped.\n");
-    EXPECT_FALSE(ZSS_MixerReady);
+    EXPECT_FALSE(ZSS_Mixer().Ready);
     EXPECT_FALSE(ZSS_TimerHooked);
 }
 
@@ -90,7 +91,7 @@ TEST_F(NoSoundTest, StartWithoutAFreeTimerSlotFailsAndReleasesTheMixer) {
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(ZSS_InstallTimer(Nothing, 30000));
     EXPECT_FALSE(ZSS_NoSoundStart(Nothing));
     EXPECT_EQ(Output, "DEV_FAIL: ERROR! Failed to start No Sound (Mixed mode) output!\n");
-    EXPECT_FALSE(ZSS_MixerReady);
+    EXPECT_FALSE(ZSS_Mixer().Ready);
     while (ZSS_RemoveTimer(Nothing)) {
     }
 }
@@ -106,9 +107,9 @@ TEST_F(NoSoundTest, ASampleWithoutLoopEndsAfterItsLengthOverItsRate) {
         sample.Length = c.Points;
         sample.Data = data.data();
         ASSERT_TRUE(ZSS_MixLoadSample(&sample));
-        ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
-        ZSS_ActiveVoices = 1;
-        ZSS_Voice& v = ZSS_VoiceTable[0];
+        ZSS_Voices().Table = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
+        ZSS_Voices().Active = 1;
+        ZSS_Voice& v = ZSS_Voices().Table[0];
         v.Sample = &sample;
         v.Frequency = c.Frequency;
         v.FinalVolume = 64;
@@ -126,9 +127,9 @@ TEST_F(NoSoundTest, ASampleWithoutLoopEndsAfterItsLengthOverItsRate) {
         // down to 1/65536 point may need one block more.
         EXPECT_NEAR(Watch.Blocks / 50.0, expected, 0.025) << c.Points;
         EXPECT_NEAR(static_cast<double>(Watch.EndNs - Watch.FirstCallNs) / 1e9 + 0.02, expected, 0.025) << c.Points;
-        std::free(ZSS_VoiceTable);
-        ZSS_VoiceTable = nullptr;
-        ZSS_ActiveVoices = 0;
+        std::free(ZSS_Voices().Table);
+        ZSS_Voices().Table = nullptr;
+        ZSS_Voices().Active = 0;
         ZSS_MixFreeSample(&sample);
     }
 }

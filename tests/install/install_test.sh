@@ -99,6 +99,27 @@ grep -q 'for DOS-GO32V2$' "$WORK/play.log" || fail "zssplay-dos is not the DOS b
 # --- The example, from the installed tree alone ---------------------------------------------
 export PKG_CONFIG_LIBDIR="$LIB/pkgconfig" PKG_CONFIG_PATH="" PKG_CONFIG_SYSROOT_DIR="$ROOT"
 CFLAGS="-std=c99 -O2 -Wall -Wextra -pedantic -Werror"
+# Both libraries define only the system's names: zss_ and ZSS_, the interface's namespace, and
+# the C++ runtime's own template copies (std::) and exception references.
+nm -C --defined-only "$LIB/libzss.a" | awk 'NF >= 3 && $2 ~ /^[A-Z]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+    grep -vE '^(zss_|ZSS_|zss_api::|std::|DW\.ref\.)' | grep -vE '^[a-z ]+ std::' | sort -u >"$WORK/foreign"
+[ -s "$WORK/foreign" ] && fail "libzss.a defines names outside the system's: $(head -5 "$WORK/foreign" | tr '\n' ';')"
+# A C program with everyday global names of its own links against the static library.
+cat >"$WORK/names.c" <<'PROGRAM'
+#include <zss/zss.h>
+int Song; unsigned TickStep; int Follower; int OpenSong; int PlayerState; int RowBuffer; int Output;
+void RenderBlock(void) {}
+void ApiRelease(void) {}
+int main(void) {
+    zss_song song = 0;
+    Song = zss_open_file("/nonexistent/song.xm", &song);
+    return Song == ZSS_ERROR_FILE && song == 0 && TickStep == 0 ? 0 : 1;
+}
+PROGRAM
+cc $CFLAGS -o "$WORK/names" "$WORK/names.c" $(pkg-config --cflags zss) "$LIB/libzss.a" \
+    $(pkg-config --static --libs-only-l zss | sed 's/-lzss//') || fail "a program's own global names clash with libzss.a"
+"$WORK/names" || fail "the program with everyday names did not run against libzss.a"
+
 EXAMPLE=$ROOT$DOCDIR/examples/xm2wav.c
 # shellcheck disable=SC2046,SC2086
 cc $CFLAGS -o "$WORK/xm2wav" "$EXAMPLE" $(pkg-config --cflags --libs zss)

@@ -134,9 +134,9 @@ TEST_F(LibraryApiTest, NullPointersAreArgumentErrors) {
     ExpectFreeAfterFailure(Dir);
 }
 
-// A second open, from a file or from memory, is refused while one song is open, and the first
+// A second open, from a file or from memory, succeeds while one song is open, and the first
 // gives the very stream it would have given alone.
-TEST_F(LibraryApiTest, ASecondOpenIsBusyAndLeavesTheFirstAlone) {
+TEST_F(LibraryApiTest, ASecondOpenLeavesTheFirstAlone) {
     const Output output{44100, 2, 16};
     std::vector<uint8_t> other = Image(HardLeftSong());
     std::string otherPath = WriteFile(Dir + "/other.xm", other);
@@ -147,23 +147,21 @@ TEST_F(LibraryApiTest, ASecondOpenIsBusyAndLeavesTheFirstAlone) {
     OpenSong(ShortSong());
     std::string interrupted = RenderAll(Song, output, 1000, 5000);
     zss_song second = 99;
-    EXPECT_EQ(zss_open_file(otherPath.c_str(), &second), ZSS_ERROR_BUSY);
-    EXPECT_EQ(second, 0u);
-    EXPECT_NE(std::string(zss_last_error()).find("one module plays at a time"), std::string::npos);
-    second = 99;
-    EXPECT_EQ(zss_open_memory(other.data(), other.size(), &second), ZSS_ERROR_BUSY);
-    EXPECT_EQ(second, 0u);
+    ASSERT_EQ(zss_open_file(otherPath.c_str(), &second), ZSS_OK) << zss_last_error();
+    EXPECT_NE(second, Song);
+    zss_song third = 99;
+    ASSERT_EQ(zss_open_memory(other.data(), other.size(), &third), ZSS_OK) << zss_last_error();
+    EXPECT_NE(third, second);
     EXPECT_EQ(zss_channels(Song), 2);
+    EXPECT_EQ(zss_channels(second), 1);
     interrupted += RenderAll(Song, output, 1000, 1u << 20);
     EXPECT_TRUE(interrupted == alone) << interrupted.size() << " bytes against " << alone.size();
-
-    ASSERT_EQ(zss_close(Song), ZSS_OK);
-    Song = 0;
-    ASSERT_EQ(zss_open_file(otherPath.c_str(), &Song), ZSS_OK) << zss_last_error();
-    EXPECT_EQ(zss_channels(Song), 1);
+    EXPECT_EQ(zss_close(second), ZSS_OK);
+    EXPECT_EQ(zss_close(third), ZSS_OK);
+    EXPECT_EQ(zss_channels(second), ZSS_ERROR_NOT_OPEN);
 }
 
-TEST_F(LibraryApiTest, OfTwoOpensAtOnceOneIsBusy) {
+TEST_F(LibraryApiTest, TwoOpensAtOnceBothSucceed) {
     std::vector<uint8_t> image = Image(ShortSong());
     zss_song songs[2] = {0, 0};
     int codes[2] = {1, 1};
@@ -171,10 +169,45 @@ TEST_F(LibraryApiTest, OfTwoOpensAtOnceOneIsBusy) {
     for (int i = 0; i < 2; ++i)
         threads.emplace_back([&, i] { codes[i] = zss_open_memory(image.data(), image.size(), &songs[i]); });
     for (std::thread& t : threads) t.join();
-    EXPECT_EQ((codes[0] == ZSS_OK) + (codes[1] == ZSS_OK), 1);
-    EXPECT_EQ((codes[0] == ZSS_ERROR_BUSY) + (codes[1] == ZSS_ERROR_BUSY), 1);
-    Song = songs[0] != 0 ? songs[0] : songs[1];
-    EXPECT_NE(Song, 0u);
+    EXPECT_EQ(codes[0], ZSS_OK);
+    EXPECT_EQ(codes[1], ZSS_OK);
+    EXPECT_NE(songs[0], songs[1]);
+    EXPECT_EQ(zss_close(songs[1]), ZSS_OK);
+    Song = songs[0];
+}
+
+// The reason zss_last_error gives for a refused module is the loader's own, as zssrender says it.
+TEST_F(LibraryApiTest, ARefusedModuleNamesTheLoadersReason) {
+    XmLayout layout;
+    std::vector<uint8_t> image = XmWrite(ShortSong(), &layout);
+    image.resize(layout.PatternHeaders[0] + 3);
+    std::string path = WriteFile(Dir + "/cut.xm", image);
+    zss_song song = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_ERROR_DAMAGED);
+    EXPECT_NE(std::string(zss_last_error()).find("the file is cut short before its first pattern"), std::string::npos)
+        << zss_last_error();
+    EXPECT_EQ(zss_open_memory(image.data(), image.size(), &song), ZSS_ERROR_DAMAGED);
+    EXPECT_NE(std::string(zss_last_error()).find("the file is cut short before its first pattern"), std::string::npos)
+        << zss_last_error();
+}
+
+// Each thread keeps its own latest failure.
+TEST_F(LibraryApiTest, TheLastErrorIsPerThread) {
+    EXPECT_EQ(zss_set_volume(0, 1), ZSS_ERROR_NOT_OPEN);
+    std::string other;
+    std::thread([&] {
+        other = zss_last_error();
+        zss_open_file("", &Song);
+    }).join();
+    EXPECT_EQ(other, "");
+    EXPECT_NE(std::string(zss_last_error()).find("zss_set_volume"), std::string::npos) << zss_last_error();
+}
+
+TEST(LibraryVersion, TheHeadersMacrosAreTheLibrarysVersion) {
+    const std::string macros = std::to_string(ZSS_VERSION_MAJOR) + "." + std::to_string(ZSS_VERSION_MINOR) + "." +
+                               std::to_string(ZSS_VERSION_PATCH);
+    EXPECT_EQ(macros, zss_version());
+    EXPECT_STREQ(zss_strerror(ZSS_ERROR_MEMORY), "out of memory");
 }
 
 // A request of no frames writes nothing and moves nothing: the stream stays as without it.
@@ -260,7 +293,7 @@ TEST_F(LibraryApiTest, SettingsOutOfRangeAreRefused) {
 }
 
 TEST_F(LibraryApiTest, EveryCodeHasItsText) {
-    for (int code = ZSS_ERROR_STATE; code <= ZSS_OK; ++code) EXPECT_STRNE(zss_strerror(code), "unknown error");
+    for (int code = ZSS_ERROR_MEMORY; code <= ZSS_OK; ++code) EXPECT_STRNE(zss_strerror(code), "unknown error");
     EXPECT_STREQ(zss_strerror(-100), "unknown error");
     EXPECT_STREQ(zss_version(), "0.2.1");
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <random>
 
+#include "core/engine.h"
 #include "tests/mixer/mixer_fixture.h"
 
 // Mono buffer values of 8-bit points (16-bit points with `wide`) at volume 64.
@@ -55,7 +56,7 @@ TEST_F(MixerTest, LoopOvershootUnderBothRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Rules);
-        ZSS_ActiveRules = c.Rules;
+        ZSS_PlayRules().Active = c.Rules;
         Start(1000, 8, kMono16);
         TestSample s({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP, 4, 8);
         Play(0, s, 3000);
@@ -75,7 +76,7 @@ TEST_F(MixerTest, LoopOvershootUnderBothRules) {
 TEST_F(MixerTest, StartPastTheLoopEndUnderBothRules) {
     for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         SCOPED_TRACE(rules);
-        ZSS_ActiveRules = rules;
+        ZSS_PlayRules().Active = rules;
         Start(1000, 4, kMono16);
         TestSample s({0, 1, 2, 3, 4, 5, 6, 7}, false, ZSS_SMP_LOOP, 2, 4);
         Play(0, s, 1000, 64, 128, 5);  // past the loop, within the data
@@ -190,7 +191,7 @@ TEST_F(MixerTest, BlocksMatchThePlainPerFrameRules) {
         const uint32_t frames = 1 + below(300);
         const bool stereo = below(2);
         Start(rate, frames, stereo ? kStereo16 : kMono16);
-        ZSS_ActiveVoices = kVoices;
+        ZSS_Voices().Active = kVoices;
 
         std::vector<std::unique_ptr<TestSample>> samples;
         ReferenceVoice reference[kVoices];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
 #include "mixer/mixer.h"
@@ -39,15 +40,15 @@ private:
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZSS_VoiceTable = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
-        ZSS_ActiveVoices = ZSS_MAX_VOICES;
+        ZSS_Voices().Table = static_cast<ZSS_Voice*>(std::calloc(ZSS_MAX_VOICES, sizeof(ZSS_Voice)));
+        ZSS_Voices().Active = ZSS_MAX_VOICES;
     }
     void TearDown() override {
-        ZSS_ActiveRules = 0;
+        ZSS_PlayRules().Active = 0;
         ZSS_MixerDone();
-        std::free(ZSS_VoiceTable);
-        ZSS_VoiceTable = nullptr;
-        ZSS_ActiveVoices = 0;
+        std::free(ZSS_Voices().Table);
+        ZSS_Voices().Table = nullptr;
+        ZSS_Voices().Active = 0;
     }
 
     // Sets the mixer up over a host buffer that starts filled with a marker byte.
@@ -62,7 +63,7 @@ protected:
         if (sample.record.DeviceData == 0) {
             ASSERT_TRUE(ZSS_MixLoadSample(&sample.record));
         }
-        ZSS_Voice& v = ZSS_VoiceTable[index];
+        ZSS_Voice& v = ZSS_Voices().Table[index];
         v.Sample = &sample.record;
         v.StartOffset = offset;
         v.Frequency = frequency;
@@ -72,15 +73,15 @@ protected:
                   ZSS_VF_PANNING;
     }
 
-    ZSS_Voice& Voice(uint32_t index) { return ZSS_VoiceTable[index]; }
-    ZSS_MixVoice& Mix(uint32_t index) { return ZSS_MixerState->MixVoices[index]; }
-    int32_t Buffer(uint32_t index) { return ZSS_MixerState->MixBuffer[index]; }
+    ZSS_Voice& Voice(uint32_t index) { return ZSS_Voices().Table[index]; }
+    ZSS_MixVoice& Mix(uint32_t index) { return ZSS_Mixer().State->MixVoices[index]; }
+    int32_t Buffer(uint32_t index) { return ZSS_Mixer().State->MixBuffer[index]; }
 
     // The mono buffer of one block, as the points the voice read (volume 64 divides out).
     std::vector<int32_t> MonoBlock() {
         ZSS_MixUpdateVoices();
         std::vector<int32_t> values;
-        for (uint32_t f = 0; f < ZSS_MixerState->BlockFrames; ++f) values.push_back(Buffer(f));
+        for (uint32_t f = 0; f < ZSS_Mixer().State->BlockFrames; ++f) values.push_back(Buffer(f));
         return values;
     }
 

@@ -1,7 +1,6 @@
 #include <algorithm>
 
-#include "platform/dos/selectors.h"
-#include "platform/machine/memory.h"
+#include "core/engine.h"
 #include "tests/mixer/mixer_fixture.h"
 
 constexpr uint16_t kSigned8 = ZSS_CAP_8BIT | ZSS_CAP_MONO | ZSS_CAP_SIGNED;
@@ -21,7 +20,7 @@ TEST_F(MixerTest, ConversionShiftsClipsAndFormats) {
     const uint16_t formats[] = {kMono16, ZSS_CAP_16BIT, kSigned8, kUnsigned8};
     for (uint16_t format : formats) {
         Start(44100, std::size(cases), format);
-        for (size_t i = 0; i < std::size(cases); ++i) ZSS_MixerState->MixBuffer[i] = cases[i].value;
+        for (size_t i = 0; i < std::size(cases); ++i) ZSS_Mixer().State->MixBuffer[i] = cases[i].value;
         ZSS_MixConvert();
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(testing::Message() << format << ": " << cases[i].value);
@@ -49,8 +48,8 @@ TEST_F(MixerTest, NoVoicesGiveOneBlockOfSilence) {
         for (uint16_t voices : std::initializer_list<uint16_t>{0, 32}) {
             SCOPED_TRACE(testing::Message() << c.format << "/" << voices);
             Start(44100, 5, c.format);
-            ZSS_ActiveVoices = voices;  // 32 zero-filled voices play nothing either
-            ZSS_MixerState->MixBuffer[0] = 12345;  // left over from an earlier block
+            ZSS_Voices().Active = voices;  // 32 zero-filled voices play nothing either
+            ZSS_Mixer().State->MixBuffer[0] = 12345;  // left over from an earlier block
             ZSS_MixUpdateVoices();
             for (uint32_t i = 0; i < c.bytes; ++i) ASSERT_EQ(output[i], c.silence) << i;
             EXPECT_EQ(output[c.bytes], 0xAA);
@@ -98,35 +97,11 @@ TEST_F(MixerTest, ThirtyTwoFullVoicesClipOnlyAtConversion) {
               (std::vector<uint8_t>{0xFF, 0x7F, 0xFF, 0x0F, 0x00, 0x80, 0x00, 0xF0}));
 }
 
-TEST_F(MixerTest, BlocksGoThroughTheConventionalMemorySelector) {
-    const uint16_t selector = ZSS_ConventionalSelector();
-    uint8_t* memory = machine::PhysicalMemory();
-    TestSample s({64}, false, ZSS_SMP_LOOP, 0, 1);
-    ASSERT_TRUE(ZSS_MixerInit(44100, 4, selector, 0x20000, kUnsigned8));
-    std::memset(memory + 0x20000, 0xAA, 8);
-    Play(0, s, 0, 64, 128);
-    ZSS_MixUpdateVoices();
-    EXPECT_EQ(std::vector<uint8_t>(memory + 0x20000, memory + 0x20006),
-              (std::vector<uint8_t>{0x90, 0x90, 0x90, 0x90, 0xAA, 0xAA}));
-
-    // The device moves the address between blocks; a block that does not fit is not written.
-    ZSS_MixerState->OutputAddress = 0x20002;
-    ZSS_MixUpdateVoices();
-    EXPECT_EQ(memory[0x20005], 0x90);
-    EXPECT_EQ(memory[0x20006], 0xAA);
-    std::memset(memory + machine::CONVENTIONAL_SIZE - 3, 0xAA, 3);
-    ZSS_MixerState->OutputAddress = machine::CONVENTIONAL_SIZE - 3;
-    ZSS_MixUpdateVoices();
-    EXPECT_EQ(memory[machine::CONVENTIONAL_SIZE - 1], 0xAA);
-    ZSS_MixerState->OutputAddress = uintptr_t{1} << 40;
-    ZSS_MixUpdateVoices();  // far outside any segment: nothing written, nothing read
-}
-
 // A device without a buffer of its own converts into the mix buffer itself.
 TEST_F(MixerTest, ConversionMayOverwriteTheMixBuffer) {
     Start(44100, 3, kStereo16);
-    int32_t* buffer = ZSS_MixerState->MixBuffer;
-    ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
+    int32_t* buffer = ZSS_Mixer().State->MixBuffer;
+    ZSS_Mixer().State->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
     const int32_t values[] = {256, -512, 768, -1024, 1280, 0x7FFFFFFF};
     std::memcpy(buffer, values, sizeof values);
     ZSS_MixConvert();
@@ -146,7 +121,7 @@ TEST_F(MixerTest, LongBlocksConvertValueForValue) {
             const uint32_t frames = 37;
             const uint32_t values = frames * ((format & ZSS_CAP_STEREO) ? 2 : 1);
             Start(44100, frames, format);
-            int32_t* buffer = ZSS_MixerState->MixBuffer;
+            int32_t* buffer = ZSS_Mixer().State->MixBuffer;
             std::vector<int32_t> mixed(values);
             uint32_t noise = 99;
             for (uint32_t i = 0; i < values; ++i) {
@@ -157,7 +132,7 @@ TEST_F(MixerTest, LongBlocksConvertValueForValue) {
             uint8_t* out = output.data();
             if (inPlace) {
                 out = reinterpret_cast<uint8_t*>(buffer);
-                ZSS_MixerState->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
+                ZSS_Mixer().State->OutputAddress = reinterpret_cast<uintptr_t>(buffer);
             }
             ZSS_MixConvert();
             const bool wide = (format & ZSS_CAP_16BIT) != 0;

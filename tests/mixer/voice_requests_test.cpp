@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/mixer/mixer_fixture.h"
 
 TEST_F(MixerTest, FrequencyBecomesA16Dot16Step) {
@@ -47,6 +48,42 @@ TEST_F(MixerTest, VolumeAndPanningBecomeStereoWeights) {
     }
 }
 
+// FT2's pan law: each side weighs 256 x the square root of its share, so panning p and 256 - p
+// are mirror images; the system's linear weights p + 1 and 256 - p mirror p and 255 - p instead.
+TEST_F(MixerTest, Ft2sPanLawWeighsEachSideByTheSquareRootOfItsShare) {
+    struct Case {
+        uint32_t Rules;
+        uint8_t Volume, Panning;
+        uint16_t First, Second;
+    };
+    const Case cases[] = {
+        {0, 64, 1, 2, 255},   {0, 64, 255, 256, 1},  {ZSS_FT2_PAN_LAW, 64, 1, 16, 255},
+        {ZSS_FT2_PAN_LAW, 64, 255, 255, 16},        {ZSS_FT2_PAN_LAW, 64, 128, 181, 181},
+        {ZSS_FT2_PAN_LAW, 64, 0, 0, 256},           {ZSS_FT2_PAN_LAW, 32, 64, 64, 111},
+    };
+    Start(44100, 4, kStereo16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rules << ": " << int{c.Volume} << "/" << int{c.Panning});
+        ZSS_PlayRules().Active = c.Rules;
+        Voice(0).Flags = ZSS_VF_ACTIVE | ZSS_VF_PANNING;
+        Voice(0).FinalVolume = c.Volume;
+        Voice(0).FinalPanning = c.Panning;
+        ZSS_MixUpdateVoices();
+        EXPECT_EQ(Mix(0).VolumeFirst, c.First);
+        EXPECT_EQ(Mix(0).VolumeSecond, c.Second);
+    }
+    ZSS_PlayRules().Active = ZSS_FT2_PAN_LAW;
+    for (uint32_t p = 1; p < 256; ++p) {
+        Voice(0).Flags = Voice(1).Flags = ZSS_VF_ACTIVE | ZSS_VF_PANNING;
+        Voice(0).FinalVolume = Voice(1).FinalVolume = 64;
+        Voice(0).FinalPanning = static_cast<uint8_t>(p);
+        Voice(1).FinalPanning = static_cast<uint8_t>(256 - p);
+        ZSS_MixUpdateVoices();
+        ASSERT_EQ(Mix(0).VolumeFirst, Mix(1).VolumeSecond) << p;
+        ASSERT_EQ(Mix(0).VolumeSecond, Mix(1).VolumeFirst) << p;
+    }
+}
+
 // Requests are looked at only on an active voice, and the voice layer's own bits stay.
 TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     Start(44100, 4, kMono16);
@@ -59,7 +96,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     Voice(2).Flags |= ZSS_VF_RELEASED;
     Play(3, s, 44100);
     Voice(3).Flags = ZSS_VF_ACTIVE | ZSS_VF_STOP | ZSS_VF_RELEASED;  // stop alone
-    ZSS_ActiveVoices = 3;
+    ZSS_Voices().Active = 3;
     Play(3 + 1, s, 44100);  // beyond the active voices
 
     ZSS_MixUpdateVoices();
@@ -71,7 +108,7 @@ TEST_F(MixerTest, RequestsAreTakenOnlyFromActiveVoices) {
     EXPECT_EQ(Mix(2).PlaySample, &s.record);
     EXPECT_NE(Voice(4).Flags & ZSS_VF_START, 0u);
 
-    ZSS_ActiveVoices = 4;
+    ZSS_Voices().Active = 4;
     ZSS_MixUpdateVoices();
     EXPECT_EQ(Voice(3).Flags, ZSS_VF_RELEASED);
 }

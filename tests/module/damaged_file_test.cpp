@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/engine.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -17,7 +18,7 @@ public:
     void Try(const std::vector<uint8_t>& image) {
         bool loaded = Load(image);
         ASSERT_EQ(loaded, Module != nullptr);
-        EXPECT_EQ(loaded, ZSS_LoadFailure.Empty());
+        EXPECT_EQ(loaded, ZSS_Loaders().Failure.Empty());
         if (!loaded) return;
         std::size_t held = CheckTrustworthy(Module);
         std::size_t emptyPatterns = (Module->PatternCount + 1u) * 256u * Module->ChannelCount;
@@ -101,14 +102,14 @@ TEST_F(DamagedFile, CutHeadersAreRefusedAndCutContentsLoad) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(Load(std::vector<uint8_t>(image.begin(), image.begin() + n)));
         EXPECT_EQ(Module, nullptr);
-        EXPECT_TRUE(ZSS_LoadShortfall.Empty());
+        EXPECT_TRUE(ZSS_Loaders().Shortfall.Empty());
     }
     const std::size_t loaded[] = {layout.PatternHeaders[1] + 8, layout.InstrumentHeaders[0] + 3,
                                   layout.InstrumentHeaders[0] + 240, layout.SampleHeaders[1][1] + 39};
     for (std::size_t n : loaded) {
         SCOPED_TRACE(n);
         Try(std::vector<uint8_t>(image.begin(), image.begin() + n));
-        EXPECT_FALSE(ZSS_LoadShortfall.Empty());
+        EXPECT_FALSE(ZSS_Loaders().Shortfall.Empty());
     }
 }
 

@@ -1,6 +1,7 @@
 // The loader list, the generic loading routine's reference rules, and freeing.
 #include <cstring>
 
+#include "core/engine.h"
 #include "module_fixtures.h"
 
 using LoaderList = ModuleTest;
@@ -10,21 +11,21 @@ TEST_F(LoaderList, RegistrationWritesBannerAndCount) {
     ZSS_ConsoleCapture(&out);
     EXPECT_TRUE(ZSS_RegisterLoaders());
     EXPECT_EQ(out, "LDR_INIT: FastTracker 2 .XM loader 1.1.11\nLDR_INIT: 1 Module Loader(s) Initialized\n");
-    EXPECT_EQ(ZSS_LoaderCount, 1u);
-    EXPECT_EQ(ZSS_LoaderList[1], &ZSS_XmLoader);
-    EXPECT_TRUE(ZSS_LoadersReady);
+    EXPECT_EQ(ZSS_Loaders().Count, 1u);
+    EXPECT_EQ(ZSS_Loaders().List[1], &ZSS_Loaders().Xm);
+    EXPECT_TRUE(ZSS_Loaders().Ready);
 }
 
 TEST_F(LoaderList, WithoutLoadersNothingLoadsOrFrees) {
     ASSERT_TRUE(Load(XmWrite(SmallSong())));
-    ZSS_LoadersReady = false;
+    ZSS_Loaders().Ready = false;
     ZSS_Module* other = nullptr;
     std::vector<uint8_t> image = XmWrite(SmallSong());
     EXPECT_FALSE(ZSS_LoadModuleFromMemory(image.data(), image.size(), other));
     EXPECT_FALSE(ZSS_FreeModule(Module));
     EXPECT_NE(Module, nullptr);
     EXPECT_EQ(Output, "");
-    ZSS_LoadersReady = true;
+    ZSS_Loaders().Ready = true;
 }
 
 TEST_F(LoaderList, LoadedReferenceIsNeverOverwritten) {

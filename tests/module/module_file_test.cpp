@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/engine.h"
 #include "module_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -69,16 +70,16 @@ TEST_F(ModuleFile, RefusesWhatIsNoModuleFile) {
         SCOPED_TRACE(c.Path.string());
         EXPECT_FALSE(LoadFile(c.Path));
         EXPECT_EQ(Module, nullptr);
-        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
+        EXPECT_EQ(ZSS_Loaders().Failure.View(), c.Reason);
     }
     EXPECT_EQ(Output, "");
     // A file read whole gets the loader's reason.
     std::vector<uint8_t> cut = XmWrite(SmallSong());
     cut.resize(200);
     EXPECT_FALSE(LoadFile(Write("header.xm", cut)));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "the file header is cut short");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "the file header is cut short");
     ASSERT_TRUE(LoadFile(Write("song.xm", XmWrite(SmallSong()))));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "");
 }
 
 TEST_F(ModuleFile, RefusesAnUnreadableFile) {
@@ -86,5 +87,5 @@ TEST_F(ModuleFile, RefusesAnUnreadableFile) {
     fs::permissions(path, fs::perms::none);
     if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
     EXPECT_FALSE(LoadFile(path));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "cannot open the file: Permission denied");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "cannot open the file: Permission denied");
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/engine.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -145,9 +146,9 @@ TEST_F(RealModules, EveryFileCutInAnInstrumentHeaderLoadsWhatItHolds) {
         const unsigned k = Word(f, 72) / 2;
         const std::size_t cut = InstrumentHeaderAt(f, k) + 10;
         ASSERT_LT(cut, f.size());
-        ASSERT_TRUE(ZSS_LoadModuleFromMemory(f.data(), cut, Module)) << ZSS_LoadFailure.View();
+        ASSERT_TRUE(ZSS_LoadModuleFromMemory(f.data(), cut, Module)) << ZSS_Loaders().Failure.View();
         ++tried;
-        EXPECT_EQ(ZSS_LoadShortfall.View(), "instrument " + std::to_string(k + 1) + ": header cut short");
+        EXPECT_EQ(ZSS_Loaders().Shortfall.View(), "instrument " + std::to_string(k + 1) + ": header cut short");
         for (unsigned i = 0; i <= Module->PatternCount; ++i) {
             const ZSS_Pattern* a = Module->Patterns[i];
             const ZSS_Pattern* b = whole->Patterns[i];

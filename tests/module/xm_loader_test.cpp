@@ -1,6 +1,7 @@
 // The XM loader on small written fixtures: what each field becomes, and the rules it applies.
 #include <cstring>
 
+#include "core/engine.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -297,7 +298,7 @@ TEST_F(XmLoader, CountsBeyondTheTablesAreRefusedWithTheReason) {
         bool loads = *c.Reason == '\0';
         EXPECT_EQ(Load(XmWrite(song)), loads);
         EXPECT_EQ(ZSS_IsModule(Module), loads);
-        EXPECT_EQ(ZSS_LoadFailure.View(), c.Reason);
+        EXPECT_EQ(ZSS_Loaders().Failure.View(), c.Reason);
         if (Module) ZSS_FreeModule(Module);
     }
 }
@@ -342,8 +343,8 @@ TEST_F(XmLoader, ACutFileLoadsWhatItHoldsOrIsRefusedWithTheReason) {
         image.resize(c.Cut(layout));
         const bool loads = *c.Refusal == '\0';
         EXPECT_EQ(Load(image), loads);
-        EXPECT_EQ(ZSS_LoadFailure.View(), c.Refusal);
-        EXPECT_EQ(ZSS_LoadShortfall.View(), c.Note);
+        EXPECT_EQ(ZSS_Loaders().Failure.View(), c.Refusal);
+        EXPECT_EQ(ZSS_Loaders().Shortfall.View(), c.Note);
         if (!loads) {
             EXPECT_EQ(Module, nullptr);
             continue;
@@ -367,12 +368,12 @@ TEST_F(XmLoader, ACutFileLoadsWhatItHoldsOrIsRefusedWithTheReason) {
         ZSS_FreeModule(Module);
     }
     EXPECT_FALSE(Load(std::vector<uint8_t>(400, 'x')));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "no loader knows the file's format");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "no loader knows the file's format");
     // A load that succeeds leaves no reason behind; a second one into the same reference is refused.
     ASSERT_TRUE(Load(XmWrite(SmallSong())));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "");
     EXPECT_FALSE(Load(XmWrite(SmallSong())));
-    EXPECT_EQ(ZSS_LoadFailure.View(), "the module reference still holds a loaded module");
+    EXPECT_EQ(ZSS_Loaders().Failure.View(), "the module reference still holds a loaded module");
 }
 
 // Before 0x0104 the instruments and their sample headers come first, then the patterns, then the

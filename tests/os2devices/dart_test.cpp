@@ -2,6 +2,7 @@
 // that the test delivers the completions itself.
 #include <thread>
 
+#include "core/engine.h"
 #include "core/platform.h"
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
@@ -22,7 +23,7 @@ protected:
         RoutineCalls = 0;
     }
     void TearDown() override {
-        if (ZSS_MixerReady) ZSS_MixerDone();
+        if (ZSS_Mixer().Ready) ZSS_MixerDone();
         Os2Test::TearDown();
     }
     static int BufferIndex(const MCI_MIX_BUFFER* b) { return b == nullptr ? -1 : static_cast<int>(b - DartBuffers); }
@@ -50,7 +51,7 @@ TEST_F(DartTest, RegistrationFillsTheRecord) {
 
 TEST_F(DartTest, StartComputesChunksAndBuffersAndQueuesTwoSilentOnes) {
     ASSERT_TRUE(DartStartOutput(CountCalls));
-    EXPECT_EQ(TickStep, 6628u);
+    EXPECT_EQ(ZSS_Player().TickStep, 6628u);
     EXPECT_EQ(DartFramesPerCall, 245u);
     EXPECT_EQ(DartBytesPerCall, 980u);
     EXPECT_EQ(DartBufferParms.ulNumBuffers, 4u);
@@ -58,8 +59,8 @@ TEST_F(DartTest, StartComputesChunksAndBuffersAndQueuesTwoSilentOnes) {
     for (const MCI_MIX_BUFFER& b : DartBuffers) EXPECT_EQ(b.ulBufferLength, 23520u);
     EXPECT_EQ(os2emu::MciLogAt(0).Message, MCI_OPEN);
     EXPECT_EQ(os2emu::MciLogAt(0).Flags, 0x3002u);
-    EXPECT_EQ(ZSS_MixerState->OutputFormat, ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED);
-    EXPECT_EQ(ZSS_MixerState->BlockFrames, 245u);
+    EXPECT_EQ(ZSS_Mixer().State->OutputFormat, ZSS_CAP_16BIT | ZSS_CAP_STEREO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED);
+    EXPECT_EQ(ZSS_Mixer().State->BlockFrames, 245u);
     EXPECT_EQ(Queued(), (std::vector<int>{0, 1}));
     EXPECT_EQ(DartNextBuffer, 2u);
     EXPECT_EQ(RoutineCalls, 0u);
@@ -125,7 +126,7 @@ TEST_F(DartTest, StopWaitsForTheEventRoutineToStopTheStream) {
     EXPECT_LT(stop, release);
     EXPECT_LT(release, close);
     EXPECT_FALSE(os2emu::DartAudioOpen());
-    EXPECT_FALSE(ZSS_MixerReady);
+    EXPECT_FALSE(ZSS_Mixer().Ready);
     EXPECT_EQ(Lines().back(), "DEV_INIT: DART Device Driver output stopped.");
 }
 
@@ -153,7 +154,7 @@ TEST_F(DartTest, AFailedOpenOrSetupFailsTheStartAndLeavesNothingOpen) {
         EXPECT_EQ(Lines().at(0), "DEV_FAIL: ERROR! Failed to start DART Device Driver output!");
         EXPECT_EQ(Lines().at(1), "DEV_FAIL:        - There is not enough memory for the command.");
         EXPECT_FALSE(os2emu::DartAudioOpen());
-        EXPECT_FALSE(ZSS_MixerReady);
+        EXPECT_FALSE(ZSS_Mixer().Ready);
     }
 }
 

@@ -1,6 +1,7 @@
 // The GF1/Interwave device against the emulated kernel driver and the card under it.
 #include <atomic>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "devices/os2/interwave.h"
 #include "player/player.h"
@@ -76,16 +77,16 @@ protected:
         ASSERT_TRUE(Gf1Init());
     }
     void TearDown() override {
-        ZSS_VoiceTable = nullptr;
-        ZSS_ActiveVoices = 0;
-        ZSS_ActiveRules = 0;
+        ZSS_Voices().Table = nullptr;
+        ZSS_Voices().Active = 0;
+        ZSS_PlayRules().Active = 0;
         Gf1Done();
         Os2Test::TearDown();
     }
     // The fixture's voice table with `active` voices, and the card's voice count for them.
     ZSS_Voice* UseVoices(uint16_t active) {
-        ZSS_VoiceTable = Voices;
-        ZSS_ActiveVoices = active;
+        ZSS_Voices().Table = Voices;
+        ZSS_Voices().Active = active;
         Gf1VoiceCount = Gf1VoicesFor(active);
         return Voices;
     }
@@ -229,7 +230,7 @@ TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
     for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         for (uint32_t offset : {799u, 800u, 900u}) {
             SCOPED_TRACE(testing::Message() << "rules " << rules << ", offset " << offset);
-            ZSS_ActiveRules = rules;
+            ZSS_PlayRules().Active = rules;
             voices[0].Sample = &looped.Record;
             voices[0].StartOffset = offset;
             voices[0].Frequency = 8363;
@@ -257,7 +258,7 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     machine::Start();
     Calls = 0;
     WaitsAtFirstCall = ~0u;
-    ZSS_ActiveVoices = 4;
+    ZSS_Voices().Active = 4;
     ASSERT_TRUE(Gf1StartOutput(CountingRoutine));
     const os2emu::ThreadInfo thread = os2emu::Thread(Gf1ThreadId);
     EXPECT_EQ(thread.PriorityClass, PRTYC_TIMECRITICAL);
@@ -271,13 +272,13 @@ TEST_F(Gf1DeviceTest, ThePlayerThreadRunsTheRoutineBeforeItsFirstWait) {
     EXPECT_EQ(machine::Gf1Snapshot().Synth.ActiveVoices, 14u);
     ASSERT_TRUE(Gf1StopOutput(CountingRoutine));
     EXPECT_EQ(WaitsAtFirstCall.load(), 0u);
-    EXPECT_EQ(TickStep, GF1_TICK_STEP);
+    EXPECT_EQ(ZSS_Player().TickStep, GF1_TICK_STEP);
     // The thread has ended and stopped the timer before the stop returned. 100 ms of 7.04 ms ticks
     // make 14 calls when the host keeps up; a slow host (a sanitizer build) may miss some.
     EXPECT_FALSE(os2emu::Ultra1Snapshot().TimerRunning);
     EXPECT_GE(Calls.load(), 2u);
     EXPECT_EQ(Lines().back(), "DEV_INIT: OS/2 GF1/Interwave Driver output stopped.");
-    ZSS_ActiveVoices = 0;
+    ZSS_Voices().Active = 0;
 }
 
 TEST_F(Gf1DeviceTest, AThreadThatCannotBeCreatedFailsTheStart) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/engine.h"
 #include "devices/os2/dart.h"
 #include "mixer/mixer.h"
 #include "platform/machine/clock.h"
@@ -80,7 +81,7 @@ TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     EXPECT_GE(playhead + 500'000'000, now) << "the stream ends " << (now - playhead) / 1'000'000 << " ms before now";
 
     DartStopOutput(Nothing);
-    if (ZSS_MixerReady) ZSS_MixerDone();
+    if (ZSS_Mixer().Ready) ZSS_MixerDone();
     os2emu::DartAudioShutdown();
     os2emu::DartAudioUse(nullptr);
     machine::Stop();

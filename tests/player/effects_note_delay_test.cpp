@@ -1,5 +1,6 @@
 // Note delay, key off and set envelope position: the effects that start or release a note on a
 // tick of their own.
+#include "core/rules.h"
 #include "player_fixture.h"
 
 using NoteDelayAndKeyOff = PlayerTest;
@@ -94,8 +95,8 @@ TEST_F(NoteDelayAndKeyOff, PatternDelayRepeatsDoNotReachADelayOfTheSpeed) {
 }
 
 // One instrument with a volume envelope (0, 64) to (10, 0) and sustain at point 0.
-static XmSong EnvelopeSong(std::vector<RowCell> cells) {
-    XmSong song = SongWith(std::move(cells));
+static XmSong EnvelopeSong(std::vector<RowCell> cells, uint16_t speed = 6) {
+    XmSong song = SongWith(std::move(cells), speed);
     XmEnvelope& e = song.Instruments[0].VolumeEnvelope;
     e.Points = {{0, 64}, {10, 0}};
     e.SustainPoint = 0;
@@ -104,7 +105,7 @@ static XmSong EnvelopeSong(std::vector<RowCell> cells) {
 }
 
 TEST_F(NoteDelayAndKeyOff, KeyOffAtTickX) {
-    const std::pair<uint8_t, int> cases[] = {{0x03, 3}, {0x00, 0}, {0x07, -1}};
+    const std::pair<uint8_t, int> cases[] = {{0x03, 3}, {0x07, -1}};
     for (auto [param, tick] : cases) {
         SCOPED_TRACE(int(param));
         Play(EnvelopeSong({{0, 0, {note::C4, 1, vol::Empty, fx::KeyOff, param}}}));
@@ -113,6 +114,38 @@ TEST_F(NoteDelayAndKeyOff, KeyOffAtTickX) {
             EXPECT_EQ((Voice(0).Flags & ZSS_VF_RELEASED) != 0, tick >= 0 && t >= tick) << "tick " << t;
         }
         EndPlay();
+    }
+}
+
+TEST_F(NoteDelayAndKeyOff, KeyOffAtOnceTakesTheNotesPlace) {
+    // C-4 on row 0, the cell below on row 1 at speed 2. K00 plays the row as a key off in place of
+    // its note, under both rules: read as the voice's period x 10 + 1 once released. Beside the
+    // volume column's tone portamento it does nothing, and the note is the portamento's target.
+    struct Case {
+        const char* What;
+        XmCell Row1;
+        std::vector<int> Seen;
+    };
+    const Case cases[] = {
+        {"K00 alone", EffectCell(fx::KeyOff, 0), {46080, 46080, 46081, 46081}},
+        {"K00 with a note", {note::D4, 0, vol::Empty, fx::KeyOff, 0}, {46080, 46080, 46081, 46081}},
+        {"K00 with a note and an instrument number", {note::D4, 1, vol::Empty, fx::KeyOff, 0},
+         {46080, 46080, 46081, 46081}},
+        {"K00 beside F8", {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::KeyOff, 0}, {46080, 46080, 46080, 44800}},
+    };
+    for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+        ZSS_SetPlayerRules(rules);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            Play(EnvelopeSong({{0, 0, {note::C4, 1}}, {1, 0, c.Row1}}, 2));
+            std::vector<int> seen;
+            for (int t = 0; t < 4; ++t) {
+                Step();
+                seen.push_back(static_cast<int>(Voice(0).Period) * 10 + ((Voice(0).Flags & ZSS_VF_RELEASED) ? 1 : 0));
+            }
+            EXPECT_EQ(seen, c.Seen) << (rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+            EndPlay();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // The wave effects: vibrato and its control, tremolo, tremor, and the instruments' auto-vibrato.
+#include "core/rules.h"
 #include "player_fixture.h"
 
 using VibratoTremolo = PlayerTest;
@@ -8,11 +9,11 @@ TEST_F(VibratoTremolo, VibratoFollowsTheSineTable) {
     const int positions[] = {0, 32, 64, 96, 128, 160};
     for (int p : positions) {
         Step();
-        int d = VibratoTable[p & 127] * 15 / 128;
+        int d = ZSS_VibratoTable[p & 127] * 15 / 128;
         EXPECT_EQ(Voice(0).Period, uint32_t(p >= 128 ? 4608 + d : 4608 - d)) << "position " << p;
         EXPECT_EQ(Channel(0).Period, 4608);
     }
-    EXPECT_EQ(VibratoTable[64], 255);
+    EXPECT_EQ(ZSS_VibratoTable[64], 255);
     EXPECT_EQ(Channel(0).VibratoPosition, 192);
 }
 
@@ -84,7 +85,7 @@ TEST_F(VibratoTremolo, VibratoControlFourKeepsTheWaveAcrossOtherEffects) {
     Step(3);
     EXPECT_EQ(Voice(0).Period, 4608u);  // back to the base between
     Step();
-    EXPECT_EQ(Voice(0).Period, 4608u - VibratoTable[32] * 15 / 128);
+    EXPECT_EQ(Voice(0).Period, 4608u - ZSS_VibratoTable[32] * 15 / 128);
 }
 
 TEST_F(VibratoTremolo, TremoloMovesOnlyWhatTheVoicePlays) {
@@ -124,8 +125,43 @@ TEST_F(VibratoTremolo, TremorSoundsXPlusOneTicksAndRestsYPlusOne) {
         Step();
         volumes.push_back(Voice(0).Volume);
     }
-    // The phase runs on into the next row: its first tick shows the channel volume.
-    EXPECT_EQ(volumes, (std::vector<int>{48, 48, 48, 0, 0, 0, 48, 48, 48, 0, 0, 0}));
+    // The phase runs on into the next row, whose first tick keeps the silence of the tick before.
+    EXPECT_EQ(volumes, (std::vector<int>{48, 48, 48, 0, 0, 0, 0, 48, 48, 0, 0, 0}));
+}
+
+TEST_F(VibratoTremolo, TremorLeavesItsSilenceUntilAVolumeIsSet) {
+    // T01 at speed 3 sounds on tick 1 and is silent from tick 2; row 1 holds the cell below. Only a
+    // volume byte, an instrument number or a volume effect gives the voice a volume again, under
+    // both rules alike.
+    struct Case {
+        const char* What;
+        XmCell Row1;
+        std::vector<int> Volumes;
+    };
+    const Case cases[] = {
+        {"an empty row", {}, {48, 48, 0, 0, 0, 0}},
+        {"a note without instrument number", {note::C4}, {48, 48, 0, 0, 0, 0}},
+        {"a delayed note without instrument number", {note::C4, 0, vol::Empty, fx::NoteDelay, 1}, {48, 48, 0, 0, 0, 0}},
+        {"T00 going on", EffectCell(fx::Tremor, 0x00), {48, 48, 0, 0, 0, 48}},
+        {"a volume byte", VolumeCell(vol::Volume(32)), {48, 48, 0, 32, 32, 32}},
+        {"an instrument number", {note::None, 1}, {48, 48, 0, 48, 48, 48}},
+        {"C20", EffectCell(fx::SetVolume, 0x20), {48, 48, 0, 32, 32, 32}},
+        {"a volume slide", EffectCell(fx::VolumeSlide, 0x10), {48, 48, 0, 0, 49, 50}},
+    };
+    for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+        ZSS_SetPlayerRules(rules);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            Play(SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}}, {1, 0, c.Row1}}, 3));
+            std::vector<int> volumes;
+            for (int i = 0; i < 6; ++i) {
+                Step();
+                volumes.push_back(Voice(0).Volume);
+            }
+            EXPECT_EQ(volumes, c.Volumes) << (rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+            EndPlay();
+        }
+    }
 }
 
 TEST_F(VibratoTremolo, AutoVibratoWaveforms) {

@@ -1,4 +1,5 @@
 // The volume effects: volume slide, set volume, fine volume slides, global volume and note cut.
+#include "core/engine.h"
 #include "player_fixture.h"
 
 using VolumeEffects = PlayerTest;
@@ -71,15 +72,15 @@ TEST_F(VolumeEffects, GlobalVolumeSetAndSlidePerChannel) {
                    {2, 0, EffectCell(fx::GlobalVolume, 0x50)},
                    {3, 1, EffectCell(fx::GlobalVolumeSlide, 0x0F)}}));
     Step();
-    EXPECT_EQ(PlayerGlobalVolume, 32);
+    EXPECT_EQ(ZSS_Player().SongVolume, 32);
     Step(6);
-    EXPECT_EQ(PlayerGlobalVolume, 32);
+    EXPECT_EQ(ZSS_Player().SongVolume, 32);
     Step(5);
-    EXPECT_EQ(PlayerGlobalVolume, 42);  // two channels, 2 a tick
+    EXPECT_EQ(ZSS_Player().SongVolume, 42);  // two channels, 2 a tick
     Step();
-    EXPECT_EQ(PlayerGlobalVolume, 64);  // G50 is limited
+    EXPECT_EQ(ZSS_Player().SongVolume, 64);  // G50 is limited
     Step(6 + 5);
-    EXPECT_EQ(PlayerGlobalVolume, 64 - 5 * 15 < 0 ? 0 : 64 - 5 * 15);
+    EXPECT_EQ(ZSS_Player().SongVolume, 64 - 5 * 15 < 0 ? 0 : 64 - 5 * 15);
 }
 
 TEST_F(VolumeEffects, GlobalVolumeReachesEveryChannelOnItsOwnTick) {
@@ -91,7 +92,7 @@ TEST_F(VolumeEffects, GlobalVolumeReachesEveryChannelOnItsOwnTick) {
     std::vector<int> volumes;
     for (int i = 0; i < 7; ++i) {
         Step();
-        volumes.push_back(ZSS_VoiceTable[0].FinalVolume);  // as the device was handed it
+        volumes.push_back(ZSS_Voices().Table[0].FinalVolume);  // as the device was handed it
     }
     EXPECT_EQ(volumes, (std::vector<int>{48, 45, 42, 39, 36, 33, 24}));
 }

@@ -2,6 +2,7 @@
 // what FT2's give, tick by tick.
 #include <functional>
 
+#include "core/engine.h"
 #include "core/rules.h"
 #include "player_fixture.h"
 
@@ -21,7 +22,7 @@ class Ft2Rules : public PlayerTest, public testing::WithParamInterface<RuleCase>
 
 // After the step: how loud the voice is heard, 0 once the device stopped it.
 static int Heard(PlayerTest&) {
-    const ZSS_Voice& v = ZSS_VoiceTable[0];
+    const ZSS_Voice& v = ZSS_Voices().Table[0];
     return (v.Flags & ZSS_VF_ACTIVE) ? v.FinalVolume : 0;
 }
 static int EnvelopeVolume(PlayerTest& t) { return t.Voice(0).EnvelopeVolume; }
@@ -34,7 +35,7 @@ static int VoiceInstrument(PlayerTest& t) {
 
 // Whether the voice sounds after the tick; then its sample runs out, as a short one would.
 static int SoundsThenRunsOut(PlayerTest&) {
-    ZSS_Voice& v = ZSS_VoiceTable[0];
+    ZSS_Voice& v = ZSS_Voices().Table[0];
     int sounds = (v.Flags & ZSS_VF_ACTIVE) ? 1 : 0;
     ZSS_ClearVoiceFlags(v, ZSS_VF_ACTIVE);
     return sounds;
@@ -44,7 +45,7 @@ static int SoundsThenRunsOut(PlayerTest&) {
 static int Starts(PlayerTest& t) { return (t.Voice(0).Flags & ZSS_VF_START) ? 1 : 0; }
 static int VoiceVolume(PlayerTest& t) { return t.Voice(0).Volume; }
 static int VoicePeriod(PlayerTest& t) { return static_cast<int>(t.Voice(0).Period); }
-static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_VoiceTable[0].Frequency); }
+static int VoiceRate(PlayerTest&) { return static_cast<int>(ZSS_Voices().Table[0].Frequency); }
 
 // A song whose flags ask for Amiga frequencies.
 static XmSong AmigaSong(std::vector<RowCell> cells, uint16_t speed, int8_t finetune = 0) {
@@ -122,7 +123,7 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::GlobalVolume, 0x20}},
                                {1, 0, EffectCell(fx::GlobalVolumeSlide, 0x21)}},
                               3),
-                     [](PlayerTest&) { return int(PlayerGlobalVolume); }, {32, 32, 32, 32, 32, 32},
+                     [](PlayerTest&) { return int(ZSS_Player().SongVolume); }, {32, 32, 32, 32, 32, 32},
                      {32, 32, 32, 32, 34, 36}});
     cases.push_back({"FINE_VOLUME_MEMORY", "EA0 and EB0 repeat the last step",
                      SongWith({{0, 0, {note::C4, 1, vol::Volume(32)}},
@@ -192,6 +193,11 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"VIBRATO", "the tremolo's wave restarts with a note without instrument number under both",
                      SongWith({{0, 0, {49, 1, 0, 0x07, 0x8F}}, {1, 0, {49, 0, 0, 0x07, 0x00}}}, 3), Heard,
                      {48, 48, 64, 64, 48, 64}, {48, 48, 64, 64, 48, 64}});
+    cases.push_back({"VIBRATO", "4xy into 6xy keeps the vibrato's offset on the first tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)}},
+                              3),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4692, 4727, 4692}});
     {
         XmSong song = SongWith({{0, 0, {note::C4, 1}}});
         song.Instruments[0].Samples[0].Finetune = -1;
@@ -316,6 +322,26 @@ static std::vector<RuleCase> Cases() {
         cases.push_back({"NOTE_RANGE", "an Amiga note out of range leaves the sounding note on",
                          transposed(30, {note::F7}, true), Heard, {48, 48, 48, 48}, {48, 48, 48, 48}});
     }
+    {
+        auto offset = [](PlayerTest& t) { return static_cast<int>(t.Voice(0).StartOffset); };
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is ignored",
+                         SongWith({{0, 0, {note::C4, 1}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x02}}},
+                                  2),
+                         offset, {0, 0, 512, 512}, {0, 0, 0, 0}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx beside the volume column's tone portamento is not remembered",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x05}},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 1280, 1280}, {768, 768, 768}});
+        cases.push_back({"PORTA_IGNORES_OFFSET", "9xx without a note is remembered under both",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SampleOffset, 0x03}},
+                                   {1, 0, EffectCell(fx::SampleOffset, 0x05)},
+                                   {2, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                  1),
+                         offset, {768, 768, 1280}, {768, 768, 1280}});
+    }
     cases.push_back({"PERIOD_LIMITS", "1FF stops at period 1, E2F goes on from there",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
                                {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
@@ -361,5 +387,5 @@ TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {
     ASSERT_TRUE(ZSS_StopModulePlay());
     ASSERT_TRUE(ZSS_DoneModulePlay());
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
-    EXPECT_EQ(ZSS_ActiveRules, 0u);
+    EXPECT_EQ(ZSS_PlayRules().Active, 0u);
 }

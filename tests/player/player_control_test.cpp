@@ -1,4 +1,5 @@
 // Preparation with its progress line, start, stop, release and the order position.
+#include "core/engine.h"
 #include "player_fixture.h"
 
 using PlayerControl = PlayerTest;
@@ -23,23 +24,23 @@ TEST_F(PlayerControl, PreparationLoadsEverySampleAndShowsProgress) {
     EXPECT_EQ(Output, "ZSS_PLAY: Initializing module player...\n"
                       "ZSS_PLAY: Loading samples to the player device...\n"
                       "ZSS_PLAY: " + kSquare + kSquare + kSquare + kSquare + kSquare + " [5] - DONE\n");
-    EXPECT_EQ(ZSS_ActiveVoices, 2);
+    EXPECT_EQ(ZSS_Voices().Active, 2);
     EXPECT_EQ(State().Bpm, 125);
     EXPECT_EQ(State().TickPeriod, 23863u);
     EXPECT_EQ(State().Speed, 6);
     EXPECT_EQ(State().Tick, 5);
     EXPECT_EQ(State().JumpOrder, 0);
     EXPECT_EQ(State().BreakRow, 0);
-    EXPECT_FALSE(PlayerRunning);
+    EXPECT_FALSE(ZSS_Player().Running);
 
     Output.clear();
     Device->FreeResult = false;
     EXPECT_TRUE(ZSS_DoneModulePlay());
     EXPECT_EQ(Output, "ZSS_PLAY: Clearing samples from the player device...\n"
                       "ZSS_PLAY: !!!!! [5] - DONE\n");
-    EXPECT_EQ(PlayerState, nullptr);
-    EXPECT_EQ(PlayerModule, nullptr);
-    EXPECT_EQ(RowBuffer, nullptr);
+    EXPECT_EQ(ZSS_Player().State, nullptr);
+    EXPECT_EQ(ZSS_Player().Module, nullptr);
+    EXPECT_EQ(ZSS_Player().RowBuffer, nullptr);
 }
 
 TEST_F(PlayerControl, RefusedSamplesCountInTheProgressLine) {
@@ -67,8 +68,8 @@ TEST_F(PlayerControl, MoreThan32ChannelsLeavesNothingPrepared) {
     Module->ChannelCount = 33;
     EXPECT_FALSE(ZSS_InitModulePlay(Module));
     EXPECT_EQ(Output, "ZSS_PLAY: Initializing module player...\n");
-    EXPECT_EQ(PlayerState, nullptr);
-    EXPECT_EQ(PlayerModule, nullptr);
+    EXPECT_EQ(ZSS_Player().State, nullptr);
+    EXPECT_EQ(ZSS_Player().Module, nullptr);
     EXPECT_FALSE(ZSS_StartModulePlay());
     Module->ChannelCount = 32;
 }
@@ -76,12 +77,12 @@ TEST_F(PlayerControl, MoreThan32ChannelsLeavesNothingPrepared) {
 TEST_F(PlayerControl, StartStopAndPositionFollowTheLifecycle) {
     ASSERT_TRUE(Load(PlainSong()));
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
-    PlayerGlobalVolume = 10;
+    ZSS_Player().SongVolume = 10;
     ASSERT_TRUE(ZSS_StartModulePlay());
-    EXPECT_TRUE(PlayerRunning);
-    EXPECT_EQ(PlayerGlobalVolume, 64);
+    EXPECT_TRUE(ZSS_Player().Running);
+    EXPECT_EQ(ZSS_Player().SongVolume, 64);
     EXPECT_EQ(Module->UseFlags, ZSS_MOD_PLAYING);
-    EXPECT_EQ(TickStep, 23863u);
+    EXPECT_EQ(ZSS_Player().TickStep, 23863u);
     EXPECT_FALSE(ZSS_StartModulePlay());
     EXPECT_FALSE(ZSS_DoneModulePlay());
     // Nothing is prepared for a module passed while running, so it is refused.
@@ -89,7 +90,7 @@ TEST_F(PlayerControl, StartStopAndPositionFollowTheLifecycle) {
 
     Device->StopResult = false;
     EXPECT_FALSE(ZSS_StopModulePlay());
-    EXPECT_FALSE(PlayerRunning);
+    EXPECT_FALSE(ZSS_Player().Running);
     EXPECT_EQ(Module->UseFlags, 0);
     EXPECT_EQ(ZSS_GetOrderPosition(), 0);
     ZSS_SetOrderPosition(5);  // ignored while stopped
@@ -101,9 +102,9 @@ TEST_F(PlayerControl, StartFailureKeepsThePlayerPrepared) {
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
     Device->StartResult = false;
     EXPECT_FALSE(ZSS_StartModulePlay());
-    EXPECT_FALSE(PlayerRunning);
+    EXPECT_FALSE(ZSS_Player().Running);
     EXPECT_EQ(Module->UseFlags, 0);
-    EXPECT_NE(PlayerState, nullptr);
+    EXPECT_NE(ZSS_Player().State, nullptr);
     Device->StartResult = true;
     EXPECT_TRUE(ZSS_StartModulePlay());
 }

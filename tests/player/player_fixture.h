@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/system.h"
 #include "module/loader.h"
@@ -21,7 +22,7 @@ inline std::array<ZSS_Voice, 32> TickVoices{};
 inline uint32_t ObservedTicks = 0;
 inline void RecordTickVoices() {
     ++ObservedTicks;
-    for (uint32_t i = 0; i < 32; ++i) TickVoices[i] = ZSS_VoiceTable[i];
+    for (uint32_t i = 0; i < 32; ++i) TickVoices[i] = ZSS_Voices().Table[i];
 }
 
 class PlayerTest : public LibraryTest {
@@ -36,11 +37,11 @@ public:
         ASSERT_TRUE(ZSS_InitDevice());
         Output.clear();
         ObservedTicks = 0;
-        ZSS_PlayerTickObserver = RecordTickVoices;
+        ZSS_Player().TickObserver = RecordTickVoices;
     }
 
     void TearDown() override {
-        ZSS_PlayerTickObserver = nullptr;
+        ZSS_Player().TickObserver = nullptr;
         ZSS_StopModulePlay();
         ZSS_DoneModulePlay();
         if (Module != nullptr) {
@@ -92,8 +93,8 @@ public:
         return ticks;
     }
 
-    ZSS_PlayerState& State() { return *PlayerState; }
-    ZSS_PlayerChannel& Channel(int c) { return PlayerState->Channels[c]; }
+    ZSS_PlayerState& State() { return *ZSS_Player().State; }
+    ZSS_PlayerChannel& Channel(int c) { return ZSS_Player().State->Channels[c]; }
     ZSS_Voice& Voice(int c) { return TickVoices[c]; }
 
     TestDevice* Device = nullptr;

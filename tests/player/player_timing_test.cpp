@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/engine.h"
 #include "player_fixture.h"
 
 using PlayerTiming = PlayerTest;
@@ -29,7 +30,7 @@ TEST_F(PlayerTiming, RemainderCarriesBetweenCalls) {
         Device->CallsPerSecond = rate;
         Play(PlainSong());
         const uint32_t step = ZSS_CLOCK_RATE / rate;
-        ASSERT_EQ(TickStep, rate == 50 ? 23863u : 8522u);
+        ASSERT_EQ(ZSS_Player().TickStep, rate == 50 ? 23863u : 8522u);
         ObservedTicks = 0;
         uint32_t updates = Device->UpdateCount;
         for (uint32_t call = 1; call <= 40; ++call) {
@@ -76,7 +77,7 @@ static std::vector<std::pair<int, int>> Walk(PlayerTest& t, int rows) {
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < rows; ++i) {
         t.Device->Tick();
-        seen.emplace_back(PlayerState->Order, PlayerState->Row - 1);
+        seen.emplace_back(ZSS_Player().State->Order, ZSS_Player().State->Row - 1);
     }
     return seen;
 }
@@ -190,15 +191,15 @@ TEST_F(PlayerTiming, PatternDataEndingEarlyLeavesTheRestEmpty) {
     song.Patterns[0].RawData = std::vector<uint8_t>{0x81, note::C4, 0x83, note::Cs4};
     ASSERT_TRUE(Load(song));
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
-    std::memset(RowBuffer, 0xAB, sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS);
+    std::memset(ZSS_Player().RowBuffer, 0xAB, sizeof(ZSS_RowBufferRow) * ZSS_ROWBUFFER_ROWS);
     ASSERT_TRUE(ZSS_StartModulePlay());
     Step();
-    EXPECT_EQ(RowBuffer[0][0].Note, note::C4);
-    EXPECT_EQ(RowBuffer[0][1].Note, note::Cs4);
-    EXPECT_EQ(RowBuffer[0][1].Instrument, 0);
+    EXPECT_EQ(ZSS_Player().RowBuffer[0][0].Note, note::C4);
+    EXPECT_EQ(ZSS_Player().RowBuffer[0][1].Note, note::Cs4);
+    EXPECT_EQ(ZSS_Player().RowBuffer[0][1].Instrument, 0);
     for (int r = 1; r < 8; ++r)
         for (int c = 0; c < 2; ++c) {
-            const ZSS_Cell& cell = RowBuffer[r][c];
+            const ZSS_Cell& cell = ZSS_Player().RowBuffer[r][c];
             EXPECT_EQ(cell.Note | cell.Instrument | cell.Volume | cell.Effect | cell.Param, 0) << r << "," << c;
         }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/engine.h"
 #include "player_fixture.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ static std::FILE* OrderLog = nullptr;
 static uint32_t RowTimes = 0;
 
 static void LogRowTime() {
-    ZSS_PlayerState* s = PlayerState;
+    ZSS_PlayerState* s = ZSS_Player().State;
     if (s->Tick != 0) return;
     ++RowTimes;
     if (OrderLog != nullptr)
@@ -47,13 +48,13 @@ TEST_F(RealModules, EveryModulePlaysFiveMinutes) {
             std::string logName = testing::TempDir() + path.stem().string() + ".orders.txt";
             if (printing) OrderLog = std::fopen(logName.c_str(), "w");
             RowTimes = 0;
-            ZSS_PlayerTickObserver = LogRowTime;
+            ZSS_Player().TickObserver = LogRowTime;
             for (uint32_t i = 0; i < calls; ++i) {
                 Device->Tick();
                 ASSERT_LE(State().Row, State().PatternRows);
                 ASSERT_LT(State().Order, std::max<uint16_t>(Module->SongLength, 1));
             }
-            ZSS_PlayerTickObserver = nullptr;
+            ZSS_Player().TickObserver = nullptr;
             EXPECT_GT(RowTimes, 0u);
             if (OrderLog != nullptr) {
                 std::fclose(OrderLog);

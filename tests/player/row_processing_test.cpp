@@ -1,5 +1,6 @@
 // Cells into note starts, key offs, volume and panning, the effect index of each cell, and the
 // tables the indices dispatch through.
+#include "core/engine.h"
 #include "player_fixture.h"
 
 using RowProcessing = PlayerTest;
@@ -34,7 +35,7 @@ TEST_F(RowProcessing, CellsDecodeIntoEffectIndices) {
         Step();
         EXPECT_EQ(Channel(1).Effect, c.Index);
         if (c.Index != fx::None) {
-            EXPECT_EQ(RowBuffer[0][1].Param, c.StoredParam);
+            EXPECT_EQ(ZSS_Player().RowBuffer[0][1].Param, c.StoredParam);
         }
         EndPlay();
     }
@@ -74,7 +75,7 @@ TEST_F(RowProcessing, InstrumentWithoutNoteRestoresTheDefaultsOfThePlayingSample
 
 TEST_F(RowProcessing, NoteWithoutAnyInstrumentOnlyResetsTheEnvelopes) {
     Play(SongWith({{0, 1, {note::C4}}}));
-    ZSS_VoiceTable[1].EnvelopeVolume = 5;
+    ZSS_Voices().Table[1].EnvelopeVolume = 5;
     Step();
     EXPECT_EQ(Channel(1).Note, note::C4);
     EXPECT_EQ(Channel(1).Instrument, 0);
@@ -86,7 +87,7 @@ TEST_F(RowProcessing, NoteWithoutAnyInstrumentOnlyResetsTheEnvelopes) {
 TEST_F(RowProcessing, KeyOffAndNote96KeepThePeriod) {
     Play(SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::B7}}, {2, 0, {note::KeyOff}}}));
     Step(6);
-    ZSS_VoiceTable[0].EnvelopeVolume = 5;
+    ZSS_Voices().Table[0].EnvelopeVolume = 5;
     Step();
     EXPECT_EQ(Channel(0).Note, note::B7);
     EXPECT_EQ(Channel(0).Period, 4608);
@@ -105,7 +106,7 @@ TEST_F(RowProcessing, TonePortamentoHoldsTheNoteBack) {
         SCOPED_TRACE(int(cell.Volume));
         Play(SongWith({{0, 0, {note::C4, 1, vol::Volume(32)}}, {1, 0, cell}}));
         Step(6);
-        ZSS_VoiceTable[0].EnvelopeVolume = 5;
+        ZSS_Voices().Table[0].EnvelopeVolume = 5;
         Step();
         EXPECT_EQ(Channel(0).Period, 4608);
         EXPECT_FALSE(Voice(0).Flags & ZSS_VF_START);

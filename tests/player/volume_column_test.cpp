@@ -1,5 +1,6 @@
 // The volume column's commands: slides without memory, fine slides, panning and its slides,
 // vibrato and tone portamento.
+#include "core/engine.h"
 #include "player_fixture.h"
 
 using VolumeColumn = PlayerTest;
@@ -76,7 +77,7 @@ TEST_F(VolumeColumn, SlidesKeepNoMemoryAndEndWithTheirRow) {
 TEST_F(VolumeColumn, TonePortamentoWithANoteResetsTheEnvelopesButStartsNothing) {
     Play(SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 0, vol::Byte(vol::TonePorta, 5)}}}));
     Step(6);
-    ZSS_VoiceTable[0].EnvelopeVolume = 3;
+    ZSS_Voices().Table[0].EnvelopeVolume = 3;
     Step();
     EXPECT_EQ(Voice(0).EnvelopeVolume, 64);
     EXPECT_FALSE(Voice(0).Flags & ZSS_VF_START);

@@ -33,20 +33,19 @@ tremolo depth|system|player/effects_tremolo.cpp|s/\* ch\.TremoloDepth \/ 64/* ch
 sample offset ignored|system|player/effects_sample_restart.cpp|s/if \(PlayerState->CellNote != 0\) ZSS_SetVoiceSampleOffset/if (false) ZSS_SetVoiceSampleOffset/
 retrigger off|system|player/effect_table.cpp|s/\{ZSS_RetriggerFirst, ZSS_RetriggerTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
 auto-vibrato off|system|core/voice_update.cpp|s/static_cast<int32_t>\(v\.Period\) \+ v\.AutoVibratoOffset/static_cast<int32_t>(v.Period)/
-tone portamento off|system|player/effect_table.cpp|s/\{ZSS_TonePortaFirst, ZSS_TonePortaTicks\}/{ZSS_TonePortaFirst, ZSS_NoOtherTicks}/
-tremor off|system|player/effect_table.cpp|s/\{ZSS_TremorFirst, ZSS_TremorTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-multi-retrigger off|system|player/effect_table.cpp|s/\{ZSS_MultiRetrigFirst, ZSS_MultiRetrigTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-panning slide off|system|player/effect_table.cpp|s/\{ZSS_PanningSlideFirst, ZSS_PanningSlideTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-extra fine portamento off|system|player/effect_table.cpp|s/\{ZSS_ExtraFinePortaFirst, ZSS_NoOtherTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-envelope position off|system|player/effect_table.cpp|s/\{ZSS_EnvelopePositionFirst, ZSS_NoOtherTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-set finetune off|system|player/effect_table.cpp|s/\{ZSS_SetFinetuneFirst, ZSS_NoOtherTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-volume column vibrato off|system|player/volume_column.cpp|s/\{VibratoFirst, ZSS_VibratoStep\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-volume column panning slide off|system|player/volume_column.cpp|s/\{PanningSlideFirst, PanningSlideRightTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
-volume column tone portamento off|system|player/volume_column.cpp|s/\{TonePortaFirst, ZSS_TonePortaTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
 EOF
+    # Every entry of the effect and volume-column tables switched off, both of its routines.
+    for table in player/effect_table.cpp player/volume_column.cpp; do
+        sed -n 's/^ *t\[\(fx\|vol\)::\([A-Za-z]*\)\] = {\([A-Za-z_]*\), \([A-Za-z_]*\)};$/\1 \2 \3 \4/p' "$SRC/$table" |
+            while read -r space entry first ticks; do
+                [ "$first $ticks" = "ZSS_NoFirstTick ZSS_NoOtherTicks" ] && continue
+                printf '%s::%s off|system|%s|s/\\{%s, %s\\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/\n' \
+                    "$space" "$entry" "$table" "$first" "$ticks"
+            done
+    done
     # Each FT2 rule switched off where the active rules are set.
     sed -n 's/^ *\(ZSS_FT2_[A-Z0-9_]*\) = 1u << [0-9]*,$/\1/p' "$SRC/core/rules.h" | while read -r rule; do
-        printf '%s off|ft2|core/rules.cpp|s/(    ZSS_ActiveRules = rules;)/$1\\n    ZSS_ActiveRules \&= ~static_cast<uint32_t>(%s);/\n' "$rule" "$rule"
+        printf '%s off|ft2|core/rules.cpp|s/(    ZSS_PlayRules\\(\\)\\.Active = rules;)/$1\\n    ZSS_PlayRules().Active \&= ~static_cast<uint32_t>(%s);/\n' "$rule" "$rule"
     done
 }
 

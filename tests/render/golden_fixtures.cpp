@@ -80,7 +80,7 @@ XmSong FlowSong() {
                         {5, 1, EffectCell(fx::PatternDelay, 2)},
                         {6, 0, EffectCell(fx::SetSpeed, 3)},
                         {7, 1, EffectCell(fx::SetSpeed, 0x60)},
-                        {9, 0, EffectCell(fx::PatternBreak, 0x04)}},
+                        {9, 0, EffectCell(fx::PatternBreak, 0x01)}},
                        6, 12);
     XmPattern second = XmEmptyPattern(8, 2);
     second.At(0, 0) = {note::G4, 1, vol::Empty, fx::SetSpeed, 2};
@@ -287,6 +287,27 @@ std::vector<EffectCase> EffectCases() {
           {5, 0, {note::C4, 4, vol::Empty, fx::EnvelopePosition, 30}},
           {6, 0, {note::KeyOff, 0, vol::Empty, fx::EnvelopePosition, 2}}},
          6},
+        // The silence a tremor leaves, against a note alone, a delayed note, a volume byte and an
+        // instrument number.
+        {"tremor-silence",
+         {{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+          {1, 0, {note::C4}},
+          {2, 0, EffectCell(fx::Tremor, 0x00)},
+          {3, 0, {note::D4, 0, vol::Empty, fx::NoteDelay, 2}},
+          {4, 0, VolumeCell(vol::Volume(40))},
+          {5, 0, EffectCell(fx::Tremor, 0x00)},
+          {6, 0, {note::None, 1}}},
+         3},
+        // K00 beside a note, an instrument number, a volume byte and the volume column's F8.
+        {"key-off-at-once",
+         {{0, 0, {note::C4, 4}},
+          {2, 0, {note::D4, 0, vol::Empty, fx::KeyOff, 0}},
+          {3, 0, {note::C4, 4}},
+          {4, 0, {note::E4, 0, vol::Byte(vol::TonePorta, 8), fx::KeyOff, 0}},
+          {6, 0, {note::None, 4, vol::Empty, fx::KeyOff, 0}},
+          {7, 0, {note::C4, 1}},
+          {8, 0, {note::None, 0, vol::Volume(40), fx::KeyOff, 0}}},
+         4},
     };
 }
 
@@ -408,6 +429,20 @@ std::vector<RuleCase> RuleCases() {
                                                 {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
                                                6)});
     cases.push_back({"tick-frames", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SetSpeed, 0x91}}}, 6)});
+    cases.push_back({"vibrato-into-volume-slide", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                                                            {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)},
+                                                            {2, 0, EffectCell(fx::Vibrato, 0x00)}},
+                                                           3)});
+    cases.push_back({"porta-ignores-offset", Song({{0, 0, {note::C4, 2, vol::Empty, fx::SampleOffset, 0x03}},
+                                                {1, 0, {note::D4, 0, vol::Byte(vol::TonePorta, 8), fx::SampleOffset, 0x06}},
+                                                {2, 0, EffectCell(fx::SampleOffset, 0x05)},
+                                                {3, 0, {note::C4, 0, vol::Empty, fx::SampleOffset, 0x00}}},
+                                               3)});
+    cases.push_back({"pan-law", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::SetPanning, 0x01}},
+                                          {0, 1, {note::C4, 1, vol::Empty, fx::SetPanning, 0xFF}},
+                                          {2, 0, EffectCell(fx::SetPanning, 0x80)},
+                                          {2, 1, EffectCell(fx::SetPanning, 0x40)}},
+                                         3)});
     return cases;
 }
 }  // namespace

@@ -96,6 +96,9 @@ DigestMap ReadDigests() {
         const std::size_t first = line.find(' ');
         const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
         if (second == std::string::npos) continue;
+        // Lines of another form (older digests) are dropped at the next writing.
+        const std::string rules = line.substr(first + 1, second - first - 1);
+        if (rules != "system" && rules != "ft2") continue;
         digests[line.substr(0, second)] = line.substr(second + 1);
     }
     return digests;

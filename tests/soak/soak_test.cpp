@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
 #include "devices/dos/nosound.h"
@@ -53,15 +54,15 @@ protected:
         ZSS_PlatformStartup();
         ZSS_RegisterLoaders();
         ZSS_RegisterNoSoundDevice();
-        ZSS_DeviceList[1] = &ZSS_NoSoundDevice;
-        ZSS_DeviceCount = 1;
+        ZSS_Devices().List[1] = &ZSS_NoSoundDevice;
+        ZSS_Devices().Count = 1;
         ASSERT_TRUE(ZSS_AutoSelectDevice() && ZSS_InitDevice());
-        ZSS_PlayerTickObserver = CountTick;
+        ZSS_Player().TickObserver = CountTick;
         Started = true;
     }
     void TearDown() override {
         if (!Started) return;
-        ZSS_PlayerTickObserver = nullptr;
+        ZSS_Player().TickObserver = nullptr;
         ZSS_DoneDevice();
         ZSS_PlatformShutdown();
         ZSS_ConsoleCapture(nullptr);

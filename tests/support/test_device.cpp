@@ -1,3 +1,4 @@
+#include "core/engine.h"
 #include "tests/support/test_device.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ struct Trampolines {
     static bool Start(ZSS_PeriodicRoutine r) {
         D().Calls.push_back("StartOutput");
         if (!D().StartResult) return false;
-        TickStep = ZSS_CLOCK_RATE / D().CallsPerSecond;
+        ZSS_Player().TickStep = ZSS_CLOCK_RATE / D().CallsPerSecond;
         D().Routine = r;
         return true;
     }
@@ -39,8 +40,8 @@ struct Trampolines {
     // Acts on the flags as a simple wavetable device would: stops and starts take effect at once.
     static void Update() {
         ++D().UpdateCount;
-        for (uint32_t i = 0; i < ZSS_ActiveVoices; ++i) {
-            ZSS_Voice& v = ZSS_VoiceTable[i];
+        for (uint32_t i = 0; i < ZSS_Voices().Active; ++i) {
+            ZSS_Voice& v = ZSS_Voices().Table[i];
             if (!(v.Flags & ZSS_VF_ACTIVE) || v.Flags == ZSS_VF_ACTIVE) continue;
             if (v.Flags & ZSS_VF_STOP) v.Flags &= ~(ZSS_VF_STOP | ZSS_VF_ACTIVE);
             if (v.Flags & ZSS_VF_START) {
@@ -103,18 +104,18 @@ void UseTestDrivers(std::vector<TestDevice*> devices) {
 }
 
 void ResetDeviceState() {
-    if (ZSS_VoiceTable != nullptr) std::free(ZSS_VoiceTable);
-    for (auto& p : ZSS_DeviceList) p = nullptr;
-    ZSS_DeviceCount = 0;
-    ZSS_SelectedIndex = -1;
-    ZSS_DeviceSelected = false;
-    ZSS_CurrentOps = nullptr;
-    ZSS_DeviceReady = false;
-    ZSS_OutputRunning = false;
-    ZSS_OutputRoutine = nullptr;
-    ZSS_ActiveVoices = 0;
-    ZSS_VoiceTable = nullptr;
+    if (ZSS_Voices().Table != nullptr) std::free(ZSS_Voices().Table);
+    for (auto& p : ZSS_Devices().List) p = nullptr;
+    ZSS_Devices().Count = 0;
+    ZSS_Devices().SelectedIndex = -1;
+    ZSS_Devices().Selected = false;
+    ZSS_Devices().CurrentOps = nullptr;
+    ZSS_Devices().Ready = false;
+    ZSS_Devices().OutputRunning = false;
+    ZSS_Devices().OutputRoutine = nullptr;
+    ZSS_Voices().Active = 0;
+    ZSS_Voices().Table = nullptr;
     // The rules are chosen per process; every test starts from the system's own.
     ZSS_SetPlayerRules(ZSS_Rules::System);
-    ZSS_ActiveRules = 0;
+    ZSS_PlayRules().Active = 0;
 }

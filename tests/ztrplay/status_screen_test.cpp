@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/device.h"
 #include "core/pattern_commands.h"
 #include "core/voice.h"
@@ -37,20 +38,20 @@ protected:
         Device.Frequency = 44100;
         Device.Caps = ZSS_CAP_16BIT | ZSS_CAP_MONO | ZSS_CAP_SIGNED | ZSS_CAP_MIXED;
         LoadedModule = &Module;
-        PlayerState = &State;
-        ZSS_VoiceTable = Voices;
-        ZSS_DeviceList[0] = &Device;
-        ZSS_GlobalVolume = 128;
-        PlayerGlobalVolume = 64;
+        ZSS_Player().State = &State;
+        ZSS_Voices().Table = Voices;
+        ZSS_Devices().List[0] = &Device;
+        ZSS_Voices().GlobalVolume = 128;
+        ZSS_Player().SongVolume = 64;
         ModuleFileName.Assign("song.xm");
         ZSS_TextMode(ZSS_TEXT_C80 + ZSS_TEXT_FONT8X8);
     }
 
     void TearDown() override {
         LoadedModule = nullptr;
-        PlayerState = nullptr;
-        ZSS_VoiceTable = nullptr;
-        ZSS_DeviceList[0] = nullptr;
+        ZSS_Player().State = nullptr;
+        ZSS_Voices().Table = nullptr;
+        ZSS_Devices().List[0] = nullptr;
     }
 
     // What the main loop draws after the mode is set.
@@ -230,8 +231,8 @@ TEST_F(StatusScreen, VolumeBarIsSeventeenSquares) {
     const Case cases[] = {{128, "77777777777777777"}, {64, "77777777788888888"}, {0, "78888888888888888"},
                           {2, "78888888888888888"},   {126, "77777777777777778"}};
     for (const Case& c : cases) {
-        ZSS_GlobalVolume = c.System;
-        PlayerGlobalVolume = 0x40;
+        ZSS_Voices().GlobalVolume = c.System;
+        ZSS_Player().SongVolume = 0x40;
         DrawScreen();
         EXPECT_EQ(ScreenText(9), "VOLUME: Player-[40] " + Sq + " System-[" + HexByte(c.System) + "][" +
                                      Repeat(Sq, 17) + "] (+/- to change)" + Blank(12));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/device.h"
+#include "core/engine.h"
 #include "core/system.h"
 #include "core/voice.h"
 #include "core/rules.h"
@@ -38,8 +39,8 @@ static void Fail(const std::string& text) { std::fprintf(stderr, "zssrender: %s\
 static void ShowProgress(uint64_t frames, uint32_t rate) {
     std::fprintf(stderr, "\rzssrender: %llu.%01llu s, order %u, row %u   ",
                  static_cast<unsigned long long>(frames / rate),
-                 static_cast<unsigned long long>(frames % rate * 10 / rate), PlayerState->Order,
-                 PlayerState->Row == 0 ? 0u : PlayerState->Row - 1u);
+                 static_cast<unsigned long long>(frames % rate * 10 / rate), ZSS_Player().State->Order,
+                 ZSS_Player().State->Row == 0 ? 0u : ZSS_Player().State->Row - 1u);
 }
 
 // The output as messages name it; file names are shown with their control bytes escaped.
@@ -54,8 +55,8 @@ static uint64_t FrameLimit(const RenderOptions& options) {
 // Writes out what the device's buffer keeps.
 static bool Flush(ZSS_AudioSink* sink) {
     uint32_t frames = 0;
-    const uint8_t* kept = RenderKept(frames);
-    RenderClearKept();
+    const uint8_t* kept = ZSS_RenderKept(frames);
+    ZSS_RenderClearKept();
     return ZSS_AudioWriteHostOrder(sink, kept, frames);
 }
 
@@ -68,7 +69,7 @@ struct VoiceTrace {
 
     void Add(const uint8_t* bytes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) Hash = (Hash ^ bytes[i]) * 16777619u;
-        Frames += count / RenderFrameBytes();
+        Frames += count / ZSS_RenderFrameBytes();
     }
     void Emit() {
         if (Head.empty()) return;
@@ -81,7 +82,7 @@ struct VoiceTrace {
     }
     void Start() {
         Emit();
-        FollowerVoiceTrace(Head, Channels);
+        ZSS_FollowerVoiceTrace(Head, Channels);
         Frames = 0;
         Hash = 2166136261u;
     }
@@ -96,30 +97,30 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     uint64_t nextProgress = 0;
     VoiceTrace voices;
     // Start on the first tick's call, so that frame 0 is the start of the first row.
-    RenderFromFirstTick();
+    ZSS_RenderFromFirstTick();
     while (result.Frames < limit) {
-        FollowerNextCall();
-        RenderNextBlock();
+        ZSS_FollowerNextCall();
+        ZSS_RenderNextBlock();
         // The block of the row that comes round again is the first of the repeat: not written.
-        if (untilRepeat && Follower.Repeated) {
+        if (untilRepeat && ZSS_Follower().Repeated) {
             result.SongEnded = true;
             break;
         }
-        if (Follower.TicksThisCall > 0) {
+        if (ZSS_Follower().TicksThisCall > 0) {
             if (options.Trace == RenderTrace::Channels) {
-                std::string line = FollowerTraceLine();
+                std::string line = ZSS_FollowerTraceLine();
                 std::fwrite(line.data(), 1, line.size(), stderr);
             } else if (options.Trace == RenderTrace::Voices) {
                 voices.Start();
             }
         }
         uint32_t mixed = 0;
-        const uint8_t* block = RenderBlock(mixed);
-        const uint32_t frames = RenderKeepBlock(limit - result.Frames);
+        const uint8_t* block = ZSS_RenderMixedBlock(mixed);
+        const uint32_t frames = ZSS_RenderKeepBlock(limit - result.Frames);
         if (frames == 0) break;  // no block was mixed: the player has stopped
-        if (options.Trace == RenderTrace::Voices) voices.Add(block, std::size_t{frames} * RenderFrameBytes());
+        if (options.Trace == RenderTrace::Voices) voices.Add(block, std::size_t{frames} * ZSS_RenderFrameBytes());
         result.Frames += frames;
-        if (RenderBufferFull() && !Flush(sink)) {
+        if (ZSS_RenderBufferFull() && !Flush(sink)) {
             result.WriteFailed = true;
             break;
         }
@@ -175,15 +176,15 @@ static void ReportDone(const RenderOptions& options, const RenderJob& job, const
     }
     if (result.SongEnded) {
         ZSS_Write("; the song repeats from order ");
-        ZSS_WriteNumber(Follower.RepeatOrder);
+        ZSS_WriteNumber(ZSS_Follower().RepeatOrder);
         ZSS_Write(", row ");
-        ZSS_WriteNumber(Follower.RepeatRow);
+        ZSS_WriteNumber(ZSS_Follower().RepeatRow);
     }
     ZSS_WriteLine();
 }
 
 // Why the module did not load, as the loader noted it.
-static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_LoadFailure.View())); }
+static std::string LoadFailure() { return ZSS_Printable(std::string(ZSS_Loaders().Failure.View())); }
 
 // Plays the loaded module through the render device into the job's output.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd) {
@@ -195,11 +196,11 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     if (sink == nullptr) {
         Fail("cannot write " + OutputName(job) + ": " + refusal);
     } else if (ZSS_StartModulePlay()) {
-        FollowerStart();
+        ZSS_FollowerStart();
         const double start = ProcessSeconds();
         RenderResult result = RenderSong(options, sink);
         const double seconds = ProcessSeconds() - start;
-        FollowerStop();
+        ZSS_FollowerStop();
         // For side-by-side benchmarks: audio seconds per processor second of the render loop.
         // With -o -, standard output is kept for PCM alone, even when nothing is written.
         if (options.Bench)
@@ -224,9 +225,9 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
 }
 
 static int Render(const RenderOptions& options, const RenderJob& job, int dataFd) {
-    RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
-    ZSS_DeviceList[1] = &ZSS_RenderDevice;
-    ZSS_DeviceCount = 1;
+    ZSS_RenderConfigure(options.Rate, !options.Mono, !options.EightBit, options.Trace == RenderTrace::None);
+    ZSS_Devices().List[1] = &ZSS_Render().Device;
+    ZSS_Devices().Count = 1;
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) return Fail("the render device did not start"), ExitFailed;
     // After the device's start, which sets the system's volume to its full 128.
     ZSS_SetGlobalVolume(options.Volume);
@@ -240,8 +241,8 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
     } else if (!ZSS_LoadModule(name, module)) {
         Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
     } else {
-        if (!ZSS_LoadShortfall.Empty())
-            Fail(ZSS_Printable(job.Input) + " is cut short (" + ZSS_Printable(ZSS_LoadShortfall.View()) +
+        if (!ZSS_Loaders().Shortfall.Empty())
+            Fail(ZSS_Printable(job.Input) + " is cut short (" + ZSS_Printable(ZSS_Loaders().Shortfall.View()) +
                  "); rendering what it holds");
         code = RenderModule(options, job, module, dataFd);
         ZSS_FreeModule(module);
