@@ -91,7 +91,7 @@ const option LongOptions[] = {
 static std::string ValueMessage(int option) {
     switch (option) {
         case 'o': return "-o needs a file name, a folder or -";
-        case 's': return "--seconds needs a number of seconds above 0, at most 86400";
+        case 's': return "--seconds needs a number of seconds from 0.000001 (a microsecond) to 86400";
         case 'r': return "--rate needs a whole number of hertz from 1000 to 65535";
         case VolumeOption: return "--volume needs a whole number from 0 to 128";
         case FormatOption: return "--format needs wav, flac, ogg or raw";
