@@ -38,6 +38,9 @@ ZSS_HeaderJudgement ZSS_XmJudgeHeader(const uint8_t* image, std::size_t size, ui
 
 // Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
 bool ZSS_RefuseLoad(std::string_view reason);
+// Records where the file was first found cut short (ZSS_Loaders().Shortfall), unless the load
+// already has a note.
+void ZSS_NoteShortfall(std::string_view what);
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module);

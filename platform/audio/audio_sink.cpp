@@ -103,6 +103,7 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
         ZSS_AudioSink* file = ZSS_AudioOpenFile(setting, kind, format, 0, &refusal);
         if (file != nullptr) {
             file->NoticeName = ZSS_Printable(setting);
+            ZSS_AudioBoundHeaderLag(file);
             return Paced(file);
         }
         std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),
@@ -123,6 +124,25 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
         Notice("ZSS_AUDIO: no sound device; playing silently.");
     }
     return Paced(ZSS_AudioOpenSilent(format));
+}
+
+void ZSS_AudioNoCardNotice(const char* cardSettings) {
+    static bool shown = false;
+    const char* setting = AudioSetting();
+    ZSS_AudioFileKind kind;
+    if (shown || !ZSS_AudioFileKindOf(setting, kind)) return;
+    shown = true;
+    std::fprintf(stderr,
+                 "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so %s is not written; "
+                 "%s names a card.\n",
+                 ZSS_Printable(setting).c_str(), cardSettings);
+}
+
+void ZSS_AudioRepeatNoDeviceNotice() {
+    if (!NoDeviceNoticeShown) return;
+    // After the program's own lines, which may wait in standard output's buffer.
+    std::fflush(stdout);
+    Notice("ZSS_AUDIO: no sound device; the music played silently.");
 }
 
 void ZSS_AudioCheckSetting() {

@@ -41,6 +41,13 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 // setting), so that it lands on the console before a program takes over the screen.
 void ZSS_AudioCheckSetting();
 
+// ZSS_AUDIO names a recording, but no card plays (the DOS build without BLASTER or ULTRASND): says
+// once that nothing is recorded and that `cardSettings` name a card.
+void ZSS_AudioNoCardNotice(const char* cardSettings);
+
+// Says again that there was no sound device, when that was said; nothing otherwise.
+void ZSS_AudioRepeatNoDeviceNotice();
+
 // Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 // A WAV file is written only to a regular file (never to a FIFO or a device) and never over the
@@ -51,6 +58,10 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames = 0,
                                 std::string* refusal = nullptr);
 uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format);
+// A WAV file's header then counts all but at most a tenth of a second of what the file holds
+// at every moment, in the middle of a large write too (ZSS_AUDIO's recordings); without it,
+// after every write. Does nothing to other sinks.
+void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink);
 // A sound file of any container, under the same rules as a WAV file; FLAC and Ogg Vorbis keep
 // no header up to date while they grow (their encoders finish the file when it is closed).
 ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,

@@ -16,9 +16,11 @@ static constexpr uint32_t ChunkFrames = 1024;
 // The RIFF and data sizes of a plain WAV are 32-bit counts; a little is left for the header.
 static constexpr uint64_t MaxPlainDataBytes = 0xFFFFFFFFull - 4096;
 // How often a WAV header on disk is brought up to date, per second of audio: a program that dies
-// leaves a file that readers take whole but for at most a tenth of a second at its end. Each
-// update rewrites the header (a few system calls), at most once per write: a writer that hands
-// over large pieces (zssrender) pays for one update per piece.
+// between two writes leaves a file that readers take whole but for at most a tenth of a second
+// at its end. Each update rewrites the header (a few system calls), at most once per write: a
+// writer that hands over large pieces (zssrender) pays for one update per piece. A recording
+// (ZSS_AudioBoundHeaderLag) is cut into pieces at those tenths, so that the file never holds
+// more than a tenth past what the header counts, in the middle of a write too.
 static constexpr uint32_t HeaderUpdatesPerSecond = 10;
 
 struct SoundFile {
@@ -28,6 +30,7 @@ struct SoundFile {
     uint64_t HeaderFrames;  // as the header on disk counts them
     uint64_t HeaderEvery;   // frames between header updates
     uint64_t MaxFrames;     // what the container can count
+    bool Bounded = false;   // writes are cut where the header falls HeaderEvery behind
 };
 
 static SoundFile* FileOf(ZSS_AudioSink* sink) { return static_cast<SoundFile*>(sink->Handle); }
@@ -113,19 +116,34 @@ static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fra
     return true;
 }
 
+// A WAV file's frames, the header brought up to date after them once it is a tenth behind; for a
+// bounded recording in pieces that end there.
+static bool WriteWavKeepingCount(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const uint32_t frameBytes = ZSS_AudioFrameBytes(sink->Format);
+    while (frameCount > 0) {
+        const uint64_t room = file.Bounded ? file.HeaderFrames + file.HeaderEvery - file.Frames : frameCount;
+        const uint32_t n = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
+        if (!WriteWavBytes(sink, bytes, n)) return false;
+        if (file.Frames - file.HeaderFrames >= file.HeaderEvery) {
+            sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            file.HeaderFrames = file.Frames;
+        }
+        bytes += size_t{n} * frameBytes;
+        frameCount -= n;
+    }
+    return true;
+}
+
 static bool SoundFileWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     SoundFile& file = *FileOf(sink);
     const uint64_t room = file.MaxFrames - file.Frames;
     const uint32_t fitting = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
     const uint8_t* bytes = static_cast<const uint8_t*>(frames);
-    bool written = file.Wav ? WriteWavBytes(sink, bytes, fitting) : WriteEncoded(sink, bytes, fitting);
+    bool written = file.Wav ? WriteWavKeepingCount(sink, bytes, fitting) : WriteEncoded(sink, bytes, fitting);
     if (written && fitting < frameCount) {
         SetFailure(sink, "the file holds the 4 GiB that a WAV file can count");
         written = false;
-    }
-    if (written && file.Wav && file.Frames - file.HeaderFrames >= file.HeaderEvery) {
-        sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-        file.HeaderFrames = file.Frames;
     }
     return written;
 }
@@ -200,4 +218,8 @@ ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& f
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames,
                                 std::string* refusal) {
     return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Wav, plannedFrames, refusal);
+}
+
+void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink) {
+    if (sink != nullptr && sink->Ops == &WavOps) FileOf(sink)->Bounded = true;
 }

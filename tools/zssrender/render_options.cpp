@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/audio/audio_sink.h"
+#include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
+
+namespace fs = std::filesystem;
 
 static constexpr double MaxSeconds = 24.0 * 3600.0;
 static constexpr uint32_t MinRate = 1000;
@@ -151,7 +156,7 @@ const option LongOptions[] = {
 static std::string ValueMessage(int option) {
     switch (option) {
         case 'o': return "-o needs a file name, a folder or -";
-        case 's': return "--seconds needs a number of seconds above 0, at most 86400";
+        case 's': return "--seconds needs a number of seconds from 0.000001 (a microsecond) to 86400";
         case 'r': return "--rate needs a whole number of hertz from 1000 to 65535";
         case VolumeOption: return "--volume needs a whole number from 0 to 128";
         case FormatOption: return "--format needs wav, flac, ogg or raw";
@@ -187,14 +192,16 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
             return true;
         case FormatOption: {
             RenderOutputKind kind;
-            if (!OutputKindOf(std::string(".") + value, kind)) return false;
+            // The kind's name alone, not a file name that ends in one.
+            if (std::strchr(value, '.') != nullptr || !OutputKindOf(std::string(".") + value, kind)) return false;
             options.Format = OutputExtension(kind);
             return true;
         }
         case 's':
             if (!ParseNumber(value, number) || number <= 0 || number > MaxSeconds) return false;
             options.Microseconds = static_cast<uint64_t>(number * 1000000.0 + 0.5);
-            return true;
+            // Below half a microsecond it would read as no --seconds at all.
+            return options.Microseconds > 0;
         case 'r':
             if (!ParseNumber(value, number) || number < MinRate || number > MaxRate || number != std::floor(number))
                 return false;
@@ -333,6 +340,28 @@ const char* OutputExtension(RenderOutputKind kind) {
     return "";
 }
 
+// Where writing `path` lands: its symbolic links followed (a bounded number), then its folders
+// made canonical. The file need not be there yet.
+static std::string LandingName(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
+    }
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+// True when writing both names would write one file: the same file there now (device and
+// inode, so a hard link too), or the same name where symbolic links land.
+static bool SameOutput(const std::string& a, const std::string& b) {
+    return a == b || ZSS_SameFile(a.c_str(), b.c_str()) || LandingName(a) == LandingName(b);
+}
+
 static bool IsFolder(const std::string& path) {
     struct stat info {};
     return (!path.empty() && path.back() == '/') || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
@@ -387,7 +416,8 @@ bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std
         }
         if (!SampleFormatFits(options, job.Kind, error)) return false;
         for (const RenderJob& earlier : jobs)
-            if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && earlier.Output == job.Output)
+            if (!job.Output.empty() && job.Kind != RenderOutputKind::Device && !earlier.Output.empty() &&
+                SameOutput(earlier.Output, job.Output))
                 return error = ZSS_Printable(earlier.Input) + " and " + ZSS_Printable(input) + " would both be written to " +
                                ZSS_Printable(job.Output),
                        false;

@@ -20,6 +20,7 @@
 #include "module/loader.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/console/console.h"
+#include "platform/host/file_size_signal.h"
 #include "platform/host/file_identity.h"
 #include "platform/host/printable.h"
 #include "player/player.h"
@@ -344,18 +345,22 @@ static int RenderOnce(const RenderOptions& options, const RenderJob& job, int da
         Fail("cannot load " + ZSS_Printable(job.Input) + ": the name is longer than 255 bytes");
     } else if (!ZSS_LoadModule(name, module)) {
         Fail("cannot load " + ZSS_Printable(job.Input) + ": " + LoadFailure());
-    } else if (options.Stems) {
-        // One render per channel played, each with that channel alone.
-        code = ExitOk;
-        for (uint32_t c = 0; c < module->ChannelCount && c < ZSS_MAX_VOICES; ++c) {
-            if ((options.Muted >> c) & 1u) continue;
-            RenderJob stem = job;
-            if (!stem.Output.empty() && stem.Kind != RenderOutputKind::Device) stem.Output = StemName(job.Output, c + 1);
-            if (RenderModule(options, stem, module, dataFd, pass, ~(1u << c)) != ExitOk) code = ExitFailed;
-        }
-        ZSS_FreeModule(module);
     } else {
-        code = RenderModule(options, job, module, dataFd, pass, options.Muted);
+        if (!ZSS_Loaders().Shortfall.Empty())
+            Fail(ZSS_Printable(job.Input) + " is cut short (" + ZSS_Printable(ZSS_Loaders().Shortfall.View()) +
+                 "); rendering what it holds");
+        if (options.Stems) {
+            // One render per channel played, each with that channel alone.
+            code = ExitOk;
+            for (uint32_t c = 0; c < module->ChannelCount && c < ZSS_MAX_VOICES; ++c) {
+                if ((options.Muted >> c) & 1u) continue;
+                RenderJob stem = job;
+                if (!stem.Output.empty() && stem.Kind != RenderOutputKind::Device) stem.Output = StemName(job.Output, c + 1);
+                if (RenderModule(options, stem, module, dataFd, pass, ~(1u << c)) != ExitOk) code = ExitFailed;
+            }
+        } else {
+            code = RenderModule(options, job, module, dataFd, pass, options.Muted);
+        }
         ZSS_FreeModule(module);
     }
     ZSS_DoneDevice();
@@ -414,6 +419,7 @@ static bool CheckJobs(const std::vector<RenderJob>& jobs, std::string& error) {
 }
 
 int main(int argc, char** argv) {
+    ZSS_IgnoreFileSizeSignal();
     RenderOptions options;
     std::vector<RenderJob> jobs;
     std::string error;
