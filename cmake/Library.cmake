@@ -9,6 +9,9 @@ foreach(part ${ZSS_LIBRARY_PARTS})
 endforeach()
 target_include_directories(zss_embedded PUBLIC ${CMAKE_SOURCE_DIR}/include)
 target_compile_definitions(zss_embedded PRIVATE ZSS_BUILDING_LIBRARY)
+# The services of core/platform.h that the installed library supplies itself: an object of its
+# own in a unity build too, so that tests/services can tell the parts' calls from it.
+set_source_files_properties(library/embedded_platform.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(ZSS_LIBRARY_OBJECTS)
 foreach(part ${ZSS_LIBRARY_PARTS})

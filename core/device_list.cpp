@@ -4,7 +4,7 @@
 
 #include "core/engine.h"
 #include "core/device.h"
-#include "platform/console/console.h"
+#include "core/platform.h"
 
 
 bool ZSS_DeviceReserved(uint32_t) { return true; }

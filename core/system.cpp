@@ -3,8 +3,8 @@
 #include "core/system.h"
 
 #include "core/device.h"
+#include "core/platform.h"
 #include "module/loader.h"
-#include "platform/console/console.h"
 
 ZSS_Text ZSS_CompiledBy;
 

@@ -4,7 +4,6 @@
 // hand).
 #include "core/platform.h"
 #include "core/system.h"
-#include "platform/console/console.h"
 
 void ZSS_Write(std::string_view) {}
 void ZSS_WriteLine(std::string_view) {}

@@ -79,6 +79,16 @@ static constexpr FrameRun FrameRuns[2][2][2] = {
     {{MixMono<false, true>, MixStereo<false, true>}, {MixMono<true, true>, MixStereo<true, true>}},
 };
 
+void ZSS_MixUnpackStereo(int32_t* buffer, uint32_t frames) {
+    unsigned char* pairs = reinterpret_cast<unsigned char*>(buffer);
+    for (uint32_t f = 0; f < frames; ++f) {
+        uint64_t pair;
+        std::memcpy(&pair, pairs + 8 * size_t{f}, sizeof pair);
+        pair += (pair << 1) & (uint64_t{1} << 32);  // the low half's sign bit, moved into the high half
+        std::memcpy(pairs + 8 * size_t{f}, &pair, sizeof pair);
+    }
+}
+
 int32_t ZSS_MixBufferValue(const int32_t* buffer, uint32_t index, bool stereo) {
     if (!stereo || index % 2 == 0) return buffer[index];
     // The high half of a pair, with the borrow its negative low half took given back.

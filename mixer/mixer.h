@@ -26,8 +26,11 @@ struct ZSS_MixerStateRecord {
     uint16_t OutputSelector;
     uint16_t OutputFormat;
     ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
+    // The quality path's state (mix_quality_state.h); null while the system's own mix runs.
+    struct ZSS_MixQualityState* Quality;
     // Stereo frames are written left channel first, as hosts and files want them, instead of in
-    // the buffer's order (right first, as the cards take them). Set by the render device.
+    // the buffer's order (right first, as the cards take them). Set by the render device; the
+    // system's own mix follows it, the quality path writes in the buffer's order.
     bool LeftFirst;
 };
 

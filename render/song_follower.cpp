@@ -53,6 +53,14 @@ void ZSS_FollowerStop() { ZSS_Player().TickObserver = nullptr; }
 
 void ZSS_FollowerNextCall() { ZSS_Follower().TicksThisCall = 0; }
 
+void ZSS_FollowerNextPass() {
+    ZSS_SongFollower& f = ZSS_Follower();
+    std::memset(f.Played, 0, sizeof f.Played);
+    f.Repeated = false;
+    const uint32_t pair = PairOf(f.RepeatOrder, f.RepeatRow);
+    f.Played[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));
+}
+
 static void Append(std::string& line, const char* name, uint64_t value) {
     line += name;
     line += std::to_string(value);

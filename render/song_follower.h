@@ -23,6 +23,9 @@ struct ZSS_SongFollower {
 void ZSS_FollowerStart();
 void ZSS_FollowerStop();
 void ZSS_FollowerNextCall();
+// After the song came round to a row already played: the next pass starts there, counted
+// afresh, so that it ends where that row comes round once more.
+void ZSS_FollowerNextPass();
 
 // The trace line of the latest tick, with each channel's final volume and panning as the voice
 // layer left them at the end of the periodic call: `tick=N ord=O pat=P row=R speed=S bpm=B`

@@ -4,15 +4,14 @@
 #include <string>
 #include <string_view>
 
-// Line output to standard output. Texts are code page 437 bytes; they are written as UTF-8.
-void ZSS_Write(std::string_view text);
-void ZSS_WriteLine(std::string_view text = {});
-void ZSS_WriteChar(uint8_t character);
-void ZSS_WriteNumber(int64_t value);
-void ZSS_Flush();
+#include "core/platform.h"
 
-// Tests: while a capture string is set, output is appended to it (as UTF-8) instead.
-void ZSS_ConsoleCapture(std::string* sink);
+// Line output (ZSS_Write, ZSS_WriteLine, ZSS_WriteChar, ZSS_WriteNumber, ZSS_Flush) is one of
+// the services that the library calls: declared in core/platform.h, supplied here.
+
+// While a capture string is set, output is appended to it (as UTF-8) instead; returns the one
+// set before, for putting it back.
+std::string* ZSS_ConsoleCapture(std::string* sink);
 
 // UTF-8 encoding of one code page 437 character.
 std::string_view ZSS_Cp437ToUtf8(uint8_t character);
