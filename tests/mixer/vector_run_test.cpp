@@ -72,7 +72,8 @@ TEST(MixVector, RunsAddExactlyThePlainLoopsSums) {
             const int64_t scale = wide ? 1 : 256;
             const int64_t weight =
                 scale * ((int64_t{(256 - panning) * volume / 64} << 32) + int64_t{(panning + 1) * volume / 64});
-            std::vector<uint64_t> before(frames);
+            // One spare pair, so that even an empty run has buffers to point at.
+            std::vector<uint64_t> before(size_t{frames} + 1);
             for (uint64_t& p : before) p = (uint64_t{random()} << 32) | random();
             std::vector<uint64_t> expected = before, got = before;
             // The run reads and writes 32-bit values, pairs of them per frame.
