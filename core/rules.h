@@ -112,6 +112,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // each other. libopenmpt's FT2 path (kFT2PanLaw, XMPanningTable), peer_envelope.py in
     // conformance/RESULTS.md. The Gravis cards pan by themselves under either rules.
     ZSS_FT2_PAN_LAW = 1u << 25,
+    // A song played until it repeats ends where a row comes round again with the same pattern-loop
+    // counts on every channel, the rows a loop plays again included, so that a pattern loop that
+    // never ends ends the song. libopenmpt's RowVisitor (its loop states), which ends
+    // openmpt-test_PatLoop-Break after 56 rows, where forgetting the looped rows ended it at 24.
+    ZSS_FT2_LOOP_STATE_END = 1u << 26,
 };
 
 // Every rule at once: FT2's rules.

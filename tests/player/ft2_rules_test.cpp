@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/rules.h"
 #include "player_fixture.h"
+#include "render/song_follower.h"
 
 namespace {
 using Probe = std::function<int(PlayerTest&)>;
@@ -388,4 +389,58 @@ TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {
     ASSERT_TRUE(ZSS_DoneModulePlay());
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
     EXPECT_EQ(ZSS_PlayRules().Active, 0u);
+}
+
+// Two orders of four rows: E60 on order 0's row 2, E62 on order 1's row 1, so that the loop goes
+// back within order 1 and FT2 starts order 0 again from row 2.
+static XmSong LoopAcrossOrdersSong() {
+    XmSong song = SongWith({{0, 0, {note::C4, 1}}, {2, 0, EffectCell(fx::PatternLoop, 0x00)}}, 1, 2, 4);
+    song.Patterns.push_back(XmEmptyPattern(4, 2));
+    song.Patterns[1].At(1, 0) = EffectCell(fx::PatternLoop, 0x02);
+    song.Orders = {0, 1};
+    return song;
+}
+
+// ZSS_FT2_LOOP_STATE_END: the row time at which the song follower sees the song repeat, at speed 1
+// (one tick a row), under both settings; 0 where it plays on past the limit.
+TEST_F(PlayerTest, Ft2LoopStateEndUnderBothSettings) {
+    struct Case {
+        const char* What;
+        XmSong Song;
+        int System, Ft2;  // rows played before the one that repeats
+    };
+    const Case cases[] = {
+        {"no loop: the song's end", SongWith({{0, 0, {note::C4, 1}}}, 1, 2, 4), 4, 4},
+        // E60, E61, E61 on one channel: the second E61 sends the first back into a loop for ever;
+        // row 0 comes round with count 1 after 0, 1, 0, 1, 2.
+        {"a loop that never ends",
+         SongWith({{0, 0, EffectCell(fx::PatternLoop, 0x00)},
+                   {1, 0, EffectCell(fx::PatternLoop, 0x01)},
+                   {2, 0, EffectCell(fx::PatternLoop, 0x01)}},
+                  1, 2, 4),
+         0, 5},
+        // Orders 0 and 1 from row 2 come round with counts 2, then 1, then none (order 0's row 2
+        // again, the end: 4 + 4 + 6 + 6 rows); with the looped rows forgotten, order 0's row 2
+        // ends it at its first return.
+        {"a loop across orders", LoopAcrossOrdersSong(), 8, 20},
+    };
+    const int limit = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+            SCOPED_TRACE(rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+            ZSS_SetPlayerRules(rules);
+            Play(c.Song);
+            ZSS_FollowerStart();
+            int rows = 0;
+            for (int tick = 0; tick < limit && !ZSS_Follower().Repeated; ++tick) {
+                Step();
+                if (!ZSS_Follower().Repeated) ++rows;
+            }
+            EXPECT_EQ(ZSS_Follower().Repeated ? rows : 0, rules == ZSS_Rules::Ft2 ? c.Ft2 : c.System);
+            ZSS_FollowerStop();
+            EndPlay();
+        }
+    }
+    ZSS_Player().TickObserver = RecordTickVoices;
 }

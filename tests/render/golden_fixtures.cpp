@@ -443,6 +443,16 @@ std::vector<RuleCase> RuleCases() {
                                           {2, 0, EffectCell(fx::SetPanning, 0x80)},
                                           {2, 1, EffectCell(fx::SetPanning, 0x40)}},
                                          3)});
+    {
+        // A loop back within order 1 to E60's row of order 0: the rows come round with other
+        // loop counts, which end the song later under FT2's rules.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {2, 0, EffectCell(fx::PatternLoop, 0x00)}}, 2, 2, 4);
+        song.Patterns.push_back(XmEmptyPattern(4, 2));
+        song.Patterns[1].At(1, 0) = EffectCell(fx::PatternLoop, 0x02);
+        song.Patterns[1].At(2, 1) = {note::G4, 1};
+        song.Orders = {0, 1};
+        cases.push_back({"loop-state-end", song});
+    }
     return cases;
 }
 }  // namespace
