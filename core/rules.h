@@ -117,6 +117,11 @@ enum ZSS_Ft2Rule : uint32_t {
     // never ends ends the song. libopenmpt's RowVisitor (its loop states), which ends
     // openmpt-test_PatLoop-Break after 56 rows, where forgetting the looped rows ended it at 24.
     ZSS_FT2_LOOP_STATE_END = 1u << 26,
+    // A note delay (ED1..EDF) plays its note again in each repeat of a pattern delay (EEx), on the
+    // repeat's own tick x, where the system's count plays it on the repeat's tick x - 1.
+    // libopenmpt's kRowDelayWithNoteDelay (tick x of every repeat, "FastTracker 2 does the same"),
+    // libxm-test_pattern-delay (ft2-clone, D-4 ED1 and E-4 ED2 beside EE2).
+    ZSS_FT2_DELAY_IN_REPEATS = 1u << 27,
 };
 
 // Every rule at once: FT2's rules.

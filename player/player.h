@@ -85,6 +85,8 @@ struct ZSS_PlayerState {
     uint8_t LoopJump;
     // The row a loop leaves behind, where the next pattern starts when this one simply runs out.
     uint8_t LoopBreakRow;
+    // Non-zero in a pattern delay's repeats of the row, whose ticks count RowTick from 1.
+    uint8_t DelayRepeat;
 };
 
 // One decoded cell of the row buffer.

@@ -156,6 +156,18 @@ static std::vector<RuleCase> Cases() {
                               2),
                      [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
                      {240, 240, 128, 128, 128, 64}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
+                              3),
+                     Starts, {0, 1, 0, 1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0, 0, 1, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED2 beside EE1, on the repeat's last tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 2}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {0, 0, 1, 0, 1, 0, 0}, {0, 0, 1, 0, 0, 1, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED0 beside EE1 plays once, on the row's first tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 0}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}});
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
                      FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});

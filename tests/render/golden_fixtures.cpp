@@ -453,6 +453,11 @@ std::vector<RuleCase> RuleCases() {
         song.Orders = {0, 1};
         cases.push_back({"loop-state-end", song});
     }
+    cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
+                                                  {0, 1, EffectCell(fx::PatternDelay, 2)},
+                                                  {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
+                                                  {2, 1, EffectCell(fx::PatternDelay, 1)}},
+                                                 4)});
     return cases;
 }
 }  // namespace
