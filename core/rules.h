@@ -122,6 +122,12 @@ enum ZSS_Ft2Rule : uint32_t {
     // libopenmpt's kRowDelayWithNoteDelay (tick x of every repeat, "FastTracker 2 does the same"),
     // libxm-test_pattern-delay (ft2-clone, D-4 ED1 and E-4 ED2 beside EE2).
     ZSS_FT2_DELAY_IN_REPEATS = 1u << 27,
+    // A note that plays an empty sample (no points) starts nothing, but that sample's default
+    // volume and panning become the channel's, on the note's row and for a later instrument
+    // number alone, until a note starts a sample. libxmp-test_ft2_invalid_ins_defaults (its
+    // channels agree: C-5 01 on an empty sample of volume 8, then 01 alone, then C-4 plays at 8;
+    // libxmp and libopenmpt alike).
+    ZSS_FT2_EMPTY_SAMPLE_DEFAULTS = 1u << 28,
 };
 
 // Every rule at once: FT2's rules.

@@ -13,7 +13,7 @@ static void DelayedVolumeAndPanning() {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint16_t c = s->CurrentChannel;
-    const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    const ZSS_Sample* sample = ZSS_DefaultsSample(c);
     uint8_t volume = ch.RowVolume;
     if (vol::SetsVolume(volume))
         ch.Volume = static_cast<int16_t>(volume - vol::SetVolumeFirst);

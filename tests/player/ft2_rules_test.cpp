@@ -70,6 +70,20 @@ static XmSong FallingSong(std::vector<RowCell> cells, uint16_t speed = 6) {
     return song;
 }
 
+// The plain instrument whose notes from C-5 up play a second sample, empty, of volume 8 and
+// panning 200.
+static XmSong EmptySampleSong(std::vector<RowCell> cells) {
+    XmSong song = SongWith(std::move(cells), 1);
+    XmSample empty;
+    empty.Volume = 8;
+    empty.Panning = 200;
+    song.Instruments[0].Samples.push_back(empty);
+    for (int k = note::C5 - 1; k < 96; ++k) song.Instruments[0].KeyMap[k] = 1;
+    return song;
+}
+
+static int VoicePanning(PlayerTest& t) { return t.Voice(0).Panning; }
+
 static std::vector<RuleCase> Cases() {
     std::vector<RuleCase> cases;
     cases.push_back({"INSTRUMENT_RESETS", "a note without instrument number restarts no envelope",
@@ -156,6 +170,12 @@ static std::vector<RuleCase> Cases() {
                               2),
                      [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
                      {240, 240, 128, 128, 128, 64}});
+    cases.push_back({"EMPTY_SAMPLE_DEFAULTS", "a note on an empty sample, then its instrument alone, then a note",
+                     EmptySampleSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::None, 1}}, {3, 0, {note::C4}}}),
+                     VoiceVolume, {48, 48, 48, 48}, {48, 8, 8, 8}});
+    cases.push_back({"EMPTY_SAMPLE_DEFAULTS", "its panning too, until a note starts a sample",
+                     EmptySampleSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::C4, 1}}, {3, 0, {note::None, 1}}}),
+                     VoicePanning, {100, 100, 100, 100}, {100, 200, 100, 100}});
     cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
                               3),

@@ -453,6 +453,17 @@ std::vector<RuleCase> RuleCases() {
         song.Orders = {0, 1};
         cases.push_back({"loop-state-end", song});
     }
+    {
+        // C-5 plays an empty second sample of volume 8: its volume stays for the instrument
+        // number alone and the note after it.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::None, 1}}, {3, 0, {note::C4}}}, 3);
+        XmSample empty;
+        empty.Volume = 8;
+        empty.Panning = 200;
+        song.Instruments[0].Samples.push_back(empty);
+        for (int k = note::C5 - 1; k < 96; ++k) song.Instruments[0].KeyMap[k] = 1;
+        cases.push_back({"empty-sample-defaults", song});
+    }
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
