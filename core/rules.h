@@ -128,6 +128,10 @@ enum ZSS_Ft2Rule : uint32_t {
     // channels agree: C-5 01 on an empty sample of volume 8, then 01 alone, then C-4 plays at 8;
     // libxmp and libopenmpt alike).
     ZSS_FT2_EMPTY_SAMPLE_DEFAULTS = 1u << 28,
+    // E90 on a row without note starts the last note again on the row's first tick, as E9x does
+    // on its later ticks. openmpt-test_E90 (channel 1 writes C-4 where channel 0 has E90, their
+    // samples cancel: libopenmpt and libxmp render silence).
+    ZSS_FT2_E90_RESTARTS = 1u << 29,
 };
 
 // Every rule at once: FT2's rules.

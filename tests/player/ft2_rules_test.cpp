@@ -176,6 +176,12 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"EMPTY_SAMPLE_DEFAULTS", "its panning too, until a note starts a sample",
                      EmptySampleSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::C4, 1}}, {3, 0, {note::None, 1}}}),
                      VoicePanning, {100, 100, 100, 100}, {100, 200, 100, 100}});
+    cases.push_back({"E90_RESTARTS", "E90 without a note starts the last note again on the first tick",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::Retrigger, 0)}}, 3), Starts,
+                     {1, 0, 0, 0, 0, 0}, {1, 0, 0, 1, 0, 0}});
+    cases.push_back({"E90_RESTARTS", "E90 beside a note starts it once",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::D4, 0, vol::Empty, fx::Retrigger, 0}}}, 3), Starts,
+                     {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}});
     cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
                               3),

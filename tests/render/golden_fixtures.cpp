@@ -464,6 +464,9 @@ std::vector<RuleCase> RuleCases() {
         for (int k = note::C5 - 1; k < 96; ++k) song.Instruments[0].KeyMap[k] = 1;
         cases.push_back({"empty-sample-defaults", song});
     }
+    cases.push_back({"e90-restarts", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x08}},
+                                               {1, 0, EffectCell(fx::Retrigger, 0)}},
+                                              3)});
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
