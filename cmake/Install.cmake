@@ -23,8 +23,10 @@ endforeach()
 foreach(program zssplay ztrplay)
   file(CREATE_LINK ${program}.1 ${ZSS_MAN}/man1/${program}-dos.1 SYMBOLIC)
 endforeach()
-foreach(call version strerror last_error open_memory open_file close set_output set_volume set_loop set_rules render
-             name channels song_length position jump)
+foreach(call version strerror last_error open_memory open_file close set_output set_volume set_loop set_rules
+             set_interpolation set_ramping set_stereo_separation render render_float name channels song_length
+             position jump duration time seek tracker instruments instrument_name samples sample_name mute
+             channel_level probe)
   file(CREATE_LINK zss.3 ${ZSS_MAN}/man3/zss_${call}.3 SYMBOLIC)
 endforeach()
 install(DIRECTORY ${ZSS_MAN}/man1 ${ZSS_MAN}/man3 DESTINATION ${CMAKE_INSTALL_MANDIR})

@@ -13,6 +13,9 @@ constexpr uint16_t ZSS_CAP_SIGNED = 0x10;
 constexpr uint16_t ZSS_CAP_UNSIGNED = 0x20;
 constexpr uint16_t ZSS_CAP_MIXED = 0x40;
 constexpr uint16_t ZSS_CAP_WAVETABLE = 0x80;
+// 32-bit float output from the mixer, 1.0 being the 16-bit output's full scale, never clipped
+// (zssrender's and the C interface's render device; no card takes it).
+constexpr uint16_t ZSS_CAP_FLOAT = 0x100;
 
 using ZSS_PeriodicRoutine = void (*)();
 

@@ -14,6 +14,7 @@
 #include "core/device.h"
 #include "core/text.h"
 #include "core/voice.h"
+#include "mixer/mix_quality.h"
 #include "mixer/mixer.h"
 #include "module/loader.h"
 #include "player/player.h"
@@ -37,6 +38,10 @@ struct ZSS_LoaderRecord {
     // Why the last load was refused, in words for a person ("pattern 3: header cut short"); empty
     // after a load that succeeded. Loading clears it first; the first reason given is kept.
     ZSS_Text Failure = {};
+    // What a load that succeeded had to leave out because the file ends early, in the same words
+    // ("instrument 11: header cut short"): the first structure cut short, which is kept as far as
+    // it goes, everything after it empty. Empty after a whole file and after a refusal.
+    ZSS_Text Shortfall = {};
 };
 
 // player/: the prepared module, its playing state and row buffer.
@@ -51,6 +56,9 @@ struct ZSS_PlayerRecord {
     // called after every player tick, once the envelopes have moved. Null while nobody listens.
     void (*TickObserver)() = nullptr;
     uint32_t SamplesRefused = 0;  // samples the device refused at the last preparation
+    // The song's course alone (orders, rows, ticks, timing), for measuring its length: the
+    // envelopes and the voices' rates and volumes, which never steer it, are left as they are.
+    bool CourseOnly = false;
 };
 
 // core/: the voice table the voice layer writes and the device reads, and the system's volume.
@@ -79,6 +87,8 @@ struct ZSS_DeviceRecord {
 struct ZSS_MixerRecord {
     bool Ready = false;
     ZSS_MixerStateRecord* State = nullptr;
+    // The quality the next start mixes with, and the sample copies its kernels read.
+    ZSS_MixQualityRecord Quality = {};
 };
 
 // core/rules.h: the rules chosen for the next preparation and those of the module prepared.

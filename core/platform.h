@@ -26,6 +26,10 @@ uint8_t* ZSS_SelectorAddress(uint16_t selector, uint32_t offset, uint32_t size);
 void ZSS_PlatformStartup();
 void ZSS_PlatformShutdown();
 
+// Says again, on standard error, what the platform said at start-up that a full screen has
+// covered since (that there was no sound device, so the music played silently).
+void ZSS_PlatformRepeatNotices();
+
 // The pause of the programs' key-wait loops: none on DOS, a 32 ms sleep on OS/2.
 void ZSS_KeyWaitPause();
 

@@ -37,7 +37,7 @@ static uint8_t FinalPanningOf(const ZSS_Voice& v) {
 
 void ZSS_UpdateVoices() {
     if (ZSS_Voices().Table == nullptr) return;
-    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
+    for (uint32_t i = 0, n = ZSS_Player().CourseOnly ? 0 : ZSS_WalkedVoiceCount(); i < n; ++i) {
         ZSS_Voice& v = ZSS_Voices().Table[i];
         if (v.Flags & ZSS_VF_FREQUENCY) {
             // A vibrato dip below period 0 wraps to a huge period, which plays at rate 0.

@@ -34,13 +34,6 @@ static int LoadFailure(const char* source) {
                 reason.data());
 }
 
-static void CopyName(const ZSS_Module* module, char (&name)[21]) {
-    std::size_t n = 0;
-    while (n < module->Name.Length && n < 20 && module->Name.Chars[n] != '\0') ++n;
-    while (n > 0 && module->Name.Chars[n - 1] == ' ') --n;
-    std::memcpy(name, module->Name.Chars, n);
-    name[n] = '\0';
-}
 
 // The device side for the song's loaded module (from `source`, for messages), on its engine.
 static int Prepare(ApiSong& song, const char* source) {
@@ -50,8 +43,9 @@ static int Prepare(ApiSong& song, const char* source) {
         return Fail(code, "%s: the player cannot play this module (%u channels; it plays at most %u)", source,
                     unsigned{song.Module->ChannelCount}, unsigned{ZSS_ROWBUFFER_CHANNELS});
     if (code != ZSS_OK) return code;
-    CopyName(song.Module, song.Name);
-    return ZSS_OK;
+    PrintableName(song.Module->Name.Chars, song.Module->Name.Length < 20 ? song.Module->Name.Length : 20, song.Name);
+    PrintableName(song.Module->Tracker.Chars, song.Module->Tracker.Length, song.Tracker);
+    return MakeNames(song, source);
 }
 
 // A new song, on an engine of its own.

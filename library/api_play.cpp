@@ -8,6 +8,7 @@
 
 #include "core/voice.h"
 #include "library/api_state.h"
+#include "mixer/mix_quality_state.h"
 #include "player/player.h"
 #include "render/render_device.h"
 #include "render/song_follower.h"
@@ -17,8 +18,8 @@ using namespace zss_api;
 static constexpr uint32_t MinRate = 1000;
 static constexpr uint32_t MaxRate = 65535;  // the device record keeps a 16-bit frequency
 
-// Output runs from the first render or jump on, starting with the song's first tick.
-static bool Start(ApiSong& song) {
+// Output runs from the first render, jump or seek on, starting with the song's first tick.
+bool zss_api::StartSong(ApiSong& song) {
     if (song.Started) return true;
     if (!ZSS_StartModulePlay()) return false;
     ZSS_SetGlobalVolume(song.Volume);
@@ -50,7 +51,9 @@ int zss_set_output(zss_song id, unsigned rate, unsigned channels, unsigned bits)
         StopDevice();
         song->Output = ApiOutput{rate, static_cast<uint16_t>(channels), static_cast<uint16_t>(bits)};
         // A device that does not start again for want of memory leaves no song half-open.
-        int code = StartDevice(song->Output) ? PrepareModule(*song, "zss_set_output") : ZSS_ERROR_MEMORY;
+        const bool started = StartDevice(song->Output);
+        if (started && song->FloatFrames) ZSS_RenderUseFloat();
+        int code = started ? PrepareModule(*song, "zss_set_output") : ZSS_ERROR_MEMORY;
         if (code != ZSS_OK) {
             call.Close();
             return Fail(code == ZSS_ERROR_MEMORY ? ZSS_ERROR_MEMORY : ZSS_ERROR_STATE,
@@ -116,40 +119,59 @@ int zss_set_rules(zss_song id, int rules) {
     }
 }
 
+namespace zss_api {
+
+long RenderFrames(ApiSong& song, void* buffer, std::size_t frames, bool floats, const char* call) {
+    if (frames == 0) return 0;
+    if (buffer == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "%s: no buffer", call);
+    if (!StartSong(song)) return NotStarted(call);
+    // The device's frames, and the caller's: a song rendering float frames hands zss_render the
+    // same frames converted as the mixer converts them.
+    const std::size_t blockBytes = ZSS_RenderFrameBytes();
+    const std::size_t channels = song.Output.Channels;
+    const std::size_t frameBytes = floats ? channels * sizeof(float) : channels * (song.Output.Bits / 8u);
+    const bool convert = song.FloatFrames && !floats;
+    const std::size_t limit = SIZE_MAX / frameBytes < LONG_MAX ? SIZE_MAX / frameBytes : LONG_MAX;
+    const std::size_t wanted = frames < limit ? frames : limit;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    std::size_t written = 0;
+    const uint8_t* block = nullptr;
+    uint32_t mixed = 0;
+    if (song.BlockLeft != 0) block = ZSS_RenderMixedBlock(mixed);
+    while (written < wanted) {
+        if (song.BlockLeft == 0) {
+            ZSS_RenderNextBlock();
+            song.BlockUsed = 0;
+            block = ZSS_RenderMixedBlock(mixed);
+            song.BlockLeft = mixed;
+            // The block of the row that comes round again is the first of the repeat: it
+            // waits for looping or a jump.
+            if (!song.Loop && ZSS_Follower().Repeated) song.Ended = true;
+        }
+        if (song.Ended) break;
+        std::size_t n = wanted - written < song.BlockLeft ? wanted - written : song.BlockLeft;
+        const uint8_t* from = block + song.BlockUsed * blockBytes;
+        if (convert)
+            ZSS_MixFloatsToPcm(reinterpret_cast<const float*>(from), out + written * frameBytes, n * channels,
+                               song.Output.Bits == 16);
+        else
+            std::memcpy(out + written * frameBytes, from, n * frameBytes);
+        written += n;
+        song.Frames += n;
+        song.BlockUsed += static_cast<uint32_t>(n);
+        song.BlockLeft -= static_cast<uint32_t>(n);
+    }
+    return static_cast<long>(written);
+}
+
+}  // namespace zss_api
+
 long zss_render(zss_song id, void* buffer, size_t frames) {
     try {
         Call call(id, "zss_render");
         ApiSong* song = call.Song;
         if (song == nullptr) return ZSS_ERROR_NOT_OPEN;
-        if (frames == 0) return 0;
-        if (buffer == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "zss_render: no buffer");
-        if (!Start(*song)) return NotStarted("zss_render");
-        const std::size_t frameBytes = ZSS_RenderFrameBytes();
-        const std::size_t limit = SIZE_MAX / frameBytes < LONG_MAX ? SIZE_MAX / frameBytes : LONG_MAX;
-        const std::size_t wanted = frames < limit ? frames : limit;
-        uint8_t* out = static_cast<uint8_t*>(buffer);
-        std::size_t written = 0;
-        const uint8_t* block = nullptr;
-        uint32_t mixed = 0;
-        if (song->BlockLeft != 0) block = ZSS_RenderMixedBlock(mixed);
-        while (written < wanted) {
-            if (song->BlockLeft == 0) {
-                ZSS_RenderNextBlock();
-                song->BlockUsed = 0;
-                block = ZSS_RenderMixedBlock(mixed);
-                song->BlockLeft = mixed;
-                // The block of the row that comes round again is the first of the repeat: it
-                // waits for looping or a jump.
-                if (!song->Loop && ZSS_Follower().Repeated) song->Ended = true;
-            }
-            if (song->Ended) break;
-            std::size_t n = wanted - written < song->BlockLeft ? wanted - written : song->BlockLeft;
-            std::memcpy(out + written * frameBytes, block + song->BlockUsed * frameBytes, n * frameBytes);
-            written += n;
-            song->BlockUsed += static_cast<uint32_t>(n);
-            song->BlockLeft -= static_cast<uint32_t>(n);
-        }
-        return static_cast<long>(written);
+        return RenderFrames(*song, buffer, frames, false, "zss_render");
     } catch (...) {
         return Escaped("zss_render");
     }
@@ -211,7 +233,7 @@ int zss_jump(zss_song id, unsigned order) {
         if (order >= song->Module->SongLength)
             return Fail(ZSS_ERROR_ARGUMENT, "zss_jump: order %u is past the song's %u orders", order,
                         unsigned{song->Module->SongLength});
-        if (!Start(*song)) return NotStarted("zss_jump");
+        if (!StartSong(*song)) return NotStarted("zss_jump");
         ZSS_SetOrderPosition(static_cast<uint16_t>(order));
         // The rows from the new order on count afresh for the song's end.
         ZSS_FollowerStart();

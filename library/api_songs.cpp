@@ -133,6 +133,7 @@ ApiSong* NewSong() {
         return nullptr;
     }
     song->Output = ApiOutput{44100, 2, 16};
+    song->PassFrames = -1;
     song->Volume = 128;
     song->Rules = ZSS_Rules::System;
     return song;
@@ -141,6 +142,8 @@ ApiSong* NewSong() {
 bool StartDevice(const ApiOutput& output) {
     // Blocks that run on to the next player tick: the fewest calls, and the same frames.
     ZSS_RenderConfigure(output.Rate, output.Channels == 2, output.Bits == 16, true);
+    // Each block keeps its voices' starts, for zss_channel_level.
+    ZSS_RenderKeepVoiceStarts(true);
     ZSS_Devices().List[1] = &ZSS_Render().Device;
     ZSS_Devices().Count = 1;
     return ZSS_AutoSelectDevice() && ZSS_InitDevice();
@@ -165,6 +168,7 @@ void ReleaseSong(ApiSong* song) {
         StopDevice();
     }
     std::free(song->Engine.Render.Buffer);
+    std::free(song->Names);
     delete song;
 }
 
@@ -174,7 +178,12 @@ int PrepareModule(ApiSong& song, const char* call) {
     // With a module the player takes, a refusal is memory that ran out; so is every sample the
     // mixer refuses, and a song without them would play wrong.
     const bool prepared = ZSS_InitModulePlay(song.Module);
-    if (prepared && ZSS_Player().SamplesRefused == 0) return ZSS_OK;
+    if (prepared && ZSS_Player().SamplesRefused == 0) {
+        ApplyMuting(song);
+        // The length depends on the output's rate and the rules, which may just have changed.
+        song.PassFrames = -1;
+        return ZSS_OK;
+    }
     if (prepared) ZSS_DoneModulePlay();
     return Fail(ZSS_ERROR_MEMORY, "%s: out of memory for the player", call);
 }

@@ -2,6 +2,7 @@
 // (core/engine.h); a call finds its song through its slot, takes the song's lock and points
 // its thread at the song's engine for the call's length.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -24,10 +25,19 @@ struct ApiSong {
     bool Loop;
     ZSS_Rules Rules;      // the module is prepared under these
     bool Started;         // output runs: the first render or jump started it
+    bool FloatFrames;     // the device gives float frames (zss_render_float before the start)
     bool Ended;           // not looping, and the block in hand starts a row already played
     uint32_t BlockUsed;   // frames of the device's block handed out
     uint32_t BlockLeft;   // frames of it still to hand out
+    uint64_t Frames;      // the song's time: frames handed out since its start, or where a seek set it
+    int64_t PassFrames;   // zss_duration's measurement at the output's rate and the rules; -1 before it
+    uint32_t Muted;       // bit per channel
     char Name[21];
+    char Tracker[21];
+    // The instruments' names, then their samples' (instrument i's from SampleBase[i] on), each
+    // made printable; null when the module has none.
+    char (*Names)[23];
+    uint32_t SampleBase[ZSS_MAX_INSTRUMENTS];
 };
 
 namespace zss_api {
@@ -48,6 +58,22 @@ void StopDevice();
 // (recorded) or ZSS_ERROR_UNSUPPORTED for a module of more channels than the player plays
 // (for the caller to record).
 int PrepareModule(ApiSong& song, const char* call);
+
+// The song's names, made printable: ZSS_OK or ZSS_ERROR_MEMORY (recorded).
+int MakeNames(ApiSong& song, const char* call);
+// `size` bytes of a name as a C string: up to the first NUL, every byte that is not printable
+// ASCII (control bytes, DEL, and the code page's upper half) as '?', trailing blanks removed.
+void PrintableName(const char* raw, std::size_t size, char* out);
+// Puts the channels' muting into the voices, after a preparation or a rewind.
+void ApplyMuting(const ApiSong& song);
+
+// Starts the song's output from its first tick, once: false when the mixer found no memory.
+bool StartSong(ApiSong& song);
+
+// Hands out up to `frames` frames of the song from its device's blocks into `buffer`: float
+// frames (`floats`, from a device giving them) or the song's 8/16-bit ones; the count, or a
+// negative error code recorded under `call`.
+long RenderFrames(ApiSong& song, void* buffer, std::size_t frames, bool floats, const char* call);
 
 // Gives an open song its handle; ZSS_ERROR_MEMORY when no slot could be had.
 int Register(ApiSong* song, zss_song* handle);

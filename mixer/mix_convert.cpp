@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/device.h"
 #include "core/platform.h"
+#include "mixer/mix_shared.h"
 #include "mixer/mixer.h"
 
 static inline int32_t Clip(int32_t value) {
@@ -28,9 +29,7 @@ static inline void StoreLittleEndian(uint8_t* out, const int16_t (&words)[N]) {
     }
 }
 
-// Where the block goes: a host address of the program's own memory, or the range that the
-// selector names; null when that range does not lie inside its segment.
-static uint8_t* OutputBytes(const ZSS_MixerStateRecord& state, uint64_t size) {
+uint8_t* ZSS_MixOutputBytes(const ZSS_MixerStateRecord& state, uint64_t size) {
     if (state.OutputSelector == 0) return reinterpret_cast<uint8_t*>(state.OutputAddress);
     if (state.OutputAddress > UINT32_MAX || size > UINT32_MAX) return nullptr;
     return ZSS_SelectorAddress(state.OutputSelector, static_cast<uint32_t>(state.OutputAddress),
@@ -43,7 +42,7 @@ void ZSS_MixConvert() {
     const uint16_t format = state.OutputFormat;
     const uint64_t values = uint64_t{state.BlockFrames} * ((format & ZSS_CAP_STEREO) ? 2 : 1);
     const bool wide = (format & ZSS_CAP_16BIT) != 0;
-    uint8_t* out = OutputBytes(state, values * (wide ? 2 : 1));
+    uint8_t* out = ZSS_MixOutputBytes(state, values * (wide ? 2 : 1));
     if (out == nullptr) return;
     // Each output sample is no wider than its buffer value, so converting into the mix buffer
     // itself (the no-sound device does) only overwrites values already read.

@@ -4,13 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mixer/mix_quality.h"
 #include "mixer/mixer.h"
+
+// With an interpolating kernel chosen, the quality path gets a padded copy of what is loaded.
+static bool LoadedSample(ZSS_Sample* sample, bool loaded) {
+    ZSS_MixQualityRecord& quality = ZSS_MixQualityEngine();
+    if (loaded && quality.Choice.Interpolation != ZSS_Interpolation::Nearest) ZSS_MixCopySample(quality.Copies, sample);
+    return loaded;
+}
 
 bool ZSS_MixLoadSample(ZSS_Sample* sample) {
     if (sample == nullptr) return false;
+    ZSS_MixDropSampleCopy(ZSS_MixQualityEngine().Copies, sample);
     if ((sample->Flags & ZSS_SMP_PINGPONG) == 0) {
         sample->DeviceData = reinterpret_cast<uintptr_t>(sample->Data);
-        return true;
+        return LoadedSample(sample, true);
     }
     // The loader keeps every loop inside the data; a loop that is not cannot be unrolled from it.
     if (sample->Data == nullptr || sample->LoopStart >= sample->LoopEnd || sample->LoopEnd > sample->Length)
@@ -36,11 +45,12 @@ bool ZSS_MixLoadSample(ZSS_Sample* sample) {
 
     sample->LoopEnd += loopLength;
     sample->DeviceData = reinterpret_cast<uintptr_t>(block);
-    return true;
+    return LoadedSample(sample, true);
 }
 
 bool ZSS_MixFreeSample(ZSS_Sample* sample) {
     if (sample == nullptr) return false;
+    ZSS_MixDropSampleCopy(ZSS_MixQualityEngine().Copies, sample);
     if ((sample->Flags & ZSS_SMP_PINGPONG) == 0) return true;
     uint32_t half = sample->LoopEnd > sample->LoopStart ? (sample->LoopEnd - sample->LoopStart) / 2 : 0;
     sample->LoopEnd = sample->LoopStart + half;

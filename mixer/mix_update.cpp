@@ -6,6 +6,8 @@
 #include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
+#include "mixer/mix_quality_state.h"
+#include "mixer/mix_shared.h"
 #include "mixer/mix_voice.h"
 #include "mixer/mixer.h"
 
@@ -65,7 +67,7 @@ static void ApplyFrequency(const ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t r
     mix.StepFraction = ((mix.PlayFrequency % rate) * 65536u) / rate;
 }
 
-static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
+void ZSS_MixApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     if (voice.Flags & ZSS_VF_STOP) ZSS_ClearVoiceFlags(voice, ZSS_VF_STOP | ZSS_VF_ACTIVE);
     if (voice.Flags & ZSS_VF_START) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_START);
@@ -83,16 +85,24 @@ static void ApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
     }
 }
 
-void ZSS_MixUpdateVoices() {
-    if (!ZSS_Mixer().Ready) return;
+uint32_t ZSS_MixApplyAllRequests() {
+    if (!ZSS_Mixer().Ready) return 0;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
-
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) && voice.Flags > ZSS_VF_ACTIVE)
-            ApplyRequests(voice, state.MixVoices[i], state.MixRate);
+            ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
     }
+    return count;
+}
+
+void ZSS_MixUpdateVoices() {
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    // Any other quality than the system's own mixes through its own routine.
+    if (state.Quality != nullptr) return ZSS_MixQualityUpdateVoices(state);
+    const uint32_t count = ZSS_MixApplyAllRequests();
 
     const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;
     std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));

@@ -26,6 +26,8 @@ struct ZSS_MixerStateRecord {
     uint16_t OutputSelector;
     uint16_t OutputFormat;
     ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
+    // The quality path's state (mix_quality_state.h); null while the system's own mix runs.
+    struct ZSS_MixQualityState* Quality;
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "core/engine.h"
+#include "mixer/mix_quality_state.h"
 #include "mixer/mixer.h"
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
@@ -22,6 +23,11 @@ bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintp
     state->OutputAddress = address;
     state->OutputSelector = selector;
     state->OutputFormat = format;
+    if (!ZSS_MixQualityStart(*state)) {
+        std::free(buffer);
+        std::free(state);
+        return false;
+    }
     ZSS_Mixer().State = state;
     ZSS_Mixer().Ready = true;
     return true;
@@ -30,6 +36,7 @@ bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintp
 bool ZSS_MixerDone() {
     if (!ZSS_Mixer().Ready) return false;
     ZSS_MixerRecord& mixer = ZSS_Mixer();
+    ZSS_MixQualityStop(*mixer.State);
     std::free(mixer.State->MixBuffer);
     std::free(mixer.State);
     mixer.State = nullptr;

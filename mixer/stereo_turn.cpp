@@ -11,7 +11,17 @@ void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits) {
     // Chunks of eight frames through a local array, so that the compiler turns them as vectors.
     constexpr uint32_t kChunk = 8;
     uint32_t f = 0;
-    if (bits == 16) {
+    if (bits == 32) {
+        for (; f < frameCount; ++f) {
+            uint32_t pair[2];
+            std::memcpy(pair, bytes + 8 * size_t{f}, sizeof pair);
+            std::swap(pair[0], pair[1]);
+            std::memcpy(bytes + 8 * size_t{f}, pair, sizeof pair);
+        }
+    } else if (bits == 24) {
+        for (; f < frameCount; ++f)
+            for (size_t k = 0; k < 3; ++k) std::swap(bytes[6 * size_t{f} + k], bytes[6 * size_t{f} + 3 + k]);
+    } else if (bits == 16) {
         for (; f + kChunk <= frameCount; f += kChunk) {
             uint32_t chunk[kChunk];
             std::memcpy(chunk, bytes + 4 * size_t{f}, sizeof chunk);

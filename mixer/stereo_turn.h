@@ -2,5 +2,5 @@
 #pragma once
 #include <cstdint>
 
-// Swaps the two samples of every stereo frame of `bits` (8 or 16) bits, in place.
+// Swaps the two samples of every stereo frame of `bits` (8, 16, 24, or 32 for float) bits, in place.
 void ZSS_AudioTurnStereo(void* frames, uint32_t frameCount, uint16_t bits);

@@ -29,8 +29,18 @@ constexpr std::size_t ZSS_IDENTIFY_BYTES = 64;
 bool ZSS_LoaderKnows(const uint8_t* image, std::size_t size);
 void ZSS_RegisterXmLoader();
 
+// An XM image judged by its file header alone, as the loader's header step judges it, without
+// allocating and without an engine: not an XM file, a header that is cut short or has counts
+// beyond the tables, or a module (with its channel count) whose patterns and instruments may
+// still turn out damaged.
+enum class ZSS_HeaderJudgement : uint8_t { Module, NotModule, Damaged };
+ZSS_HeaderJudgement ZSS_XmJudgeHeader(const uint8_t* image, std::size_t size, uint16_t& channels);
+
 // Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
 bool ZSS_RefuseLoad(std::string_view reason);
+// Records where the file was first found cut short (ZSS_Loaders().Shortfall), unless the load
+// already has a note.
+void ZSS_NoteShortfall(std::string_view what);
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module);
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module);

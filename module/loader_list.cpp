@@ -12,6 +12,10 @@ bool ZSS_RefuseLoad(std::string_view reason) {
     return false;
 }
 
+void ZSS_NoteShortfall(std::string_view what) {
+    if (ZSS_Loaders().Shortfall.Empty()) ZSS_Loaders().Shortfall.Assign(what);
+}
+
 bool ZSS_RegisterLoaders() {
     ZSS_Loaders().Count = 0;
     ++ZSS_Loaders().Count;
@@ -79,11 +83,13 @@ static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
 static bool FailLoad(ZSS_Loader* loader) {
     ReleaseModuleTree(loader->Module);
     loader->Module = nullptr;
+    ZSS_Loaders().Shortfall.Clear();
     return ZSS_RefuseLoad("the loader refused the file");
 }
 
 bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module*& module) {
     ZSS_Loaders().Failure.Clear();
+    ZSS_Loaders().Shortfall.Clear();
     if (module && ZSS_IsModule(module)) return ZSS_RefuseLoad("the module reference still holds a loaded module");
     module = nullptr;
     if (!ZSS_Loaders().Ready) return ZSS_RefuseLoad("no module loaders are registered");

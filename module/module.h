@@ -94,6 +94,8 @@ struct ZSS_Module {
     uint8_t DefaultTempo;
     uint8_t DefaultBpm;
     ZSS_Instrument* Instruments[ZSS_MAX_INSTRUMENTS];
+    ZSS_String<20> Tracker;  // the file's tracker field, as it holds it
+    uint16_t Version;        // the file's format version (0x0104: 1.04)
 };
 
 // Sample `index` of the instrument (the number a key map entry names), or null past its samples.

@@ -59,6 +59,7 @@ static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
 
 bool ZSS_LoadModule(const ZSS_Text& fileName, ZSS_Module*& module) {
     ZSS_Loaders().Failure.Clear();
+    ZSS_Loaders().Shortfall.Clear();
     if (!ZSS_Loaders().Ready) return ZSS_RefuseLoad("no module loaders are registered");
     char path[sizeof fileName.Chars + 1];
     std::memcpy(path, fileName.Chars, fileName.Length);

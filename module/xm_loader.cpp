@@ -6,11 +6,14 @@
 // instruments in order; 0x0102 pattern headers hold the row count in one byte, less one.
 // ModPlug's 4-bit ADPCM samples (reserved byte 0xAD) are decoded to plain 8-bit samples.
 //
-// Damaged files are refused, with the reason in ZSS_LoadFailure, when a structure the module is
-// built from (header, order table, pattern headers, instrument and sample headers) is cut short
-// or a count exceeds the tables. Sample data cut short by the end of the file is kept as far as
-// it goes. Loops and envelopes are normalised here so that the player and the devices can trust
-// them.
+// Damaged files are refused, with the reason in ZSS_Loaders().Failure, when what cannot be played at
+// all is cut short (the module's header and order table, or every pattern) or a count exceeds
+// the tables. A file that ends early otherwise (a download cut short) loads what it holds: the
+// structure it ends in is kept as far as it goes (a pattern's cells, an instrument's whole
+// sample headers, a sample's data), every pattern and instrument after it is empty, and
+// ZSS_Loaders().Shortfall says where it ended. Loops and envelopes are normalised here so that the
+// player and the devices can trust them.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,6 +46,15 @@ static void XmNothing() {}
 
 static std::string XmInstrumentName(uint16_t index) { return "instrument " + std::to_string(index + 1u); }
 
+// A sample by its instrument's and its own place, for notes.
+struct XmSampleAt {
+    uint16_t Instrument;
+    uint16_t Sample;
+};
+static std::string XmSampleName(const XmSampleAt& at) {
+    return XmInstrumentName(at.Instrument) + ", sample " + std::to_string(at.Sample + 1u);
+}
+
 // Refuses the file for a count beyond the tables: "<where>N <what>, more than <most>".
 static bool XmRefuseCount(const std::string& where, unsigned count, const char* what, unsigned most) {
     return ZSS_RefuseLoad(where + std::to_string(count) + " " + what + ", more than " + std::to_string(most));
@@ -64,8 +76,14 @@ static bool XmLoadHeader() {
     m->Name.Assign(name, sizeof name);
     m->Format = 3;
 
+    char tracker[20];
+    r.Seek(38);
+    r.Read(tracker, sizeof tracker);
+    m->Tracker.Assign(tracker, sizeof tracker);
+
     r.Seek(58);
     uint16_t version = r.U16();
+    m->Version = version;
     ZSS_Loaders().XmInstrumentsFirst = version < 0x0104;
     ZSS_Loaders().XmShortPatternHeaders = version == 0x0102;
 
@@ -94,6 +112,24 @@ static bool XmLoadHeader() {
     m->SongLength = songLength;
     m->RestartPosition = restart;
     return !r.Failed;
+}
+
+ZSS_HeaderJudgement ZSS_XmJudgeHeader(const uint8_t* image, std::size_t size, uint16_t& channels) {
+    channels = 0;
+    ByteReader r(image, size);
+    if (!r.Has(kXmIdLength) || std::memcmp(image, kXmIdText, kXmIdLength) != 0) return ZSS_HeaderJudgement::NotModule;
+    if (!r.Has(kXmHeaderEnd)) return ZSS_HeaderJudgement::Damaged;
+    // The counts XmLoadHeader refuses, read where it reads them.
+    r.Seek(64);
+    const uint16_t songLength = r.U16();
+    r.U16();
+    channels = r.U16();
+    const uint16_t patterns = r.U16();
+    const uint16_t instruments = r.U16();
+    if (patterns > kMaxFilePatterns || instruments > ZSS_MAX_INSTRUMENTS || songLength > ZSS_MAX_ORDERS ||
+        channels > kMaxChannels || channels == 0 || r.Failed)
+        return ZSS_HeaderJudgement::Damaged;
+    return ZSS_HeaderJudgement::Module;
 }
 
 // rows x channels empty cells, one 0x80 mask byte each.
@@ -159,35 +195,54 @@ static void XmFillInstrument(ByteReader& h, ZSS_Instrument* ins) {
     XmNormaliseEnvelope(ins->PanningEnvelope);
 }
 
-// Fills the instrument from its header at h and checks that all its sample headers are there;
-// `samples` gets where they start.
-static bool XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t index, ZSS_Instrument* ins,
-                                   std::size_t* samples) {
+enum class XmRead : uint8_t { Whole, Cut, Refused };
+
+// Fills the instrument from its header at h; `samples` gets where its sample headers start and
+// `whole` how many of them the file holds entire. Cut when the header or a sample header is cut
+// short (noted in ZSS_Loaders().Shortfall): a cut header leaves the instrument empty.
+static XmRead XmReadInstrumentHeader(ByteReader& r, std::size_t h, uint16_t index, ZSS_Instrument* ins,
+                                     std::size_t* samples, uint16_t* whole) {
+    *whole = 0;
     r.Seek(h);
-    if (!r.Has(4)) return ZSS_RefuseLoad(XmInstrumentName(index) + ": header cut short");
+    if (!r.Has(4)) {
+        ZSS_NoteShortfall(XmInstrumentName(index) + ": header cut short");
+        return XmRead::Cut;
+    }
     std::size_t headerSize = r.U32();
     // Fields beyond the size the instrument states read as zero, not from the structure
     // that follows (instruments without samples are often stored with 29 bytes).
     r.Seek(h);
     ByteReader header = r.Sub(headerSize);
-    if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields))
-        return ZSS_RefuseLoad(XmInstrumentName(index) + ": header cut short");
+    if (header.Size < (headerSize < kInstrumentFields ? headerSize : kInstrumentFields)) {
+        ZSS_NoteShortfall(XmInstrumentName(index) + ": header cut short");
+        return XmRead::Cut;
+    }
     XmFillInstrument(header, ins);
-    if (ins->SampleCount > ZSS_MAX_INSTRUMENT_SAMPLES)
-        return XmRefuseCount(XmInstrumentName(index) + ": ", ins->SampleCount, "samples", ZSS_MAX_INSTRUMENT_SAMPLES);
+    if (ins->SampleCount > ZSS_MAX_INSTRUMENT_SAMPLES) {
+        XmRefuseCount(XmInstrumentName(index) + ": ", ins->SampleCount, "samples", ZSS_MAX_INSTRUMENT_SAMPLES);
+        return XmRead::Refused;
+    }
     *samples = h + headerSize;
     r.Seek(*samples);
-    if (!r.Has(ins->SampleCount * kSampleHeaderSize))
-        return ZSS_RefuseLoad(XmInstrumentName(index) + ": sample headers cut short");
-    return true;
+    const std::size_t present = r.Left() / kSampleHeaderSize;
+    *whole = present < ins->SampleCount ? static_cast<uint16_t>(present) : ins->SampleCount;
+    if (*whole == ins->SampleCount) return XmRead::Whole;
+    ZSS_NoteShortfall(XmInstrumentName(index) + ": sample headers cut short");
+    return XmRead::Cut;
 }
 
-// Where the patterns start in a file whose instrument and sample headers come first.
+// Where the patterns start in a file whose instrument and sample headers come first; false when
+// the file ends before them (nothing would be left to play) or a count is refused.
 static bool XmSkipInstrumentHeaders(ByteReader& r, std::size_t* p) {
     for (uint16_t i = 0; i < ZSS_Loaders().Xm.Module->InstrumentCount; ++i) {
         ZSS_Instrument scratch{};
         std::size_t samples = 0;
-        if (!XmReadInstrumentHeader(r, *p, i, &scratch, &samples)) return false;
+        uint16_t whole = 0;
+        const XmRead read = XmReadInstrumentHeader(r, *p, i, &scratch, &samples, &whole);
+        if (read == XmRead::Refused) return false;
+        if (read == XmRead::Cut)
+            return ZSS_RefuseLoad("the file is cut short before its first pattern (" +
+                                  std::string(ZSS_Loaders().Shortfall.View()) + ")");
         *p = samples + scratch.SampleCount * kSampleHeaderSize;
     }
     return true;
@@ -203,12 +258,20 @@ static bool XmLoadPatterns() {
     if (ZSS_Loaders().XmInstrumentsFirst && !XmSkipInstrumentHeaders(r, &p)) return false;
 
     if (filePatterns == 0 && !XmFillEmpty(m->Patterns[0], 64, channels)) return false;
+    // The file ends within the patterns: everything stored after them is missing too.
+    bool cut = false;
     for (uint16_t i = 0; i < filePatterns; ++i) {
         ZSS_Pattern* pattern = m->Patterns[i];
         std::size_t h = p;
         r.Seek(h);
-        if (!r.Has(ZSS_Loaders().XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields))
-            return ZSS_RefuseLoad("pattern " + std::to_string(i) + ": header cut short");
+        if (!r.Has(ZSS_Loaders().XmShortPatternHeaders ? kShortPatternHeaderFields : kPatternHeaderFields)) {
+            if (i == 0) return ZSS_RefuseLoad("the file is cut short before its first pattern");
+            // Missing, as every pattern after it: empty, of a pattern's usual length.
+            ZSS_NoteShortfall("pattern " + std::to_string(i) + ": header cut short");
+            if (!XmFillEmpty(pattern, 64, channels)) return false;
+            cut = true;
+            continue;
+        }
         std::size_t headerLength = r.U32();
         r.Skip(1);  // packing type
         uint16_t rows = ZSS_Loaders().XmShortPatternHeaders ? static_cast<uint16_t>(r.U8() + 1) : r.U16();
@@ -223,6 +286,10 @@ static bool XmLoadPatterns() {
         // missing cells as empty.
         r.Seek(h + headerLength);
         ByteReader data = r.Sub(packedSize);
+        if (data.Size < packedSize) {
+            ZSS_NoteShortfall("pattern " + std::to_string(i) + ": data cut short");
+            cut = true;
+        }
         pattern->RowCount = rows;
         pattern->DataSize = static_cast<uint32_t>(data.Size);
         if (data.Size) {
@@ -236,7 +303,7 @@ static bool XmLoadPatterns() {
     if (!XmFillEmpty(m->Patterns[m->PatternCount], 64, channels)) return false;
     for (uint16_t i = 0; i < m->SongLength; ++i)
         if (m->Orders[i] > m->PatternCount) m->Orders[i] = static_cast<uint8_t>(m->PatternCount);
-    ZSS_Loaders().XmReadPosition = p;
+    ZSS_Loaders().XmReadPosition = cut ? SIZE_MAX : p;
     return true;
 }
 
@@ -310,8 +377,9 @@ static void XmCutSample(ZSS_Sample* s, std::size_t length) {
 
 // A table of 16 signed steps, then two points a byte, low nibble first, each adding its step to
 // the previous point (starting from 0). Decodes to plain 8-bit points.
-static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s) {
+static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s, const XmSampleAt& at) {
     if (!r.Has(kAdpcmTableSize)) {
+        ZSS_NoteShortfall(XmSampleName(at) + ": data cut short");
         XmCutSample(s, 0);
         return true;
     }
@@ -319,6 +387,7 @@ static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s) {
     r.Read(table, sizeof table);
     std::size_t packed = (static_cast<std::size_t>(s->Length) + 1) / 2;
     std::size_t present = packed < r.Left() ? packed : r.Left();
+    if (present < packed) ZSS_NoteShortfall(XmSampleName(at) + ": data cut short");
     XmCutSample(s, present * 2);
     if (s->Length == 0) return true;
     s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
@@ -336,16 +405,17 @@ static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s) {
 // Reads the sample's data at `position` and moves it past what the file stores. Data cut short by
 // the end of the file is kept as far as it goes (whole words for 16-bit), so memory never
 // exceeds what the file holds (twice that for ADPCM, two points a byte).
-static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s, bool adpcm, std::size_t* position) {
+static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s, bool adpcm, std::size_t* position, const XmSampleAt& at) {
     uint32_t stated = s->Length;
     if (stated == 0) return true;  // an empty sample stores nothing, not even an ADPCM table
     r.Seek(*position);
     if (adpcm) {
         *position += kAdpcmTableSize + (static_cast<std::size_t>(stated) + 1) / 2;
-        return XmDecodeAdpcm(r, s);
+        return XmDecodeAdpcm(r, s, at);
     }
     *position += stated;
     std::size_t present = stated < r.Left() ? stated : r.Left();
+    if (present < stated) ZSS_NoteShortfall(XmSampleName(at) + ": data cut short");
     if (present < stated && (s->Flags & ZSS_SMP_16BIT)) present &= ~static_cast<std::size_t>(1);
     XmCutSample(s, present);
     if (s->Length == 0) return true;
@@ -366,11 +436,23 @@ static bool XmLoadInstruments() {
     // Where the next instrument header and the next sample's data are.
     std::size_t h = ZSS_Loaders().XmInstrumentsFirst ? XmFirstStructure() : ZSS_Loaders().XmReadPosition;
     std::size_t data = ZSS_Loaders().XmReadPosition;
-    for (uint16_t i = 0; i < m->InstrumentCount; ++i) {
+    // The file ended in an instrument's headers: it keeps its whole sample headers, and every
+    // instrument after it stays empty.
+    bool ended = false;
+    for (uint16_t i = 0; i < m->InstrumentCount && !ended; ++i) {
         ZSS_Instrument* ins = m->Instruments[i];
         std::size_t samples = 0;
-        if (!XmReadInstrumentHeader(r, h, i, ins, &samples)) return false;
-        uint16_t count = ins->SampleCount;
+        uint16_t count = 0;
+        const XmRead read = XmReadInstrumentHeader(r, h, i, ins, &samples, &count);
+        if (read == XmRead::Refused) return false;
+        if (read == XmRead::Cut) {
+            ended = true;
+            if (count == 0) {
+                *ins = ZSS_Instrument{};
+                continue;
+            }
+        }
+        ins->SampleCount = count;
         if (count > ZSS_MAX_SAMPLES) {
             ins->MoreSamples = static_cast<ZSS_Sample**>(std::calloc(count - ZSS_MAX_SAMPLES, sizeof(ZSS_Sample*)));
             if (!ins->MoreSamples) return ZSS_RefuseLoad("out of memory");
@@ -386,7 +468,7 @@ static bool XmLoadInstruments() {
         std::size_t headersEnd = samples + count * kSampleHeaderSize;
         if (!ZSS_Loaders().XmInstrumentsFirst) data = headersEnd;
         for (uint16_t s = 0; s < count; ++s)
-            if (!XmLoadSampleData(r, XmSampleSlot(ins, s), adpcm[s], &data)) return false;
+            if (!XmLoadSampleData(r, XmSampleSlot(ins, s), adpcm[s], &data, XmSampleAt{i, s})) return false;
         h = ZSS_Loaders().XmInstrumentsFirst ? headersEnd : data;
     }
     return true;

@@ -121,6 +121,9 @@ bool ZSS_InitModulePlay(ZSS_Module* module);
 bool ZSS_StartModulePlay();
 bool ZSS_StopModulePlay();
 bool ZSS_DoneModulePlay();
+// Puts a prepared module that is not playing back at its start, as a fresh preparation leaves
+// it, without handing its samples to the device again; the channels' muting stays.
+bool ZSS_RewindModulePlay();
 uint16_t ZSS_GetOrderPosition();
 void ZSS_SetOrderPosition(uint16_t position);
 void ZSS_PlayerTimerTick();

@@ -1,5 +1,6 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
 #include <cstdlib>
+#include <cstring>
 
 #include "core/engine.h"
 #include "core/device.h"
@@ -51,6 +52,15 @@ static void ReleasePlayer() {
     p.Module = nullptr;
 }
 
+// The state at the song's start: the rest of the record is zero.
+static void SetSongStart(ZSS_PlayerState& state, const ZSS_Module& module) {
+    ZSS_SetBpm(module.DefaultBpm);
+    // The periodic routine never leaves its loop with a period of 0.
+    if (state.TickPeriod == 0) ZSS_SetBpm(kFallbackBpm);
+    state.Speed = module.DefaultTempo;
+    state.Tick = static_cast<uint8_t>(state.Speed - 1);
+}
+
 bool ZSS_InitModulePlay(ZSS_Module* module) {
     ZSS_PlayerRecord& p = ZSS_Player();
     // Nothing was prepared for this module, so saying yes would mislead the caller.
@@ -64,12 +74,7 @@ bool ZSS_InitModulePlay(ZSS_Module* module) {
     p.Module = module;
     ZSS_ApplyPlayerRules(module->Flags);
     ZSS_WriteLine("ZSS_PLAY: Initializing module player...");
-
-    ZSS_SetBpm(module->DefaultBpm);
-    // The periodic routine never leaves its loop with a period of 0.
-    if (p.State->TickPeriod == 0) ZSS_SetBpm(kFallbackBpm);
-    p.State->Speed = module->DefaultTempo;
-    p.State->Tick = static_cast<uint8_t>(p.State->Speed - 1);
+    SetSongStart(*p.State, *module);
 
     if (module->ChannelCount > ZSS_ROWBUFFER_CHANNELS) {
         ReleasePlayer();
@@ -116,6 +121,22 @@ bool ZSS_DoneModulePlay() {
     // later module must not find them, nor a display read them.
     ZSS_ClearVoices();
     ReleasePlayer();
+    return true;
+}
+
+bool ZSS_RewindModulePlay() {
+    ZSS_PlayerRecord& p = ZSS_Player();
+    if (p.Running || p.State == nullptr || !ZSS_IsModule(p.Module)) return false;
+    std::memset(p.State, 0, sizeof *p.State);
+    SetSongStart(*p.State, *p.Module);
+    // The voices start empty, as after a preparation; only a channel's muting stays.
+    uint8_t muted[ZSS_MAX_VOICES] = {};
+    ZSS_Voice* voices = ZSS_Voices().Table;
+    if (voices != nullptr)
+        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) muted[i] = voices[i].Mute;
+    ZSS_ClearVoices();
+    if (voices != nullptr)
+        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) voices[i].Mute = muted[i];
     return true;
 }
 

@@ -18,7 +18,7 @@ void ZSS_PlayerTimerTick() {
         while (s->TickAccumulator >= s->TickPeriod) {
             s->TickAccumulator -= s->TickPeriod;
             ZSS_PlayerTick();
-            ZSS_UpdateEnvelopes();
+            if (!ZSS_Player().CourseOnly) ZSS_UpdateEnvelopes();
             if (ZSS_Player().TickObserver != nullptr) ZSS_Player().TickObserver();
         }
     }

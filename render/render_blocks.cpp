@@ -18,27 +18,20 @@ uint32_t ZSS_RenderClockStep(ZSS_RenderClock& clock, uint32_t blocks) {
 }
 
 ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
-    ZSS_RenderPlan plan{0, 0};
     // Every base block has the same units, so its step is the whole part or one more, as the
-    // remainder carries; this is ZSS_RenderClockStep(clock, 1) without a division per block.
+    // remainder carries: k base blocks take (k x units + remainder) / Rate clock units. The block
+    // runs to the first base block whose call would tick (the accumulator reaching the period,
+    // as 1 ms calls would have left it), at least one and at most maxBlocks; a period of 0
+    // never ticks.
     const uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames;
-    const uint32_t whole = static_cast<uint32_t>(units / clock.Rate);
-    const uint32_t part = static_cast<uint32_t>(units % clock.Rate);
-    uint32_t remainder = clock.Remainder;
-    // The accumulator as 1 ms calls would have left it, base block by base block.
-    uint64_t sum = accumulator;
-    do {
-        uint32_t step = whole;
-        remainder += part;  // both below Rate, so no overflow
-        if (remainder >= clock.Rate) {
-            remainder -= clock.Rate;
-            ++step;
-        }
-        plan.Step += step;
-        sum += step;
-        ++plan.Blocks;
-        // A period of 0 never ticks; the player refuses to spin on it.
-    } while (plan.Blocks < maxBlocks && (period == 0 || sum < period));
-    clock.Remainder = remainder;
-    return plan;
+    const uint64_t remainder = clock.Remainder;
+    uint64_t blocks = maxBlocks == 0 ? 1 : maxBlocks;
+    if (period != 0) {
+        const uint64_t need = accumulator < period ? uint64_t{period - accumulator} * clock.Rate : 0;
+        const uint64_t first = need <= remainder ? 1 : (need - remainder + units - 1) / units;
+        if (first < blocks) blocks = first < 1 ? 1 : first;
+    }
+    const uint64_t total = blocks * units + remainder;
+    clock.Remainder = static_cast<uint32_t>(total % clock.Rate);
+    return ZSS_RenderPlan{static_cast<uint32_t>(blocks), static_cast<uint32_t>(total / clock.Rate)};
 }

@@ -10,25 +10,35 @@
 #include "mixer/stereo_turn.h"
 #include "player/player.h"
 #include "render/render_blocks.h"
+#include "render/song_follower.h"
+#include "mixer/mix_voice.h"
 
 // The default engine's buffer, where zssrender gathers its blocks.
 alignas(64) static uint8_t DefaultBuffer[ZSS_RENDER_BUFFER_BYTES];
 
 static bool RenderTrue() { return true; }
 
-static bool RenderStart(ZSS_PeriodicRoutine) {
-    ZSS_RenderOutput& out = ZSS_Render();
-    if (out.Buffer == nullptr) return false;
+// The clock and the mixer from the song's start.
+static bool StartClock(ZSS_RenderOutput& out) {
     out.Clock.Remainder = 0;
     out.MixedFrames = 0;
     out.KeptBytes = 0;
     out.TickFramesLeft = 0;
+    out.PassFrames = 0;
+    out.BlockPassed = false;
+    out.BlockSkip = 0;
+    out.LevelFrames = 0;
+    out.StartsActive = 0;
     // The first call covers one base block, as any call that ticks the player starts one.
     out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     ZSS_RenderNextStep();
-    if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
-                       out.Device.Mode))
-        return false;
+    return ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
+                         out.Device.Mode);
+}
+
+static bool RenderStart(ZSS_PeriodicRoutine) {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (out.Buffer == nullptr || !StartClock(out)) return false;
     ZSS_Write("DEV_INIT: Starting ");
     ZSS_Write(out.Device.Name.View());
     ZSS_WriteLine(" output...");
@@ -46,6 +56,22 @@ static bool RenderStop(ZSS_PeriodicRoutine) {
 // Besides the output address between blocks, the device sets the mixer's block length, within
 // the buffer the mixer was set up with.
 static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
+    // A seek passes whole blocks up to the one that holds its end, and stops at the song's end
+    // (the row that comes round again), whose block is mixed for a song that loops on.
+    if (out.PassesAll || (out.PassFrames >= frames && !ZSS_Follower().Repeated)) {
+        // The song's course does not depend on the voices' positions: a measurement leaves them.
+        if (!out.PassesAll) {
+            out.PassFrames -= frames;
+            ZSS_MixAdvanceVoices(frames);
+        }
+        out.BlockPassed = true;
+        out.MixedFrames = frames;
+        return;
+    }
+    out.BlockSkip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
+    out.PassFrames = 0;
+    out.BlockPassed = false;
+    if (out.KeepsVoiceStarts) ZSS_RenderKeepVoiceStarts(frames);
     uint8_t* at = out.Buffer + out.KeptBytes;
     ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
     mixer.BlockFrames = frames;
@@ -96,6 +122,16 @@ static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTr
                                   ZSS_MixLoadSample, ZSS_MixFreeSample, ZSS_DeviceReserved,
                                   RenderStart,       RenderStop,        RenderUpdateVoices};
 
+// The measuring device plays a module that another device has prepared: its samples are taken
+// as they are and left so, and it says nothing.
+static bool MeasureSample(ZSS_Sample*) { return true; }
+static bool MeasureStart(ZSS_PeriodicRoutine) { return StartClock(ZSS_Render()); }
+static bool MeasureStop(ZSS_PeriodicRoutine) { return ZSS_MixerDone(); }
+
+static ZSS_DeviceOps MeasureOps = {RenderTrue,    RenderTrue,    RenderTrue,
+                                   MeasureSample, MeasureSample, ZSS_DeviceReserved,
+                                   MeasureStart,  MeasureStop,   RenderUpdateVoices};
+
 void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks) {
     ZSS_RenderOutput& out = ZSS_Render();
     if (out.Buffer == nullptr && &ZSS_CurrentEngine() == &ZSS_DefaultEngine) out.Buffer = DefaultBuffer;
@@ -114,6 +150,43 @@ void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longB
     out.Bits = sixteenBit ? 16 : 8;
     out.Stereo = stereo;
     out.FrameBytes = (stereo ? 2u : 1u) * (sixteenBit ? 2u : 1u);
+    out.PassesAll = false;
+    out.KeepsVoiceStarts = false;
+}
+
+void ZSS_RenderConfigureMeasure(uint32_t rate) {
+    ZSS_RenderConfigure(rate, true, true, true);
+    ZSS_RenderOutput& out = ZSS_Render();
+    out.Device.Ops = &MeasureOps;
+    out.Device.Name.Assign("Measure (Mixed mode)");
+    out.PassesAll = true;
+}
+
+void ZSS_RenderPass(uint64_t frames) { ZSS_Render().PassFrames = frames; }
+
+bool ZSS_RenderBlockPassed() { return ZSS_Render().BlockPassed; }
+
+uint32_t ZSS_RenderBlockSkip() { return ZSS_Render().BlockSkip; }
+
+void ZSS_RenderDropFront(uint32_t frames) {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (frames == 0) return;
+    if (frames >= out.MixedFrames) {
+        out.MixedFrames = 0;
+        return;
+    }
+    uint8_t* at = out.Buffer + out.KeptBytes;
+    std::memmove(at, at + std::size_t{frames} * out.FrameBytes, std::size_t{out.MixedFrames - frames} * out.FrameBytes);
+    out.MixedFrames -= frames;
+}
+
+void ZSS_RenderUseFloat() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    out.Device.Caps = static_cast<uint16_t>((out.Device.Caps & ~(ZSS_CAP_8BIT | ZSS_CAP_UNSIGNED)) | ZSS_CAP_FLOAT |
+                                            ZSS_CAP_SIGNED);
+    out.Device.Mode = out.Device.Caps;  // the mixer takes the mode at its start
+    out.Bits = 32;
+    out.FrameBytes = (out.Stereo ? 2u : 1u) * 4u;
 }
 
 void ZSS_RenderNextStep() { ZSS_Player().TickStep = ZSS_Render().NextStep; }

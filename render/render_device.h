@@ -12,6 +12,10 @@
 // block is one base block of about 1 ms, so that the voices can be seen after each of them.
 void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longBlocks);
 
+// After ZSS_RenderConfigure: the device takes float frames from the mixer (ZSS_CAP_FLOAT), 1.0
+// being the 16-bit output's full scale, never clipped.
+void ZSS_RenderUseFloat();
+
 // Sets TickStep for the next call of the periodic routine: the clock units up to the block
 // that the last call planned, or of the first block before any call.
 void ZSS_RenderNextStep();
@@ -34,3 +38,28 @@ void ZSS_RenderFromFirstTick();
 void ZSS_RenderNextBlock();
 // The block the last call mixed, left channel first, and its frames (0 when none was mixed).
 const uint8_t* ZSS_RenderMixedBlock(uint32_t& frames);
+
+// A device that measures: it plays a module already prepared by another device (its samples
+// are used as they are) and passes every block without mixing, for a song's length.
+void ZSS_RenderConfigureMeasure(uint32_t rate);
+
+// Seeking: the next `frames` frames pass without mixing; the player and the voices move on as
+// in a render, the voices' sample positions by the mixer's own arithmetic. The block that holds
+// the end of the pass is mixed, and so is the block where the song's follower finds a row come
+// round again (the pass ends there). Every block is as long as in a render.
+void ZSS_RenderPass(uint64_t frames);
+// Whether the last block was passed without mixing; for a mixed one, how many of its first
+// frames still belonged to the pass.
+bool ZSS_RenderBlockPassed();
+uint32_t ZSS_RenderBlockSkip();
+// Drops the first `frames` frames of the block the last call mixed.
+void ZSS_RenderDropFront(uint32_t frames);
+
+// Levels for meters: with `keep`, every mixed block keeps the voices as it starts them.
+void ZSS_RenderKeepVoiceStarts(bool keep);
+// Before a block of `frames` frames is mixed: the voices' requests taken over, and the voices
+// kept as the block starts them.
+void ZSS_RenderKeepVoiceStarts(uint32_t frames);
+// The peak a voice added to the last mixed block, as a fraction of the 16-bit output's full
+// scale (0 to 1, more when it alone would clip).
+double ZSS_RenderVoiceLevel(uint32_t voice);

@@ -39,15 +39,20 @@ static bool LoopCounting() {
     return std::any_of(counts, counts + sizeof ZSS_Follower().LoopCounts, [](uint8_t n) { return n != 0; });
 }
 
-// ZSS_FT2_LOOP_STATE_END, for a row started while some channel's loop counts: whether it was seen
-// before with the same counts (those of the last tick before the row), keyed by order, row and
-// every counting channel's count. Rows started with no loop counting are the bitmap's.
-static bool SeenWithLoopState(uint32_t pair) {
-    ZSS_SongFollower& f = ZSS_Follower();
+// ZSS_FT2_LOOP_STATE_END, for a row started while some channel's loop counts: its key, of order,
+// row and every counting channel's count (those of the last tick before the row), never 0. Rows
+// started with no loop counting are the bitmap's.
+static uint64_t LoopStateKey(uint32_t pair) {
+    const ZSS_SongFollower& f = ZSS_Follower();
     uint64_t key = Fnv(14695981039346656037ull, pair);
     for (uint32_t c = 0; c < sizeof f.LoopCounts; ++c)
         if (f.LoopCounts[c] != 0) key = Fnv(Fnv(key, c), f.LoopCounts[c]);
-    if (key == 0) key = 1;
+    return key == 0 ? 1 : key;
+}
+
+// Whether `key` was kept before; keeps it otherwise.
+static bool SeenLoopState(uint64_t key) {
+    ZSS_SongFollower& f = ZSS_Follower();
     uint32_t slot = static_cast<uint32_t>(key) & (ZSS_FOLLOWER_LOOP_STATES - 1u);
     for (uint32_t probe = 0; probe < ZSS_FOLLOWER_LOOP_STATES; ++probe) {
         uint64_t& entry = f.LoopStates[(slot + probe) & (ZSS_FOLLOWER_LOOP_STATES - 1u)];
@@ -83,8 +88,9 @@ static void Observe() {
     if (rowStarted && !f.Repeated) {
         uint32_t pair = PairOf(s->Order, static_cast<uint16_t>(s->Row - 1u));
         bool seen;
-        if (byLoopState && LoopCounting()) {
-            seen = SeenWithLoopState(pair);
+        uint64_t key = byLoopState && LoopCounting() ? LoopStateKey(pair) : 0;
+        if (key != 0) {
+            seen = SeenLoopState(key);
         } else {
             uint8_t bit = static_cast<uint8_t>(1u << (pair & 7));
             seen = (f.Played[pair >> 3] & bit) != 0;
@@ -94,6 +100,7 @@ static void Observe() {
             f.Repeated = true;
             f.RepeatOrder = s->Order;
             f.RepeatRow = static_cast<uint16_t>(s->Row - 1u);
+            f.RepeatKey = key;
         }
     }
     if (byLoopState) KeepLoopCounts(s);
@@ -110,6 +117,19 @@ void ZSS_FollowerStart() {
 void ZSS_FollowerStop() { ZSS_Player().TickObserver = nullptr; }
 
 void ZSS_FollowerNextCall() { ZSS_Follower().TicksThisCall = 0; }
+
+void ZSS_FollowerNextPass() {
+    ZSS_SongFollower& f = ZSS_Follower();
+    std::memset(f.Played, 0, sizeof f.Played);
+    f.Repeated = false;
+    std::memset(f.LoopStates, 0, sizeof f.LoopStates);
+    f.LoopStateCount = 0;
+    const uint32_t pair = PairOf(f.RepeatOrder, f.RepeatRow);
+    if (f.RepeatKey != 0)
+        SeenLoopState(f.RepeatKey);
+    else
+        f.Played[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));
+}
 
 static void Append(std::string& line, const char* name, uint64_t value) {
     line += name;

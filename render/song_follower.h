@@ -16,6 +16,7 @@ struct ZSS_SongFollower {
     bool Repeated;            // a row time came back to an (order, row) pair already played
     uint16_t RepeatOrder;
     uint16_t RepeatRow;
+    uint64_t RepeatKey;       // ZSS_FT2_LOOP_STATE_END: the repeated row's loop-state key, 0 for none
     uint8_t LastPatternDelay;
     bool LoopPending;         // a pattern loop goes back within the order at the next row time
     uint16_t LoopOrder;
@@ -34,6 +35,9 @@ struct ZSS_SongFollower {
 void ZSS_FollowerStart();
 void ZSS_FollowerStop();
 void ZSS_FollowerNextCall();
+// After the song came round to a row already played: the next pass starts there, counted
+// afresh, so that it ends where that row comes round once more.
+void ZSS_FollowerNextPass();
 
 // The trace line of the latest tick, with each channel's final volume and panning as the voice
 // layer left them at the end of the periodic call: `tick=N ord=O pat=P row=R speed=S bpm=B`

@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/device.h"
+#include "mixer/mix_quality.h"
 #include "mixer/mixer.h"
 
 namespace {
@@ -118,8 +119,28 @@ void MixShortBlocks(benchmark::State& state) {
         kShortBlockFrames);
 }
 
+// The quality path on 16 voices of 16-bit forward loops, stereo. Arguments: interpolation
+// (0 nearest, 1 linear, 2 cubic, 3 sinc), the sinc's scalar form (1) or the vector one where the
+// processor has it (0), and ramping.
+void MixQuality(benchmark::State& state) {
+    ZSS_MixQuality& quality = ZSS_MixQualityChoice();
+    quality.Interpolation = static_cast<ZSS_Interpolation>(state.range(0));
+    quality.ScalarSinc = state.range(1) != 0;
+    quality.Ramping = state.range(2) != 0;
+    quality.Gain = 0.5f;  // the quality path even for the nearest point
+    Run(state, 16, true, kForwardLoop, kStereo16);
+    quality = ZSS_MixQuality{};
+}
+
 }  // namespace
 
+BENCHMARK(MixQuality)
+    ->ArgNames({"interpolation", "scalar", "ramping"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({3, 1, 1})
+    ->Args({3, 0, 1});
 BENCHMARK(MixForwardLoops)
     ->ArgNames({"voices", "bits", "channels"})
     ->ArgsProduct({{4, 8, 16, 32}, {8, 16}, {1, 2}});

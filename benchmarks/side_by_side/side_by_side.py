@@ -17,7 +17,12 @@ between the programs, so that a slow moment of the machine hits all of them; eac
 median of the runs, and the ratio is zssrender's median over the faster peer's.
 
     benchmarks/side_by_side/side_by_side.py [--build DIR] [--xm DIR] [--pick N] [--mode loop|process|both]
-                          [--seconds N] [--runs N] [--cpus LIST]
+                          [--seconds N] [--runs N] [--cpus LIST] [--quality linear|sinc]
+
+--quality compares the whole process at a higher quality instead: zssrender with
+--interpolation=linear, or with --interpolation=sinc --ramping, against xmp and openmpt123 at their
+own defaults (xmp's spline interpolation; openmpt123's 8-tap windowed sinc with volume ramping),
+all at 44100 Hz with 16-bit output.
 
 --pick N takes the N largest songs of the folder, leaving out the players' test modules (names
 with "-test_"); --cpus runs every program under `taskset -c LIST`. The two peer programs of the
@@ -167,6 +172,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60.0, help="music per loop run")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpus", default="", help="run every program under taskset -c CPUS")
+    parser.add_argument("--quality", choices=["linear", "sinc"], default=None,
+                        help="whole process only: zssrender at this quality, the peers at their defaults")
     args = parser.parse_args()
 
     zssrender = os.path.abspath(os.path.join(args.build, "zssrender"))
@@ -178,6 +185,9 @@ def main():
     pin = ["taskset", "-c", args.cpus] if args.cpus else []
     names = ["zssrender", "libxmp", "libopenmpt"]
 
+    quality = {"linear": ["--interpolation=linear"], "sinc": ["--interpolation=sinc", "--ramping"]}.get(args.quality)
+    if quality:
+        args.mode = "process"
     with tempfile.TemporaryDirectory() as temp:
         if args.mode in ("loop", "both"):
             peers = build_peers(temp)
@@ -199,6 +209,13 @@ def main():
                 "libopenmpt": (["openmpt123", "--render", "--filter", "1", "--ramping", "0", "--samplerate",
                                 str(RATE), "--no-float", "-q", "song.xm"], "song.xm.wav"),
             }
+            if quality:
+                commands = {
+                    "zssrender": ([zssrender] + quality + ["-o", "out.wav", "song.xm"], "out.wav"),
+                    "libxmp": (["xmp", "-f", str(RATE), "-o", "x.wav", "song.xm"], "x.wav"),
+                    "libopenmpt": (["openmpt123", "--render", "--samplerate", str(RATE), "--no-float", "-q",
+                                    "song.xm"], "song.xm.wav"),
+                }
             missing = [c[0][0] for c in commands.values() if shutil.which(c[0][0]) is None]
             if missing:
                 sys.exit("not installed: " + ", ".join(missing))
@@ -208,8 +225,10 @@ def main():
                 command, output = commands[n]
                 return process_factor(pin + command, os.path.join(work, output), work)
 
+            settings = f"zssrender {' '.join(quality)}, the peers at their defaults" if quality else "nearest, no ramps"
             table(f"whole process to a WAV file: realtime factors (wall clock, per audio second of the file),"
-                  f" {args.runs} runs each; the peers are xmp and openmpt123", names, modules, run_one, args.runs)
+                  f" {args.runs} runs each; the peers are xmp and openmpt123; {settings}", names, modules, run_one,
+                  args.runs)
 
 
 if __name__ == "__main__":

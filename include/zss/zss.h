@@ -89,13 +89,41 @@ ZSS_API int zss_set_loop(zss_song song, int loop);
  * zss_jump: ZSS_ERROR_STATE after. */
 ZSS_API int zss_set_rules(zss_song song, int rules);
 
+/* How the mixer reads a voice's sample points between them: the nearest point (the default, the
+ * system's own mixer), linear, cubic (Catmull-Rom), or a windowed sinc of 16 taps and more whose
+ * cut-off follows a voice played faster than the output rate. */
+enum {
+    ZSS_INTERPOLATION_NEAREST = 0,
+    ZSS_INTERPOLATION_LINEAR = 1,
+    ZSS_INTERPOLATION_CUBIC = 2,
+    ZSS_INTERPOLATION_SINC = 3
+};
+
+/* The mixing quality, each only before the first zss_render, zss_render_float or zss_jump
+ * (ZSS_ERROR_STATE after). The defaults (nearest, no ramping, 100 %) are the system's own
+ * mixer, byte for byte; any other setting mixes in float, clipping only in the conversion to
+ * 8 or 16 bits. zss_set_interpolation prepares the module again (its samples get the padded
+ * copies the kernels read). zss_set_ramping, non-zero: starts, stops, cuts, sample ends and
+ * volume and panning changes reach their level over 1 to 1.5 ms instead of in one frame.
+ * zss_set_stereo_separation: 0 (mono) to 200 percent, 100 the default. */
+ZSS_API int zss_set_interpolation(zss_song song, int interpolation);
+ZSS_API int zss_set_ramping(zss_song song, int on);
+ZSS_API int zss_set_stereo_separation(zss_song song, unsigned percent);
+
 /* Renders up to `frames` frames into `buffer` (frames times channels times bits/8 bytes) and
  * returns how many it wrote: all of them, fewer at the song's end when not looping, then 0.
  * A request of 0 frames writes nothing and returns 0. Negative: an error code. */
 ZSS_API long zss_render(zss_song song, void *buffer, size_t frames);
+/* The same as interleaved float samples (frames times channels floats), 1.0 being the 16-bit
+ * output's full scale, never clipped; equal to the 16-bit render wherever that does not clip
+ * (the 16-bit sample is the float times 32768, rounded down). The first zss_render_float, also
+ * of 0 frames, chooses float frames for the song for good, and must come before the first
+ * zss_render or zss_jump (ZSS_ERROR_STATE after); zss_render then gives its 8- or 16-bit
+ * frames converted from them, the same bytes as before. */
+ZSS_API long zss_render_float(zss_song song, float *buffer, size_t frames);
 
-/* The module's name as its file holds it (20 bytes at most, trailing blanks removed), valid
- * until the song is closed; null when the song is not open. */
+/* The module's name as its file holds it (20 bytes at most, made printable as the names below),
+ * valid until the song is closed; null when the song is not open. */
 ZSS_API const char *zss_name(zss_song song);
 /* The module's channel count, and the song's length in orders. */
 ZSS_API int zss_channels(zss_song song);
@@ -105,6 +133,44 @@ ZSS_API int zss_position(zss_song song, int *order, int *pattern, int *row);
 /* Moves to the start of order `order` (from 0, below the song length) at the next row. A song
  * that has ended (not looping) goes on from there. */
 ZSS_API int zss_jump(zss_song song, unsigned order);
+
+/* Time. zss_duration: the seconds of one pass of the song from its start at the output's rate
+ * and under its rules, as a render without looping lasts (to where a row already played comes
+ * round again), measured by running the player without mixing; a song that does not come round
+ * within 24 hours counts as 24 hours. zss_time: the song's time, the seconds of frames rendered
+ * since its start or since the time a seek set (a jump does not change it). Negative: an error
+ * code. */
+ZSS_API double zss_duration(zss_song song);
+ZSS_API double zss_time(zss_song song);
+/* Continues from `seconds` (0 or more) into the song, as a render from its start reaches that
+ * time: order, row, tick, every channel, the envelopes and the voices' sample positions, the
+ * frames before it run through the player without being mixed. A time past the end goes to the
+ * end: a song that does not loop has ended there, a looping one plays on from there. Starts the
+ * output, as a render does. */
+ZSS_API int zss_seek(zss_song song, double seconds);
+
+/* Names, each valid until the song is closed and null on failure: up to the first NUL byte,
+ * every byte outside printable ASCII (control bytes, DEL, the upper half of the code page)
+ * shown as '?', trailing blanks removed (zss_name too). Instruments count from 1, as the
+ * tracker numbers them; an instrument's samples from 0, as FT2's instrument editor does. */
+ZSS_API const char *zss_tracker(zss_song song);
+ZSS_API int zss_instruments(zss_song song);
+ZSS_API const char *zss_instrument_name(zss_song song, int instrument);
+ZSS_API int zss_samples(zss_song song, int instrument);
+ZSS_API const char *zss_sample_name(zss_song song, int instrument, int sample);
+
+/* Channels count from 0. A muted channel plays on unheard (its sample positions move on);
+ * muting lasts across seeks and jumps. zss_channel_level: the peak the channel added to the
+ * last block the song mixed, 0 to 1 of the 16-bit output's full scale (1 when it alone would
+ * clip), for meters; negative: an error code. */
+ZSS_API int zss_mute(zss_song song, int channel, int muted);
+ZSS_API float zss_channel_level(zss_song song, int channel);
+
+/* ZSS_OK when zss_open_memory would take `size` bytes at `data` as a module it plays, judged
+ * from the file header alone and without allocating; else the code it would give for the
+ * header (ZSS_ERROR_FORMAT, ZSS_ERROR_DAMAGED, ZSS_ERROR_UNSUPPORTED, ZSS_ERROR_ARGUMENT for
+ * null data). Patterns and instruments damaged further on are found only by opening. */
+ZSS_API int zss_probe(const void *data, size_t size);
 
 #ifdef __cplusplus
 }

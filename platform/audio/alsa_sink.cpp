@@ -52,7 +52,10 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format) {
     snd_lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
-    snd_pcm_format_t sampleFormat = format.Bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    snd_pcm_format_t sampleFormat = format.Bits == 8    ? SND_PCM_FORMAT_U8
+                                    : format.Bits == 24 ? SND_PCM_FORMAT_S24_3LE
+                                    : format.Bits == 32 ? SND_PCM_FORMAT_FLOAT_LE
+                                                        : SND_PCM_FORMAT_S16_LE;
     if (snd_pcm_set_params(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels, format.Rate,
                            1, LatencyUs) < 0) {
         snd_pcm_close(pcm);

@@ -2,6 +2,7 @@
 #include "platform/audio/audio_sink.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,16 +36,50 @@ ZSS_AudioSink* ZSS_AudioNewSink(const ZSS_AudioSinkOps* ops, const ZSS_AudioForm
 
 bool ZSS_AudioFormatValid(const ZSS_AudioFormat& format) {
     return format.Rate > 0 && format.Rate <= 384000 && (format.Channels == 1 || format.Channels == 2) &&
-           (format.Bits == 8 || format.Bits == 16);
+           (format.Bits == 8 || format.Bits == 16 || format.Bits == 24 || format.Bits == 32);
 }
 
 uint32_t ZSS_AudioFrameBytes(const ZSS_AudioFormat& format) {
     return static_cast<uint32_t>(format.Channels) * (format.Bits / 8u);
 }
 
-static bool EndsWith(const char* text, const char* tail) {
-    std::size_t n = std::strlen(text), m = std::strlen(tail);
-    return n >= m && std::strcmp(text + n - m, tail) == 0;
+namespace {
+struct FileKindName {
+    ZSS_AudioFileKind Kind;
+    const char* Extension;
+};
+const FileKindName FileKindNames[] = {{ZSS_AudioFileKind::Wav, "wav"},
+                                      {ZSS_AudioFileKind::Flac, "flac"},
+                                      {ZSS_AudioFileKind::Ogg, "ogg"},
+                                      {ZSS_AudioFileKind::Raw, "raw"}};
+}  // namespace
+
+bool ZSS_AudioFileKindOf(const std::string& name, ZSS_AudioFileKind& kind) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const FileKindName& k : FileKindNames) {
+        if (extension == k.Extension) {
+            kind = k.Kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+ZSS_AudioSink* ZSS_AudioOpenFile(const char* path, ZSS_AudioFileKind kind, const ZSS_AudioFormat& format,
+                                 uint64_t plannedFrames, std::string* refusal) {
+    switch (kind) {
+        case ZSS_AudioFileKind::Flac:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, plannedFrames, refusal);
+        case ZSS_AudioFileKind::Ogg:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Ogg, plannedFrames, refusal);
+        case ZSS_AudioFileKind::Raw: return ZSS_AudioOpenRawFile(path, format, refusal);
+        case ZSS_AudioFileKind::Wav: break;
+    }
+    return ZSS_AudioOpenWav(path, format, plannedFrames, refusal);
 }
 
 static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
@@ -62,12 +97,14 @@ static const char* AudioSetting() {
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
-    if (EndsWith(setting, ".wav")) {
+    ZSS_AudioFileKind kind;
+    if (ZSS_AudioFileKindOf(setting, kind)) {
         std::string refusal;
-        ZSS_AudioSink* wav = ZSS_AudioOpenWav(setting, format, 0, &refusal);
-        if (wav != nullptr) {
-            wav->NoticeName = ZSS_Printable(setting);
-            return Paced(wav);
+        ZSS_AudioSink* file = ZSS_AudioOpenFile(setting, kind, format, 0, &refusal);
+        if (file != nullptr) {
+            file->NoticeName = ZSS_Printable(setting);
+            ZSS_AudioBoundHeaderLag(file);
+            return Paced(file);
         }
         std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),
                      refusal.c_str());
@@ -89,9 +126,29 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     return Paced(ZSS_AudioOpenSilent(format));
 }
 
+void ZSS_AudioNoCardNotice(const char* cardSettings) {
+    static bool shown = false;
+    const char* setting = AudioSetting();
+    ZSS_AudioFileKind kind;
+    if (shown || !ZSS_AudioFileKindOf(setting, kind)) return;
+    shown = true;
+    std::fprintf(stderr,
+                 "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so %s is not written; "
+                 "%s names a card.\n",
+                 ZSS_Printable(setting).c_str(), cardSettings);
+}
+
+void ZSS_AudioRepeatNoDeviceNotice() {
+    if (!NoDeviceNoticeShown) return;
+    // After the program's own lines, which may wait in standard output's buffer.
+    std::fflush(stdout);
+    Notice("ZSS_AUDIO: no sound device; the music played silently.");
+}
+
 void ZSS_AudioCheckSetting() {
     const char* setting = AudioSetting();
-    if (std::strcmp(setting, "none") == 0 || EndsWith(setting, ".wav")) return;
+    ZSS_AudioFileKind kind;
+    if (std::strcmp(setting, "none") == 0 || ZSS_AudioFileKindOf(setting, kind)) return;
     ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }
 

@@ -1,5 +1,6 @@
 // Host audio sinks: where the sound of the emulated cards (and of zssrender) leaves the process.
-// PCM is interleaved: 16-bit frames are signed little-endian, 8-bit frames are unsigned. Stereo
+// PCM is interleaved: 16-bit and 24-bit (packed in 3 bytes) frames are signed little-endian,
+// 8-bit frames are unsigned, and 32-bit frames are little-endian IEEE floats. Stereo
 // frames come as the cards deliver them, right channel first; the sinks write them left first.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,7 @@
 struct ZSS_AudioFormat {
     uint32_t Rate;
     uint16_t Channels;  // 1 or 2
-    uint16_t Bits;      // 8 or 16
+    uint16_t Bits;      // 8, 16, 24, or 32 for float
 };
 
 enum class ZSS_AudioKind : uint8_t { Silent, Alsa, Wav, Raw, Flac, Ogg };
@@ -20,16 +21,32 @@ enum class ZSS_AudioContainer : uint8_t { Wav, Flac, Ogg };
 
 struct ZSS_AudioSink;
 
+// The kinds of sound file, told by a name's extension (case aside): .wav, .flac, .ogg, .raw.
+// zssrender and ZSS_AUDIO choose them alike.
+enum class ZSS_AudioFileKind : uint8_t { Wav, Flac, Ogg, Raw };
+bool ZSS_AudioFileKindOf(const std::string& name, ZSS_AudioFileKind& kind);
+// A sound file of that kind (see the single sinks below).
+ZSS_AudioSink* ZSS_AudioOpenFile(const char* path, ZSS_AudioFileKind kind, const ZSS_AudioFormat& format,
+                                 uint64_t plannedFrames = 0, std::string* refusal = nullptr);
+
 // The sink that ZSS_AUDIO names: `auto` (the ALSA "default" device, silent in fast time or
-// without a device), `none`, or a path ending in ".wav". Sinks opened here keep pace with the
+// without a device), `none`, or a path whose extension names a sound file (a recording, as
+// ZSS_AudioFileKindOf tells its kind). Sinks opened here keep pace with the
 // machine clock in real time. Never fails: anything unusable falls back to silence with a notice
-// on standard error. A WAV file that cannot be written any more is reported there once; the
+// on standard error. A file that cannot be written any more is reported there once; the
 // sink then takes no more frames.
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format);
 
 // Gives at start-up the notice ZSS_AudioOpen would give later (no sound device, an unknown
 // setting), so that it lands on the console before a program takes over the screen.
 void ZSS_AudioCheckSetting();
+
+// ZSS_AUDIO names a recording, but no card plays (the DOS build without BLASTER or ULTRASND): says
+// once that nothing is recorded and that `cardSettings` name a card.
+void ZSS_AudioNoCardNotice(const char* cardSettings);
+
+// Says again that there was no sound device, when that was said; nothing otherwise.
+void ZSS_AudioRepeatNoDeviceNotice();
 
 // Single sinks, never paced (tools and tests). Null when the sink cannot be opened.
 ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
@@ -41,6 +58,10 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames = 0,
                                 std::string* refusal = nullptr);
 uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format);
+// A WAV file's header then counts all but at most a tenth of a second of what the file holds
+// at every moment, in the middle of a large write too (ZSS_AUDIO's recordings); without it,
+// after every write. Does nothing to other sinks.
+void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink);
 // A sound file of any container, under the same rules as a WAV file; FLAC and Ogg Vorbis keep
 // no header up to date while they grow (their encoders finish the file when it is closed).
 ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,

@@ -16,9 +16,11 @@ static constexpr uint32_t ChunkFrames = 1024;
 // The RIFF and data sizes of a plain WAV are 32-bit counts; a little is left for the header.
 static constexpr uint64_t MaxPlainDataBytes = 0xFFFFFFFFull - 4096;
 // How often a WAV header on disk is brought up to date, per second of audio: a program that dies
-// leaves a file that readers take whole but for at most a tenth of a second at its end. Each
-// update rewrites the header (a few system calls), at most once per write: a writer that hands
-// over large pieces (zssrender) pays for one update per piece.
+// between two writes leaves a file that readers take whole but for at most a tenth of a second
+// at its end. Each update rewrites the header (a few system calls), at most once per write: a
+// writer that hands over large pieces (zssrender) pays for one update per piece. A recording
+// (ZSS_AudioBoundHeaderLag) is cut into pieces at those tenths, so that the file never holds
+// more than a tenth past what the header counts, in the middle of a write too.
 static constexpr uint32_t HeaderUpdatesPerSecond = 10;
 
 struct SoundFile {
@@ -28,6 +30,7 @@ struct SoundFile {
     uint64_t HeaderFrames;  // as the header on disk counts them
     uint64_t HeaderEvery;   // frames between header updates
     uint64_t MaxFrames;     // what the container can count
+    bool Bounded = false;   // writes are cut where the header falls HeaderEvery behind
 };
 
 static SoundFile* FileOf(ZSS_AudioSink* sink) { return static_cast<SoundFile*>(sink->Handle); }
@@ -47,8 +50,8 @@ uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format) {
     return frameBytes == 0 ? 0 : MaxPlainDataBytes / frameBytes;
 }
 
-// 16-bit little-endian and 8-bit unsigned frames are a WAV file's own data bytes: they go in
-// as they are, in one write.
+// Little-endian 16-bit, 24-bit and float frames and 8-bit unsigned frames are a WAV file's own
+// data bytes: they go in as they are, in one write.
 static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
     SoundFile& file = *FileOf(sink);
     const sf_count_t size = static_cast<sf_count_t>(frameCount) * ZSS_AudioFrameBytes(sink->Format);
@@ -58,9 +61,40 @@ static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fr
     return done == size || Failed(sink, file.File);
 }
 
+// 24-bit and float frames go to the encoders as ints (the 24 bits at the top) or floats.
+static bool WriteEncodedWide(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const uint32_t channels = sink->Format.Channels;
+    const bool floats = sink->Format.Bits == 32;
+    int ints[ChunkFrames * 2];
+    float reals[ChunkFrames * 2];
+    while (frameCount > 0) {
+        const uint32_t n = frameCount < ChunkFrames ? frameCount : ChunkFrames;
+        const uint32_t items = n * channels;
+        sf_count_t done = 0;
+        errno = 0;
+        if (floats) {
+            std::memcpy(reals, bytes, items * 4u);
+            done = sf_writef_float(file.File, reals, n);
+        } else {
+            for (uint32_t i = 0; i < items; ++i)
+                ints[i] = static_cast<int>(static_cast<uint32_t>(bytes[3 * i]) << 8 |
+                                           static_cast<uint32_t>(bytes[3 * i + 1]) << 16 |
+                                           static_cast<uint32_t>(bytes[3 * i + 2]) << 24);
+            done = sf_writef_int(file.File, ints, n);
+        }
+        if (done != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
+        file.Frames += n;
+        bytes += items * (sink->Format.Bits / 8u);
+        frameCount -= n;
+    }
+    return true;
+}
+
 // libsndfile's encoders take items in host order; our frames are little-endian bytes (or
 // unsigned bytes), so they pass through a small buffer of shorts.
 static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    if (sink->Format.Bits > 16) return WriteEncodedWide(sink, bytes, frameCount);
     SoundFile& file = *FileOf(sink);
     uint32_t channels = sink->Format.Channels;
     short chunk[ChunkFrames * 2];
@@ -82,19 +116,34 @@ static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fra
     return true;
 }
 
+// A WAV file's frames, the header brought up to date after them once it is a tenth behind; for a
+// bounded recording in pieces that end there.
+static bool WriteWavKeepingCount(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t frameCount) {
+    SoundFile& file = *FileOf(sink);
+    const uint32_t frameBytes = ZSS_AudioFrameBytes(sink->Format);
+    while (frameCount > 0) {
+        const uint64_t room = file.Bounded ? file.HeaderFrames + file.HeaderEvery - file.Frames : frameCount;
+        const uint32_t n = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
+        if (!WriteWavBytes(sink, bytes, n)) return false;
+        if (file.Frames - file.HeaderFrames >= file.HeaderEvery) {
+            sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            file.HeaderFrames = file.Frames;
+        }
+        bytes += size_t{n} * frameBytes;
+        frameCount -= n;
+    }
+    return true;
+}
+
 static bool SoundFileWrite(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     SoundFile& file = *FileOf(sink);
     const uint64_t room = file.MaxFrames - file.Frames;
     const uint32_t fitting = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
     const uint8_t* bytes = static_cast<const uint8_t*>(frames);
-    bool written = file.Wav ? WriteWavBytes(sink, bytes, fitting) : WriteEncoded(sink, bytes, fitting);
+    bool written = file.Wav ? WriteWavKeepingCount(sink, bytes, fitting) : WriteEncoded(sink, bytes, fitting);
     if (written && fitting < frameCount) {
         SetFailure(sink, "the file holds the 4 GiB that a WAV file can count");
         written = false;
-    }
-    if (written && file.Wav && file.Frames - file.HeaderFrames >= file.HeaderEvery) {
-        sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-        file.HeaderFrames = file.Frames;
     }
     return written;
 }
@@ -113,13 +162,15 @@ static const ZSS_AudioSinkOps OggOps = {ZSS_AudioKind::Ogg, SoundFileWrite, Soun
 
 // libsndfile's format word for the container and sample width; RF64 for a WAV longer than a
 // plain one can count.
+// FLAC has no float samples: that word fails libsndfile's check.
 static int FormatWord(ZSS_AudioContainer container, uint16_t bits, bool rf64) {
+    const int wide = bits == 24 ? SF_FORMAT_PCM_24 : bits == 32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16;
     switch (container) {
-        case ZSS_AudioContainer::Flac: return SF_FORMAT_FLAC | (bits == 8 ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_16);
+        case ZSS_AudioContainer::Flac: return SF_FORMAT_FLAC | (bits == 8 ? SF_FORMAT_PCM_S8 : wide);
         case ZSS_AudioContainer::Ogg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
         case ZSS_AudioContainer::Wav: break;
     }
-    return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (bits == 8 ? SF_FORMAT_PCM_U8 : wide);
 }
 
 bool ZSS_AudioContainerWritable(ZSS_AudioContainer container) {
@@ -167,4 +218,8 @@ ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& f
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames,
                                 std::string* refusal) {
     return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Wav, plannedFrames, refusal);
+}
+
+void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink) {
+    if (sink != nullptr && sink->Ops == &WavOps) FileOf(sink)->Bounded = true;
 }

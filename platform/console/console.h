@@ -9,8 +9,9 @@
 // Line output (ZSS_Write, ZSS_WriteLine, ZSS_WriteChar, ZSS_WriteNumber, ZSS_Flush) is one of
 // the services that the library calls: declared in core/platform.h, supplied here.
 
-// Tests: while a capture string is set, output is appended to it (as UTF-8) instead.
-void ZSS_ConsoleCapture(std::string* sink);
+// While a capture string is set, output is appended to it (as UTF-8) instead; returns the one
+// set before, for putting it back.
+std::string* ZSS_ConsoleCapture(std::string* sink);
 
 // UTF-8 encoding of one code page 437 character.
 std::string_view ZSS_Cp437ToUtf8(uint8_t character);

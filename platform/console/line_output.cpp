@@ -41,7 +41,11 @@ std::string ZSS_Cp437StringToUtf8(std::string_view text) {
     return out;
 }
 
-void ZSS_ConsoleCapture(std::string* sink) { CaptureSink = sink; }
+std::string* ZSS_ConsoleCapture(std::string* sink) {
+    std::string* before = CaptureSink;
+    CaptureSink = sink;
+    return before;
+}
 
 void ZSS_Write(std::string_view text) {
     std::string utf8 = ZSS_Cp437StringToUtf8(text);

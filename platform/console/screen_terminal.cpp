@@ -30,10 +30,6 @@ namespace {
 
 enum class ColourDepth { Mono, Eight, Sixteen };
 
-constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-constexpr int CaughtCount = sizeof(CaughtSignals) / sizeof(CaughtSignals[0]);
-
 struct TerminalState {
     bool Running = false;
     bool ExitHookInstalled = false;
@@ -64,7 +60,10 @@ struct TerminalState {
     char Restore[128] = {};
     std::size_t RestoreLength = 0;
     volatile std::sig_atomic_t Showing = 0;
-    struct sigaction Previous[CaughtCount] = {};
+    // The signals that end the program (ZSS_EndingSignals) and the actions they had.
+    int Caught[ZSS_MAX_ENDING_SIGNALS] = {};
+    int CaughtCount = 0;
+    struct sigaction Previous[ZSS_MAX_ENDING_SIGNALS] = {};
 };
 
 TerminalState T;
@@ -387,8 +386,8 @@ static void OnFatalSignal(int sig) {
         (void)ignored;
         if (T.HaveBefore) tcsetattr(T.OutputFd, TCSANOW, &T.Before);
     }
-    for (int i = 0; i < CaughtCount; ++i)
-        if (CaughtSignals[i] == sig) sigaction(sig, &T.Previous[i], nullptr);
+    for (int i = 0; i < T.CaughtCount; ++i)
+        if (T.Caught[i] == sig) sigaction(sig, &T.Previous[i], nullptr);
     raise(sig);
 }
 
@@ -399,7 +398,8 @@ static bool FatalHandlersInstalled = false;
 static void InstallSignalHandlers() {
     if (FatalHandlersInstalled) return;
     FatalHandlersInstalled = true;
-    ZSS_TerminalCatchSignals(CaughtSignals, CaughtCount, OnFatalSignal, T.Previous);
+    T.CaughtCount = ZSS_EndingSignals(T.Caught);
+    ZSS_TerminalCatchSignals(T.Caught, T.CaughtCount, OnFatalSignal, T.Previous);
 }
 
 static void StopAtExit() { ZSS_TerminalDisplayStop(); }

@@ -15,10 +15,9 @@ static termios RawMode{};
 static std::atomic<bool> RawActive{false};
 static bool ExitHookInstalled = false;
 
-static const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                       SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-static constexpr int SignalCount = sizeof(RestoringSignals) / sizeof(RestoringSignals[0]);
-static struct sigaction PreviousActions[SignalCount];
+static int RestoringSignals[ZSS_MAX_ENDING_SIGNALS];
+static int SignalCount = 0;
+static struct sigaction PreviousActions[ZSS_MAX_ENDING_SIGNALS];
 static bool RestoringHandlersInstalled = false;
 
 static struct sigaction StopAction;
@@ -113,10 +112,21 @@ void ZSS_TerminalDeferStop(bool defer) {
 
 bool ZSS_TerminalTakeStopRequest() { return StopPending.exchange(false); }
 
+int ZSS_EndingSignals(int* signals) {
+    static const int Standard[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                   SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+    int count = 0;
+    for (int sig : Standard) signals[count++] = sig;
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && count < ZSS_MAX_ENDING_SIGNALS; ++sig) signals[count++] = sig;
+    return count;
+}
+
 static void InstallHandlers() {
     ZSS_TerminalCatchStop();
     if (RestoringHandlersInstalled) return;
     RestoringHandlersInstalled = true;
+    SignalCount = ZSS_EndingSignals(RestoringSignals);
     ZSS_TerminalCatchSignals(RestoringSignals, SignalCount, OnSignal, PreviousActions);
 }
 

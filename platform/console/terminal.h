@@ -4,7 +4,7 @@
 #include <csignal>
 
 // Puts the terminal at `fd` into that mode and arranges that every way out of the program
-// (return from main, exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, crash signals) restores it, and
+// (return from main, exit, every signal whose default action ends it) restores it, and
 // that Ctrl-Z gives it back while the program is stopped. False when `fd` is not a terminal.
 bool ZSS_TerminalEnterRaw(int fd);
 
@@ -27,6 +27,12 @@ bool ZSS_TerminalTakeStopRequest();
 // Gives the terminal back, stops the program, and returns once it is continued, in raw mode again
 // when it was in raw mode before. Async-signal-safe.
 void ZSS_TerminalStopNow();
+
+// The signals whose default action ends the program: all of them but SIGKILL, which cannot be
+// caught, realtime ones included. Fills `signals` (room for ZSS_MAX_ENDING_SIGNALS) and returns
+// how many.
+constexpr int ZSS_MAX_ENDING_SIGNALS = 64;
+int ZSS_EndingSignals(int* signals);
 
 // Installs `handler` for each of `count` signals, keeping the action each had in `previous`; a
 // signal the shell told us to ignore stays ignored.

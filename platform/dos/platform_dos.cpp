@@ -6,6 +6,7 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dpmi.h"
+#include "platform/host/file_size_signal.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/dma8237.h"
 #include "platform/machine/gf1.h"
@@ -37,12 +38,16 @@ static bool PlugInSoundHardware() {
 }
 
 void ZSS_PlatformStartup() {
+    ZSS_IgnoreFileSizeSignal();
     machine::Stop();
     machine::Reset();
     ZSS_DpmiReset();
     ZSS_BiosReset();
     // A card's sink opens only when output starts; its notice must come before any full screen.
-    if (PlugInSoundHardware()) ZSS_AudioCheckSetting();
+    if (PlugInSoundHardware())
+        ZSS_AudioCheckSetting();
+    else
+        ZSS_AudioNoCardNotice("BLASTER or ULTRASND");
     // The program's own thread: in fast time the machine runs only while it waits, from its
     // very start.
     machine::AttachProgramThread();
@@ -56,5 +61,7 @@ void ZSS_PlatformShutdown() {
     machine::Reset();
     machine::DetachProgramThread();
 }
+
+void ZSS_PlatformRepeatNotices() { ZSS_AudioRepeatNoDeviceNotice(); }
 
 void ZSS_KeyWaitPause() {}

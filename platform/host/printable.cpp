@@ -61,3 +61,8 @@ std::string ZSS_Printable(std::string_view text) {
     }
     return out;
 }
+
+std::string ZSS_PrintableCut(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return ZSS_Printable(text);
+    return ZSS_Printable(text.substr(0, maxBytes)) + "...";
+}

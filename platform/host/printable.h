@@ -8,3 +8,7 @@
 // what is shown can never move the cursor, recolour the terminal or retitle its window.
 // Everything else, UTF-8 letters included, is kept as it is.
 std::string ZSS_Printable(std::string_view text);
+
+// The same for at most the first `maxBytes` bytes of `text`, with "..." after them when it goes
+// on: a setting quoted in a message stays one short line however long it is.
+std::string ZSS_PrintableCut(std::string_view text, std::size_t maxBytes);

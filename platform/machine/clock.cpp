@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/host/printable.h"
 
 namespace machine {
 
@@ -28,6 +31,12 @@ constexpr uint64_t Forever = ~uint64_t{0};
 // only a program that never waits, or a host slowed down by a sanitizer, comes near it.
 constexpr uint64_t HoldLimitNs = 20'000'000'000;
 constexpr uint32_t MaxProgramThreads = 8;
+// Real time: a gap this long between two looks at the wall clock means that the process did not
+// run meanwhile (stopped by Ctrl-Z, SIGSTOP or a debugger, or left unscheduled by its host): the
+// gap is taken out of machine time, so the machine resumes where it stood. The watch thread
+// looks every WatchPeriod, so no gap of a running process comes near it.
+constexpr uint64_t StopGapNs = 500'000'000;
+constexpr auto WatchPeriod = std::chrono::milliseconds(100);
 
 // An attached thread; one sleeping in WaitUntil stops time where it wakes.
 struct ProgramSlot {
@@ -67,7 +76,12 @@ struct ClockState {
     bool FastWaiting = false;  // the event thread waits in fast or stepped time
     uint64_t HoldSinceWall = 0;
     SteadyClock::time_point RealStart = SteadyClock::now();
+    uint64_t StoppedNs = 0;   // real time: wall time taken out of machine time
+    uint64_t LastWallNs = 0;  // the latest look at the wall clock
+    uint64_t SkippedNs = 0;   // wall time a test has made pass at once (SkipWallClock)
+    std::condition_variable WatchWake;
     std::thread* Thread = nullptr;
+    std::thread* Watch = nullptr;
     std::thread::id ThreadId;
 };
 }  // namespace
@@ -86,8 +100,13 @@ static uint64_t EarliestWake() {
 }
 
 static ClockMode ModeFromEnvironment() {
+    static bool reported = false;
     const char* value = std::getenv("ZSS_CLOCK");
     if (value != nullptr && std::strcmp(value, "fast") == 0) return ClockMode::Fast;
+    if (value != nullptr && *value != '\0' && std::strcmp(value, "real") != 0 && !reported) {
+        reported = true;
+        std::fprintf(stderr, "ZSS_CLOCK: unknown setting %s; using real.\n", ZSS_PrintableCut(value, 64).c_str());
+    }
     return ClockMode::Real;
 }
 
@@ -101,17 +120,30 @@ static ClockMode CurrentMode() {
 
 static uint64_t WallNs() {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - Clock.RealStart).count());
+               std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - Clock.RealStart).count()) +
+           Clock.SkippedNs;
 }
 
 // The steady-clock moment at which WallNs() reaches `ns`.
 static SteadyClock::time_point WallAt(uint64_t ns) {
-    return Clock.RealStart + std::chrono::nanoseconds(ns);
+    return Clock.RealStart + std::chrono::nanoseconds(static_cast<int64_t>(ns) - static_cast<int64_t>(Clock.SkippedNs));
 }
+
+// Real time: machine time now. A look that finds the wall clock a stop's gap further on than
+// the last one takes the gap out, so machine time goes on from where anyone last saw it.
+static uint64_t RealNowLocked() {
+    const uint64_t wall = WallNs();
+    if (Clock.Started && wall > Clock.LastWallNs + StopGapNs) Clock.StoppedNs += wall - Clock.LastWallNs;
+    if (wall > Clock.LastWallNs) Clock.LastWallNs = wall;
+    return wall - Clock.StoppedNs;
+}
+
+// The steady-clock moment at which real machine time reaches `ns`, as things stand.
+static SteadyClock::time_point RealAt(uint64_t ns) { return WallAt(ns + Clock.StoppedNs); }
 
 static uint64_t NowLocked() {
     ClockMode mode = CurrentMode();
-    if (mode == ClockMode::Real) return WallNs();
+    if (mode == ClockMode::Real) return RealNowLocked();
     if (mode == ClockMode::Fast && Clock.Idle) return Clock.FastNow + (WallNs() - Clock.IdleSinceWall);
     return Clock.FastNow;
 }
@@ -214,8 +246,8 @@ static void EventThread() {
                 continue;
             }
             uint64_t at = Clock.Events[next].At;
-            if (at > WallNs()) {
-                Clock.Wake.wait_until(lock, WallAt(at));
+            if (at > RealNowLocked()) {
+                Clock.Wake.wait_until(lock, RealAt(at));
                 continue;
             }
         } else {
@@ -370,6 +402,21 @@ void Cancel(uint32_t id) {
         }
 }
 
+// Real time: looks at the wall clock often enough that only a process that did not run leaves a
+// stop's gap between two looks.
+static void WatchThread() {
+    std::unique_lock<std::mutex> lock(Clock.Lock);
+    while (!Clock.Stopping) {
+        RealNowLocked();
+        Clock.WatchWake.wait_for(lock, WatchPeriod);
+    }
+}
+
+void SkipWallClock(uint64_t ns) {
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    Clock.SkippedNs += ns;
+}
+
 static void StopAtExit() { Stop(); }
 
 void Start() {
@@ -387,22 +434,32 @@ void Start() {
     Clock.Horizon = 0;
     Clock.Idle = false;
     Clock.Stopping = false;
+    Clock.StoppedNs = Clock.LastWallNs = Clock.SkippedNs = 0;
     Clock.Started = true;
     Clock.Thread = new std::thread(EventThread);
     Clock.ThreadId = Clock.Thread->get_id();
+    if (Clock.Mode == ClockMode::Real) Clock.Watch = new std::thread(WatchThread);
 }
 
 void Stop() {
     std::thread* thread;
+    std::thread* watch;
     {
         std::lock_guard<std::mutex> lock(Clock.Lock);
         if (!Clock.Started || std::this_thread::get_id() == Clock.ThreadId) return;
         Clock.Stopping = true;
         thread = Clock.Thread;
+        watch = Clock.Watch;
+        Clock.Watch = nullptr;
         Clock.Wake.notify_all();
+        Clock.WatchWake.notify_all();
     }
     thread->join();
     delete thread;
+    if (watch != nullptr) {
+        watch->join();
+        delete watch;
+    }
     std::lock_guard<std::mutex> lock(Clock.Lock);
     // Machine time stands where it was until the next start.
     Clock.FastNow = NowLocked();
@@ -431,7 +488,7 @@ void WaitUntil(uint64_t atNs) {
     ClockMode mode = CurrentMode();
     if (!Clock.Started) {
         if (mode == ClockMode::Real) {
-            uint64_t now = WallNs();
+            uint64_t now = NowLocked();
             lock.unlock();
             if (atNs > now) std::this_thread::sleep_for(std::chrono::nanoseconds(atNs - now));
         } else if (Clock.FastNow < atNs) {
@@ -470,7 +527,7 @@ void WaitUntil(uint64_t atNs) {
         // Past the target, only events still due or running keep the wait going: each one's end
         // wakes it.
         if (mode == ClockMode::Real && NowLocked() < atNs)
-            Clock.Progress.wait_until(lock, WallAt(atNs));
+            Clock.Progress.wait_until(lock, RealAt(atNs));
         else
             Clock.Progress.wait(lock);
     }

@@ -44,7 +44,9 @@ void HoldForInput();
 void InputSeen();
 bool InputHeld();
 
-// Real: waits for the wall clock. Fast: jumps to the next event at once; with nothing scheduled,
+// Real: waits for the wall clock. A stop of the process (Ctrl-Z, SIGSTOP, a debugger, a host that
+// did not run it for half a second or more) is a pause: the time it lasted is taken out of
+// machine time, which goes on from where it stood. Fast: jumps to the next event at once; with nothing scheduled,
 // time flows with the wall clock (while the program waits) so that polling loops still see it move. Stepped: fast time
 // that never runs past the furthest WaitUntil target (tests count interrupts exactly).
 enum class ClockMode : uint8_t { Real, Fast, Stepped };
@@ -59,6 +61,9 @@ void Start();
 void Stop();
 bool Running();
 bool OnEventThread();
+
+// Tests: makes `ns` of wall time pass at once for every thread, as a stop of the process does.
+void SkipWallClock(uint64_t ns);
 
 // Blocks until machine time has reached `atNs` and every event due by then has run.
 void WaitUntil(uint64_t atNs);

@@ -1,7 +1,8 @@
 // The emulated Gravis Ultrasound: the GF1's register interface at the base port it is jumpered
 // to (voice select, register select, 16- and 8-bit data, DRAM data, mix control and the board
 // revision port), DRAM of 256 KB to 1 MB, and the synthesizer of gf1_synth.h sending its sound
-// to a host sink at the card's output rate.
+// to a host sink: one recording from the start of its output to its stop, at the output rate of
+// its first voice (later rates converted to it).
 //
 // The synthesizer is brought up to machine time whenever a register is touched, and a read of a
 // running volume ramp's status moves the card one frame further on by itself, as the real card

@@ -17,7 +17,6 @@ using gf1::Gus;
 // Sink handling follows the Sound Blaster's: taken before the card's lock, never under it.
 static std::mutex SinkLock;
 static ZSS_AudioSink* Sink = nullptr;
-static ZSS_AudioFormat SinkFormat{};
 static int16_t Outgoing[2 * gf1::PendingCapacity];
 
 static constexpr uint64_t FlushIntervalNs = 10'000'000;
@@ -48,15 +47,42 @@ static uint64_t FrameAt(uint64_t ns) {
     return Gus.BaseFrame + (ns - Gus.BaseNs) * rate / 1'000'000'000ull;
 }
 
-// Lock held. Renders `count` frames into the pending buffer while a sink is wanted; frames that
-// find it full, and all frames while none is wanted, only move the voices on.
+// The machine time that the frames rendered so far reach.
+static uint64_t RenderedNs() {
+    return Gus.BaseNs + (Gus.Frames - Gus.BaseFrame) * 1'000'000'000ull / Gf1SynthRate(Gus.Synth);
+}
+
+static constexpr uint64_t ResampleOne = uint64_t{1} << 32;
+
+// Lock held. Appends `count` frames at the card's rate to the pending ones at the recording's;
+// what finds them full is lost.
+static void Record(const int16_t* frames, uint32_t count) {
+    for (uint32_t f = 0; f < count; ++f) {
+        const int16_t left = frames[2 * f], right = frames[2 * f + 1];
+        while (Gus.ResamplePhase <= ResampleOne) {
+            if (Gus.PendingFrames < gf1::PendingCapacity) {
+                const int64_t phase = static_cast<int64_t>(Gus.ResamplePhase);
+                int16_t* into = Gus.Pending + 2 * size_t{Gus.PendingFrames++};
+                into[0] = static_cast<int16_t>(Gus.Last[0] + (((left - Gus.Last[0]) * phase) >> 32));
+                into[1] = static_cast<int16_t>(Gus.Last[1] + (((right - Gus.Last[1]) * phase) >> 32));
+            }
+            Gus.ResamplePhase += Gus.ResampleStep;
+        }
+        Gus.ResamplePhase -= ResampleOne;
+        Gus.Last[0] = left;
+        Gus.Last[1] = right;
+    }
+}
+
+// Lock held. Renders `count` frames, into the recording once its rate is fixed; before that,
+// and for every frame while none is recorded, they only move the voices on.
 static void Render(uint64_t count) {
+    int16_t chunk[2 * 256];
     while (count > 0) {
-        const uint32_t room = gf1::PendingCapacity - Gus.PendingFrames;
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, Gus.SinkWanted && room > 0 ? room : 1u << 20));
-        int16_t* into = Gus.SinkWanted && room > 0 ? Gus.Pending + 2 * size_t{Gus.PendingFrames} : nullptr;
-        Gf1SynthRender(Gus.Synth, into, n);
-        if (into != nullptr) Gus.PendingFrames += n;
+        const bool recorded = gf1::Recorded();
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, recorded ? 256u : 1u << 20));
+        Gf1SynthRender(Gus.Synth, recorded ? chunk : nullptr, n);
+        if (recorded) Record(chunk, n);
         Gus.Frames += n;
         count -= n;
     }
@@ -74,66 +100,107 @@ void RunAhead(uint32_t count) {
     Render(count);
 }
 
+// Lock held. Fixes the recording's rate at the present one, owing it the silence so far.
+static void FixRecordRate() {
+    const uint32_t rate = Gf1SynthRate(Gus.Synth);
+    const uint64_t rendered = RenderedNs();
+    Gus.Take = RecordState::Voiced;
+    Gus.RecordRate = rate;
+    Gus.LeadFrames = rendered > Gus.RecordStartNs ? (rendered - Gus.RecordStartNs) * rate / 1'000'000'000ull : 0;
+    Gus.ResampleStep = ResampleOne;
+    Gus.ResamplePhase = ResampleOne;
+    Gus.Last[0] = Gus.Last[1] = 0;
+}
+
+static void StartRecording() {
+    Gus.Take = RecordState::Silent;
+    Gus.RecordStartNs = RenderedNs();
+}
+
+// Lock held. The output has stopped, or the card goes: what was recorded is what stays.
+static void EndRecording() {
+    if (Gus.Take == RecordState::Silent) FixRecordRate();
+    Gus.Take = RecordState::Ended;
+}
+
 static void FlushEvent(void*);
 
 void WantSink() {
-    Gus.SinkWanted = true;
+    if (Gus.Take == RecordState::Ended || Gus.Take == RecordState::Voiced) return;
+    if (Gus.Take == RecordState::None) StartRecording();
+    FixRecordRate();
     if (Gus.FlushEventId == 0)
         Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
 }
 
+void OutputMayHaveStarted() {
+    const bool on = (Gus.Reset & 3) == 3;
+    if (on && Gus.Take == RecordState::None) StartRecording();
+    if (on || (Gus.Take != RecordState::Silent && Gus.Take != RecordState::Voiced)) return;
+    if (Gus.Take == RecordState::Silent && RenderedNs() < Gus.RecordStartNs + FlushIntervalNs)
+        Gus.Take = RecordState::None;
+    else
+        EndRecording();
+}
+
 void RateMayHaveChanged(uint32_t oldRate) {
-    if (Gf1SynthRate(Gus.Synth) == oldRate) return;
+    const uint32_t rate = Gf1SynthRate(Gus.Synth);
+    if (rate == oldRate) return;
     // Frames run ahead of machine time start the new rate's count, so time never goes back.
     // Plugged in before the machine starts, the card starts with machine time at 0.
     Gus.BaseNs = Running() ? TimeNs() : 0;
     Gus.BaseFrame = Gus.Frames;
-    Gus.PendingFrames = 0;
-    Gus.SinkWanted = false;
+    if (Gus.Take == RecordState::Voiced) {
+        Gus.ResampleStep = (uint64_t{rate} << 32) / Gus.RecordRate;
+    } else if (Gus.Take == RecordState::Silent) {
+        // Silent so far at a rate nobody chose: the output starts over at the one set now.
+        Gus.RecordStartNs = Gus.BaseNs;
+    }
 }
 
-// Hands the pending frames to the sink, opening it at the card's present rate or closing it
-// when no longer wanted. `fromEvent`: the flush event keeps itself going while a sink is wanted.
-static void Flush(bool fromEvent) {
+// Hands the pending frames to the sink, opening it at the recording's rate. `last`: the card
+// goes, so a recording that never had a voice gets its silence now.
+static void Flush(bool fromEvent, bool last) {
+    static int16_t silence[2 * 1024];
     std::lock_guard<std::mutex> sinkLock(SinkLock);
     uint32_t frames = 0;
-    bool wanted = false;
+    uint64_t lead = 0;
     ZSS_AudioFormat format{};
     const ZSS_CardAudioOps* audio = nullptr;
     {
         std::lock_guard<std::mutex> lock(Gus.Lock);
         if (!Gus.Present) return;
         CatchUp();
+        if (last && (Gus.Take == RecordState::Silent || Gus.Take == RecordState::Voiced)) EndRecording();
         frames = Gus.PendingFrames;
         std::memcpy(Outgoing, Gus.Pending, size_t{frames} * 2 * sizeof(int16_t));
         Gus.PendingFrames = 0;
-        wanted = Gus.SinkWanted;
-        format = ZSS_AudioFormat{Gf1SynthRate(Gus.Synth), 2, 16};
+        lead = Gus.LeadFrames;
+        Gus.LeadFrames = 0;
+        format = ZSS_AudioFormat{Gus.RecordRate, 2, 16};
         audio = Gus.Audio;
         if (fromEvent) {
             Gus.FlushEventId = 0;
-            if (wanted)
-                Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
+            if (Gus.Take == RecordState::Voiced) Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
         }
-        Gus.FramesToSink += frames;
+        Gus.FramesToSink += lead + frames;
     }
-    if (Sink != nullptr && (!wanted || SinkFormat.Rate != format.Rate)) {
-        audio->Close(Sink);
-        Sink = nullptr;
+    if (lead == 0 && frames == 0) return;
+    if (Sink == nullptr) Sink = audio->Open(format);
+    if (Sink == nullptr) return;
+    while (lead > 0) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(lead, std::size(silence) / 2));
+        if (!audio->Write(Sink, silence, n)) return;
+        lead -= n;
     }
-    if (!wanted) return;
-    if (Sink == nullptr) {
-        Sink = audio->Open(format);
-        SinkFormat = format;
-    }
-    if (Sink != nullptr && frames > 0) audio->Write(Sink, Outgoing, frames);
+    if (frames > 0) audio->Write(Sink, Outgoing, frames);
 }
 
-static void FlushEvent(void*) { Flush(true); }
+static void FlushEvent(void*) { Flush(true, false); }
 
 }  // namespace gf1
 
-void Gf1Flush() { gf1::Flush(false); }
+void Gf1Flush() { gf1::Flush(false, false); }
 
 bool Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardAudioOps* audio) {
     Gf1Unplug();
@@ -161,14 +228,17 @@ bool Gf1PlugIn(uint16_t port, uint32_t dramKb, uint8_t revision, const ZSS_CardA
     // Plugged in before the machine starts, the card starts with machine time at 0.
     Gus.BaseNs = Running() ? TimeNs() : 0;
     Gus.BaseFrame = Gus.Frames = Gus.FramesToSink = 0;
-    Gus.SinkWanted = false;
+    Gus.Take = gf1::RecordState::None;
+    Gus.RecordStartNs = 0;
+    Gus.RecordRate = 0;
+    Gus.LeadFrames = 0;
     Gus.PendingFrames = 0;
     Gus.FlushEventId = 0;
     return true;
 }
 
 void Gf1Unplug() {
-    gf1::Flush(false);
+    gf1::Flush(false, true);
     {
         std::lock_guard<std::mutex> sinkLock(SinkLock);
         std::lock_guard<std::mutex> lock(Gus.Lock);

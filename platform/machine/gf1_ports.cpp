@@ -37,7 +37,7 @@ static void WriteRegister(uint8_t reg, uint16_t value) {
     if (VoiceRegister(reg)) {
         gf1::CatchUp();
         Gf1SynthWrite(Gus.Synth, Gus.VoiceSelect, reg, value);
-        if (reg == 0x00 && !Gus.SinkWanted && (Gus.Reset & 1) && Gf1SynthAnyVoicePlaying(Gus.Synth))
+        if (reg == 0x00 && gf1::AwaitingVoice() && (Gus.Reset & 1) && Gf1SynthAnyVoicePlaying(Gus.Synth))
             gf1::WantSink();
         return;
     }
@@ -54,15 +54,13 @@ static void WriteRegister(uint8_t reg, uint16_t value) {
     case ResetRegister: {
         gf1::CatchUp();
         const uint32_t rate = Gf1SynthRate(Gus.Synth);
-        // Held in reset the chip forgets its voices; DRAM keeps its contents. Its sound ends
-        // there, so the host sink closes too (a stopped driver resets the card).
-        if ((byte & 1) == 0) {
-            Gf1SynthReset(Gus.Synth);
-            Gus.SinkWanted = false;
-        }
+        // Held in reset the chip forgets its voices; DRAM keeps its contents. Its sound, and so
+        // its recording, ends there (a stopped driver resets the card).
+        if ((byte & 1) == 0) Gf1SynthReset(Gus.Synth);
         Gus.Synth.DacEnabled = (byte & 3) == 3;
         Gus.Reset = byte;
         gf1::RateMayHaveChanged(rate);
+        gf1::OutputMayHaveStarted();
         break;
     }
     default: break;  // DMA, timers, sampling: nothing here uses them

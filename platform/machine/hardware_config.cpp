@@ -100,6 +100,9 @@ bool ParseHardware(const char* text, HardwareConfig* config, const char** error)
     }
 }
 
+// How much of a setting a message quotes.
+static constexpr std::size_t QuotedBytes = 64;
+
 HardwareConfig HardwareFromEnvironment(const char* fallback) {
     static bool reported = false;
     const char* setting = std::getenv("ZSS_HARDWARE");
@@ -109,7 +112,8 @@ HardwareConfig HardwareFromEnvironment(const char* fallback) {
         if (ParseHardware(setting, &config, &error)) return config;
         if (!reported) {
             std::fprintf(stderr, "ZSS_HARDWARE: cannot use \"%s\" (at \"%s\"); using \"%s\".\n",
-                         ZSS_Printable(setting).c_str(), ZSS_Printable(error).c_str(), fallback);
+                         ZSS_PrintableCut(setting, QuotedBytes).c_str(), ZSS_PrintableCut(error, QuotedBytes).c_str(),
+                         fallback);
             reported = true;
         }
     }

@@ -135,9 +135,10 @@ static void BlockEvent(void* context) {
         if (!t.Playing || generation != t.Generation) return;
         ++t.BlockIndex;
         if (t.AutoInit) {
-            uint64_t next = BlockEnd(t, t.BlockIndex + 1);
-            if (written && !FastTime()) next = std::min(next, TimeNs());
-            Schedule(next);
+            // Paced by the sink, the next block is due now: its own schedule, left behind by a
+            // host that fell behind once, would put every later block before whatever else is
+            // due (a key) for good.
+            Schedule(written && !FastTime() ? TimeNs() : BlockEnd(t, t.BlockIndex + 1));
         } else {
             t.Playing = false;
         }

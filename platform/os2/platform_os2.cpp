@@ -2,6 +2,7 @@
 // timer; a GF1 card named by ZSS_HARDWARE gets its kernel driver "ULTRA1$".
 #include "core/platform.h"
 #include "platform/audio/audio_sink.h"
+#include "platform/host/file_size_signal.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/gf1.h"
 #include "platform/machine/hardware_config.h"
@@ -22,6 +23,7 @@ static void InstallCardDriver() {
 }
 
 void ZSS_PlatformStartup() {
+    ZSS_IgnoreFileSizeSignal();
     machine::Stop();
     machine::Reset();
     InstallCardDriver();
@@ -41,6 +43,8 @@ void ZSS_PlatformShutdown() {
     machine::Reset();
     machine::DetachProgramThread();
 }
+
+void ZSS_PlatformRepeatNotices() { ZSS_AudioRepeatNoDeviceNotice(); }
 
 void ZSS_KeyWaitPause() { DosSleep(32); }
 

@@ -1,11 +1,16 @@
 // zssplay: loads one module, plays it until a key is pressed, and shuts down in reverse order.
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/device.h"
+#include "core/engine.h"
 #include "core/platform.h"
 #include "core/system.h"
 #include "module/loader.h"
 #include "platform/console/console.h"
+#include "platform/host/printable.h"
+#include "platform/host/quality_setting.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 
@@ -18,9 +23,19 @@ static int Finish(int code) {
     return code;
 }
 
+// The loader's reason, after the line above (which may still wait in standard output's buffer).
+static void SayWhyNotLoaded(const char* file) {
+    std::fflush(stdout);
+    const std::string_view reason = ZSS_Loaders().Failure.View();
+    std::fprintf(stderr, "zssplay: cannot load %s: %s\n", ZSS_Printable(file).c_str(),
+                 reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
+}
+
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
     ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
+    // The software-mixed devices mix with it from their start; the Gravis cards keep their own.
+    ZSS_MixQualityChoice() = ZSS_QualityFromEnvironment();
     if (argc < 2) {
         ZSS_WriteLine("PLY_FAIL: No filename specified!");
         ZSS_WriteLine();
@@ -43,8 +58,14 @@ int main(int argc, char** argv) {
     ZSS_WriteLine("PLY_LOAD: Loading module...");
     if (!ZSS_LoadModule(FileName, Module)) {
         ZSS_WriteLine("PLY_FAIL: Failed to load module!");
+        SayWhyNotLoaded(argv[1]);
         ZSS_DoneDevice();
         return Finish(1);
+    }
+    if (!ZSS_Loaders().Shortfall.Empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zssplay: %s is cut short (%s); playing what it holds.\n", ZSS_Printable(argv[1]).c_str(),
+                     ZSS_Printable(ZSS_Loaders().Shortfall.View()).c_str());
     }
     ZSS_InitModulePlay(Module);
     ZSS_WriteLine("PLY_PLAY: Starting playback...");

@@ -1,6 +1,7 @@
 // ztrplay: the full-screen module player.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/engine.h"
 #include "core/device.h"
@@ -10,6 +11,8 @@
 #include "module/loader.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/host/printable.h"
+#include "platform/host/quality_setting.h"
 #include "platform/host/rules_setting.h"
 #include "player/player.h"
 #include "programs/ztrplay/credits.h"
@@ -90,6 +93,14 @@ static void HandleKey(uint8_t key) {
 }
 
 // Returns the exit code.
+// A module file that ends early plays what it holds; this says where it ends.
+static void SayWhatIsMissing() {
+    if (ZSS_Loaders().Shortfall.Empty()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "ztrplay: %s is cut short (%s); playing what it holds.\n",
+                 ZSS_Printable(ModuleFileName.View()).c_str(), ZSS_Printable(ZSS_Loaders().Shortfall.View()).c_str());
+}
+
 static int StartUp(int argc, char** argv) {
     ZSS_WriteLine();
     ZSS_WriteLine(std::string("ZTR_PLAY: Zentari's Module Player version ") + ProgramVersion + " for " +
@@ -107,9 +118,15 @@ static int StartUp(int argc, char** argv) {
     ZSS_WriteLine();
     if (!ZSS_LoadModule(ModuleFileName, LoadedModule)) {
         ZSS_WriteLine("ZTR_PLAY: ERROR! FAILED TO LOAD MODULE!");
+        // The loader's reason, after that line (which may still wait in standard output's buffer).
+        std::fflush(stdout);
+        const std::string_view reason = ZSS_Loaders().Failure.View();
+        std::fprintf(stderr, "ztrplay: cannot load %s: %s\n", ZSS_Printable(argv[1]).c_str(),
+                     reason.empty() ? "no reason given" : ZSS_Printable(reason).c_str());
         return 1;
     }
     ZSS_WriteLine("ZTR_PLAY: Module Successfully Loaded.");
+    SayWhatIsMissing();
     ZSS_WriteLine("ZTR_PLAY: Selecting Sound Device Automatically...");
     // Without a working device there would be no voice table to play on or to show.
     if (!ZSS_AutoSelectDevice() || !ZSS_InitDevice()) {
@@ -151,6 +168,11 @@ static int MainLoop() {
     ZSS_GotoXY(1, 45);
     ZSS_ScreenWriteLine();
     ShowCredits();
+    // The full screen covered what the platform and the loader said at start-up.
+    if (ZSS_TerminalDisplayUnavailable().empty()) {
+        ZSS_PlatformRepeatNotices();
+        SayWhatIsMissing();
+    }
     ZSS_StopModulePlay();
     ZSS_DoneModulePlay();
     ZSS_FreeModule(LoadedModule);
@@ -161,6 +183,8 @@ static int MainLoop() {
 int main(int argc, char** argv) {
     ZSS_PlatformStartup();
     ZSS_SetPlayerRules(ZSS_RulesFromEnvironment());
+    // The software-mixed devices mix with it from their start; the Gravis cards keep their own.
+    ZSS_MixQualityChoice() = ZSS_QualityFromEnvironment();
     int code = StartUp(argc, argv);
     if (code == 0 && LoadedModule != nullptr) code = MainLoop();
     ZSS_PlatformShutdown();

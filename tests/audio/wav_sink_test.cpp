@@ -225,3 +225,33 @@ TEST(WavSinkDeathTest, AFailedWriteIsReportedOnceWithItsReason) {
     EXPECT_EQ(file.Frames, (64 * 1024 - 44) / 4);
     EXPECT_EQ(ReadRiffHeader(path).DataSize, static_cast<uint64_t>(file.Frames) * 4);
 }
+
+// Writes two seconds in one piece under a file-size limit of a little more than one, SIGXFSZ at
+// its default action: the program dies in the middle of the write, as on a kill, with no close.
+// The limit falls well past a tenth after the last multiple of the pieces that the stereo turn
+// hands on (4096 frames).
+static void DieInALargeWrite(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    constexpr rlim_t Limit = 44 + (10 * 4096 + 8000) * 4;
+    const rlimit size{Limit, Limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    const ZSS_AudioFormat format{44100, 2, 16};
+    ZSS_AudioSink* sink = ZSS_AudioOpenWav(path.c_str(), format);
+    ZSS_AudioBoundHeaderLag(sink);
+    std::vector<char> frames = TestFrames(format, 2 * 44100);
+    ZSS_AudioWrite(sink, frames.data(), 2 * 44100);
+    std::exit(0);
+}
+
+// However large a write, a recording's header on disk never counts more than a tenth of a second
+// less than the file holds, so a program killed in the middle of one leaves that little unread.
+TEST(WavSinkDeathTest, AKillInTheMiddleOfALargeWriteLeavesAtMostATenthUncounted) {
+    std::string path = AudioTestDirectory() + "/killed.wav";
+    EXPECT_EXIT(DieInALargeWrite(path), testing::KilledBySignal(SIGXFSZ), "");
+    RiffHeader header = ReadRiffHeader(path);
+    ASSERT_TRUE(header.Valid);
+    const uint64_t held = (header.FileSize - header.DataOffset) / 4, counted = header.DataSize / 4;
+    EXPECT_EQ(held, 10u * 4096 + 8000);
+    EXPECT_LE(counted, held);
+    EXPECT_LE(held - counted, 44100u / 10) << "the header counts " << counted << " of " << held << " frames";
+}

@@ -1,6 +1,10 @@
 #include "core/engine.h"
 #include "tests/dosdevices/gus_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 #include "core/rules.h"
 #include "player/player.h"
 
@@ -177,4 +181,59 @@ TEST_F(GusVoiceTest, TheCardPlaysToItsSinkAtItsOutputRate) {
     EXPECT_NEAR(crossings / 2.0 / 0.1, 8363.0 / 64, 12);
     EXPECT_NEAR(peakFirst, 100 * 256 * 8 / 15, 400);
     EXPECT_NEAR(peakSecond, 100 * 256 * 7 / 15, 400);
+}
+
+namespace {
+using GusVoiceTestAccess = std::function<void(ZSS_Sample*)>;
+
+// A square of 64 points on voice 0, looping, loaded and started.
+struct SoundingVoice {
+    TestSample Sample{64, ZSS_SMP_LOOP, 0, 64};
+    bool Start(GusVoiceTestAccess start) {
+        for (uint32_t i = 0; i < 64; ++i) Sample.Bytes[i] = i < 32 ? 100 : static_cast<uint8_t>(-100);
+        if (!ZSS_GusLoadSample(&Sample.Record)) return false;
+        start(&Sample.Record);
+        return true;
+    }
+};
+
+// The loudest point of the recording between two times.
+int32_t PeakBetween(const std::vector<int16_t>& points, double from, double to) {
+    int32_t peak = 0;
+    for (size_t i = static_cast<size_t>(from * 44100) * 2; i < static_cast<size_t>(to * 44100) * 2 && i < points.size(); ++i)
+        peak = std::max<int32_t>(peak, std::abs(points[i]));
+    return peak;
+}
+}  // namespace
+
+// A program that sets another voice count while it plays (fewer voices, a higher rate) keeps one
+// recording at its first rate, the second part converted to it.
+TEST_F(GusVoiceTest, AChangeOfTheVoiceCountKeepsTheRecording) {
+    GusSound = CardSound{};
+    SoundingVoice voice;
+    ASSERT_TRUE(voice.Start([this](ZSS_Sample* s) { StartNote(s); }));
+    RunFor(1'000'000'000);
+    ZSS_GusWrite8(ZSS_GusRegister::ActiveVoices, static_cast<uint8_t>(ZSS_GUS_VOICES_BASE + 31));
+    ASSERT_EQ(machine::Gf1Snapshot().OutputRate, 617400u / 32);
+    RunFor(1'000'000'000);
+    machine::Gf1Flush();
+    EXPECT_EQ(GusSound.Opens, 1u);
+    EXPECT_EQ(GusSound.Format.Rate, 44100u);
+    const std::vector<int16_t> points = GusSound.Points16();
+    EXPECT_NEAR(static_cast<double>(points.size()) / 2, 2 * 44100.0, 441);
+    EXPECT_GT(PeakBetween(points, 0.1, 0.9), 1000);
+    EXPECT_GT(PeakBetween(points, 1.1, 1.9), 1000);
+}
+
+// The driver's stop resets the card: what it played up to then is all in the recording.
+TEST_F(GusVoiceTest, AStopKeepsEverythingPlayedBeforeIt) {
+    GusSound = CardSound{};
+    SoundingVoice voice;
+    ASSERT_TRUE(voice.Start([this](ZSS_Sample* s) { StartNote(s); }));
+    RunFor(105'000'000);
+    ZSS_GusStop(ZSS_GusUpdateVoices);
+    RunFor(50'000'000);
+    machine::Gf1Flush();
+    EXPECT_EQ(GusSound.Opens, 1u);
+    EXPECT_NEAR(static_cast<double>(GusSound.Points16().size()) / 2, 0.105 * 44100, 2);
 }

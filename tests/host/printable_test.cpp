@@ -35,4 +35,12 @@ TEST(Printable, EscapesWhatATerminalWouldActOn) {
     }
 }
 
+// A quoted setting keeps its first bytes, escaped, and says that it goes on.
+TEST(Printable, CutKeepsTheStartAndMarksTheCut) {
+    EXPECT_EQ(ZSS_PrintableCut("short", 8), "short");
+    EXPECT_EQ(ZSS_PrintableCut("exactly8", 8), "exactly8");
+    EXPECT_EQ(ZSS_PrintableCut("a\nlonger one", 4), "a\\nlo...");
+    EXPECT_EQ(ZSS_PrintableCut(std::string(100000, 'x'), 64), std::string(64, 'x') + "...");
+}
+
 }  // namespace

@@ -43,10 +43,6 @@ const OpenFailure OpenFailures[] = {
      "truncated"},
     {"CutInAPatternHeader", [] { return Cut([](const XmLayout& l) { return l.PatternHeaders[0] + 5; }); },
      ZSS_ERROR_DAMAGED, "truncated"},
-    {"CutInAnInstrument", [] { return Cut([](const XmLayout& l) { return l.InstrumentHeaders[0] + 10; }); },
-     ZSS_ERROR_DAMAGED, "truncated"},
-    {"CutInASampleHeader", [] { return Cut([](const XmLayout& l) { return l.SampleHeaders[0][0] + 10; }); },
-     ZSS_ERROR_DAMAGED, "truncated"},
     {"ThirtyThreeChannels", [] { return Image(WideSong()); }, ZSS_ERROR_UNSUPPORTED, "33 channels"},
 };
 
@@ -84,6 +80,26 @@ TEST_P(OpenFails, FromAFileAndFromMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Library, OpenFails, testing::ValuesIn(OpenFailures),
                          [](const testing::TestParamInfo<OpenFailure>& test) { return test.param.Name; });
+
+// A file cut short after its first pattern (a download cut short) opens with what it holds and
+// plays that, its patterns all there, its instruments empty or cut.
+TEST_F(LibraryApiTest, AFileCutShortInItsInstrumentsOpensWithWhatItHolds) {
+    for (std::size_t (*where)(const XmLayout&) : {+[](const XmLayout& l) { return l.InstrumentHeaders[0] + 10; },
+                                                  +[](const XmLayout& l) { return l.SampleHeaders[0][0] + 10; }}) {
+        std::vector<uint8_t> bytes = Cut(where);
+        std::string path = WriteFile(Dir + "/cut.xm", bytes);
+        for (bool fromFile : {true, false}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            zss_song song = 0;
+            ASSERT_EQ(fromFile ? zss_open_file(path.c_str(), &song) : zss_open_memory(bytes.data(), bytes.size(), &song),
+                      ZSS_OK)
+                << zss_last_error();
+            int16_t frames[2 * 1024];
+            EXPECT_EQ(zss_render(song, frames, 1024), 1024);
+            EXPECT_EQ(zss_close(song), ZSS_OK);
+        }
+    }
+}
 
 TEST_F(LibraryApiTest, FilesThatCannotBeReadAreFileErrors) {
     struct Case {
@@ -164,14 +180,14 @@ TEST_F(LibraryApiTest, TwoOpensAtOnceBothSucceed) {
 TEST_F(LibraryApiTest, ARefusedModuleNamesTheLoadersReason) {
     XmLayout layout;
     std::vector<uint8_t> image = XmWrite(ShortSong(), &layout);
-    image.resize(layout.PatternHeaders[1] + 3);
+    image.resize(layout.PatternHeaders[0] + 3);
     std::string path = WriteFile(Dir + "/cut.xm", image);
     zss_song song = 0;
     EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_ERROR_DAMAGED);
-    EXPECT_NE(std::string(zss_last_error()).find("pattern 1: header cut short"), std::string::npos)
+    EXPECT_NE(std::string(zss_last_error()).find("the file is cut short before its first pattern"), std::string::npos)
         << zss_last_error();
     EXPECT_EQ(zss_open_memory(image.data(), image.size(), &song), ZSS_ERROR_DAMAGED);
-    EXPECT_NE(std::string(zss_last_error()).find("pattern 1: header cut short"), std::string::npos)
+    EXPECT_NE(std::string(zss_last_error()).find("the file is cut short before its first pattern"), std::string::npos)
         << zss_last_error();
 }
 

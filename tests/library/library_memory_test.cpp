@@ -107,7 +107,7 @@ struct RunResult {
     bool AllFine = true;
 };
 
-// Open, set the output and rules, render, jump, render on, close; every step runs whatever the
+// Open, set the output and rules, measure the song, render, jump, seek, render on, close; every step runs whatever the
 // one before gave, and each gives a code of its own.
 RunResult OpenRenderClose(const std::string& path, const std::vector<uint8_t>& image, bool fromMemory,
                           std::vector<uint8_t>& buffer) {
@@ -128,8 +128,10 @@ RunResult OpenRenderClose(const std::string& path, const std::vector<uint8_t>& i
         EXPECT_TRUE(code == ZSS_OK || code == ZSS_ERROR_MEMORY || code == ZSS_ERROR_NOT_OPEN) << code;
         if (code != ZSS_OK) run.AllFine = false;
     }
-    const long rendered[] = {Armed_([&] { return zss_render(song, buffer.data(), 22050); }),
+    const long rendered[] = {Armed_([&] { return static_cast<long>(zss_duration(song)); }),
+                             Armed_([&] { return zss_render(song, buffer.data(), 22050); }),
                              Armed_([&] { return static_cast<long>(zss_jump(song, 1)); }),
+                             Armed_([&] { return static_cast<long>(zss_seek(song, 0.5)); }),
                              Armed_([&] { return zss_render(song, buffer.data(), 22050); })};
     for (long got : rendered) {
         EXPECT_TRUE(got >= 0 || got == ZSS_ERROR_MEMORY || got == ZSS_ERROR_NOT_OPEN) << got;

@@ -97,6 +97,46 @@ TEST_F(ClockTest, RealTimeFollowsTheWallClock) {
     EXPECT_GE(machine::TimeNs(), 300 * Ms);
 }
 
+// A stop of the process (SIGSTOP and SIGCONT, Ctrl-Z and fg) seen as the threads see it: the wall
+// clock a few seconds further on at once.
+TEST_F(ClockTest, AStopOfTheProcessIsAPause) {
+    StartMachine(machine::ClockMode::Real);
+    machine::WaitUntil(50 * Ms);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const uint64_t before = machine::TimeNs();
+    machine::SkipWallClock(3000 * Ms);
+    const uint64_t after = machine::TimeNs();
+    const auto ranNs = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallBefore).count());
+    EXPECT_GE(after, before);
+    // Machine time goes on from where it stood: only the time the test really ran has passed.
+    EXPECT_LE(after - before, ranNs) << "the stop moved machine time by " << (after - before) / Ms << " ms";
+}
+
+// An event due during the stop falls due on machine time after it, and the pause holds for the
+// threads that wait as for those that look.
+TEST_F(ClockTest, EventsDueAfterAStopWaitForMachineTime) {
+    StartMachine(machine::ClockMode::Real);
+    Chain chain{1};
+    const uint64_t due = machine::TimeNs() + 200 * Ms;
+    machine::ScheduleAt(due, ChainStep, &chain);
+    machine::SkipWallClock(5000 * Ms);
+    const uint64_t resumed = machine::TimeNs();
+    EXPECT_LT(resumed, due);
+    EXPECT_EQ(chain.Runs, 0u) << "an event ran at once after the stop";
+    machine::WaitUntil(due);
+    EXPECT_EQ(chain.Runs, 1u);
+    EXPECT_GE(chain.LastNs, due);
+}
+
+// Two looks at the wall clock a little apart, but less than a stop's gap: no pause.
+TEST_F(ClockTest, AShortGapIsNoStop) {
+    StartMachine(machine::ClockMode::Real);
+    const uint64_t before = machine::TimeNs();
+    machine::SkipWallClock(300 * Ms);
+    EXPECT_GE(machine::TimeNs() - before, 300 * Ms);
+}
+
 // A key event: queues nothing, but holds time as the keyboard's does.
 struct KeyMark {
     Chain* Watched;

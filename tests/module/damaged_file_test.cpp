@@ -92,15 +92,24 @@ TEST_F(DamagedFile, FixturesCutAtEveryLength) {
     }
 }
 
-TEST_F(DamagedFile, CutHeadersAreRefused) {
+// Cut in the module's header or before its first pattern, nothing can be played: refused. Cut
+// later, the module loads with a note of where the file ended.
+TEST_F(DamagedFile, CutHeadersAreRefusedAndCutContentsLoad) {
     XmLayout layout;
     std::vector<uint8_t> image = XmWrite(SmallSong(), &layout);
-    const std::size_t cuts[] = {16, 100, 335, layout.PatternHeaders[1] + 8, layout.InstrumentHeaders[0] + 3,
-                                layout.InstrumentHeaders[0] + 240, layout.SampleHeaders[1][1] + 39};
-    for (std::size_t n : cuts) {
+    const std::size_t refused[] = {16, 100, 335, layout.PatternHeaders[0] + 8};
+    for (std::size_t n : refused) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(Load(std::vector<uint8_t>(image.begin(), image.begin() + n)));
         EXPECT_EQ(Module, nullptr);
+        EXPECT_TRUE(ZSS_Loaders().Shortfall.Empty());
+    }
+    const std::size_t loaded[] = {layout.PatternHeaders[1] + 8, layout.InstrumentHeaders[0] + 3,
+                                  layout.InstrumentHeaders[0] + 240, layout.SampleHeaders[1][1] + 39};
+    for (std::size_t n : loaded) {
+        SCOPED_TRACE(n);
+        Try(std::vector<uint8_t>(image.begin(), image.begin() + n));
+        EXPECT_FALSE(ZSS_Loaders().Shortfall.Empty());
     }
 }
 

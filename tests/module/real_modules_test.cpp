@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/engine.h"
 #include "module_checks.h"
 #include "module_fixtures.h"
 
@@ -109,4 +110,69 @@ TEST_F(RealModules, OneFileFieldByField) {
     EXPECT_EQ(last->SampleCount, 0);
     EXPECT_EQ(last->VolumeEnvelope.PointCount, 0);
     EXPECT_EQ(last->Fadeout, 0);
+}
+
+// Where instrument `k`'s header starts in a file of version 0x0104 or later (patterns first).
+static std::size_t InstrumentHeaderAt(const std::vector<uint8_t>& f, unsigned k) {
+    auto u16 = [&](std::size_t o) -> std::size_t { return o + 1 < f.size() ? f[o] | f[o + 1] << 8 : 0; };
+    auto u32 = [&](std::size_t o) -> std::size_t { return u16(o) | u16(o + 2) << 16; };
+    std::size_t p = 60 + u32(60);
+    for (std::size_t i = 0, n = u16(70); i < n; ++i) p += u32(p) + u16(p + 7);
+    for (unsigned i = 0; i < k; ++i) {
+        std::size_t samples = u16(p + 27), data = 0;
+        p += u32(p);
+        for (std::size_t s = 0; s < samples; ++s, p += 40) {
+            const bool adpcm = p + 17 < f.size() && f[p + 17] == 0xAD && !(f[p + 14] & 0x10);
+            data += adpcm ? 16 + (u32(p) + 1) / 2 : u32(p);
+        }
+        p += data;
+    }
+    return p;
+}
+
+// A real download cut short in the middle of an instrument's header loads with every pattern and
+// every instrument before that one as in the whole file, that one and the rest empty, and a note
+// of where it ends.
+TEST_F(RealModules, EveryFileCutInAnInstrumentHeaderLoadsWhatItHolds) {
+    std::vector<fs::path> files = RealModuleFiles();
+    if (files.empty()) GTEST_SKIP() << "no real modules here";
+    unsigned tried = 0;
+    for (const fs::path& path : files) {
+        const std::vector<uint8_t> f = ReadFile(path);
+        if (Word(f, 58) < 0x0104 || Word(f, 72) < 2) continue;
+        SCOPED_TRACE(path.filename().string());
+        ZSS_Module* whole = nullptr;
+        ASSERT_TRUE(ZSS_LoadModuleFromMemory(f.data(), f.size(), whole));
+        const unsigned k = Word(f, 72) / 2;
+        const std::size_t cut = InstrumentHeaderAt(f, k) + 10;
+        ASSERT_LT(cut, f.size());
+        ASSERT_TRUE(ZSS_LoadModuleFromMemory(f.data(), cut, Module)) << ZSS_Loaders().Failure.View();
+        ++tried;
+        EXPECT_EQ(ZSS_Loaders().Shortfall.View(), "instrument " + std::to_string(k + 1) + ": header cut short");
+        for (unsigned i = 0; i <= Module->PatternCount; ++i) {
+            const ZSS_Pattern* a = Module->Patterns[i];
+            const ZSS_Pattern* b = whole->Patterns[i];
+            ASSERT_EQ(a->RowCount, b->RowCount) << "pattern " << i;
+            ASSERT_EQ(a->DataSize, b->DataSize) << "pattern " << i;
+            EXPECT_TRUE(a->DataSize == 0 || std::memcmp(a->Data, b->Data, a->DataSize) == 0) << "pattern " << i;
+        }
+        for (unsigned i = 0; i < Module->InstrumentCount; ++i) {
+            const ZSS_Instrument* a = Module->Instruments[i];
+            const ZSS_Instrument* b = whole->Instruments[i];
+            if (i >= k) {
+                EXPECT_EQ(a->SampleCount, 0) << "instrument " << i;
+                continue;
+            }
+            ASSERT_EQ(a->SampleCount, b->SampleCount) << "instrument " << i;
+            for (unsigned s = 0; s < a->SampleCount; ++s) {
+                const ZSS_Sample* x = ZSS_InstrumentSample(a, s);
+                const ZSS_Sample* y = ZSS_InstrumentSample(b, s);
+                ASSERT_EQ(x->Length, y->Length);
+                EXPECT_TRUE(x->Length == 0 || std::memcmp(x->Data, y->Data, x->Length) == 0);
+            }
+        }
+        ZSS_FreeModule(Module);
+        ZSS_FreeModule(whole);
+    }
+    EXPECT_GT(tried, 10u);
 }

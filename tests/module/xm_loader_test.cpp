@@ -303,29 +303,69 @@ TEST_F(XmLoader, CountsBeyondTheTablesAreRefusedWithTheReason) {
     }
 }
 
-TEST_F(XmLoader, CutStructuresAreRefusedWithTheReason) {
+// A file that ends early loads what it holds, where anything can be played: the structure it
+// ends in kept as far as it goes, everything after it empty, and a note of where it ended. Cut
+// in the module's header, or before its first pattern, it is refused with the reason.
+TEST_F(XmLoader, ACutFileLoadsWhatItHoldsOrIsRefusedWithTheReason) {
     struct Case {
         uint16_t Version;
         std::size_t (*Cut)(const XmLayout&);  // the image's new length
-        const char* Reason;
+        const char* Refusal;                  // empty: it loads
+        const char* Note;
+        uint16_t WholePatterns;     // patterns as written; the rest empty, of 64 rows
+        uint16_t WholeInstruments;  // instruments as written; the next one cut, the rest empty
+        uint16_t CutSamples;        // the samples of the cut instrument that are kept
     } cases[] = {
-        {0x0104, [](const XmLayout&) -> std::size_t { return 300; }, "the file header is cut short"},
-        {0x0104, [](const XmLayout& l) { return l.PatternHeaders[1] + 8; }, "pattern 1: header cut short"},
-        {0x0102, [](const XmLayout& l) { return l.PatternHeaders[1] + 7; }, "pattern 1: header cut short"},
-        {0x0104, [](const XmLayout& l) { return l.InstrumentHeaders[1] + 3; }, "instrument 2: header cut short"},
-        {0x0103, [](const XmLayout& l) { return l.InstrumentHeaders[2] + 240; }, "instrument 3: header cut short"},
-        {0x0104, [](const XmLayout& l) { return l.SampleHeaders[2][16] + 39; },
-         "instrument 3: sample headers cut short"},
-        {0x0102, [](const XmLayout& l) { return l.SampleHeaders[0][0] + 1; }, "instrument 1: sample headers cut short"},
+        {0x0104, [](const XmLayout&) -> std::size_t { return 300; }, "the file header is cut short", "", 0, 0, 0},
+        {0x0104, [](const XmLayout& l) { return l.PatternHeaders[0] + 8; },
+         "the file is cut short before its first pattern", "", 0, 0, 0},
+        {0x0104, [](const XmLayout& l) { return l.PatternHeaders[0] + 9 + 2; }, "", "pattern 0: data cut short", 0, 0,
+         0},
+        {0x0104, [](const XmLayout& l) { return l.PatternHeaders[1] + 8; }, "", "pattern 1: header cut short", 1, 0, 0},
+        {0x0102, [](const XmLayout& l) { return l.PatternHeaders[1] + 7; }, "", "pattern 1: header cut short", 1, 3,
+         0},
+        {0x0104, [](const XmLayout& l) { return l.InstrumentHeaders[1] + 3; }, "", "instrument 2: header cut short", 4,
+         1, 0},
+        {0x0103, [](const XmLayout& l) { return l.InstrumentHeaders[2] + 240; },
+         "the file is cut short before its first pattern (instrument 3: header cut short)", "", 0, 0, 0},
+        {0x0104, [](const XmLayout& l) { return l.SampleHeaders[2][16] + 39; }, "",
+         "instrument 3: sample headers cut short", 4, 2, 16},
+        {0x0102, [](const XmLayout& l) { return l.SampleHeaders[0][0] + 1; },
+         "the file is cut short before its first pattern (instrument 1: sample headers cut short)", "", 0, 0, 0},
+        {0x0104, [](const XmLayout& l) { return l.SampleData[0][0] + 5; }, "", "instrument 1, sample 1: data cut short",
+         4, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Reason << " in version " << std::hex << c.Version);
+        SCOPED_TRACE(testing::Message() << c.Refusal << c.Note << " in version " << std::hex << c.Version);
         XmLayout layout;
-        std::vector<uint8_t> image = XmWrite(EveryFormSong(c.Version), &layout);
+        const XmSong song = EveryFormSong(c.Version);
+        std::vector<uint8_t> image = XmWrite(song, &layout);
         image.resize(c.Cut(layout));
-        EXPECT_FALSE(Load(image));
-        EXPECT_EQ(Module, nullptr);
-        EXPECT_EQ(ZSS_Loaders().Failure.View(), c.Reason);
+        const bool loads = *c.Refusal == '\0';
+        EXPECT_EQ(Load(image), loads);
+        EXPECT_EQ(ZSS_Loaders().Failure.View(), c.Refusal);
+        EXPECT_EQ(ZSS_Loaders().Shortfall.View(), c.Note);
+        if (!loads) {
+            EXPECT_EQ(Module, nullptr);
+            continue;
+        }
+        ASSERT_NE(Module, nullptr);
+        CheckTrustworthy(Module);
+        ASSERT_EQ(Module->PatternCount, song.Patterns.size());
+        for (uint16_t i = c.WholePatterns + 1u; i < Module->PatternCount; ++i) {
+            EXPECT_EQ(Module->Patterns[i]->RowCount, 64) << "pattern " << i;
+            for (uint32_t b = 0; b < Module->Patterns[i]->DataSize; ++b) ASSERT_EQ(Module->Patterns[i]->Data[b], 0x80);
+        }
+        for (uint16_t i = 0; i < c.WholePatterns; ++i)
+            EXPECT_EQ(Module->Patterns[i]->RowCount, song.Patterns[i].Rows) << "pattern " << i;
+        for (uint16_t i = 0; i < c.WholeInstruments; ++i)
+            EXPECT_EQ(Module->Instruments[i]->SampleCount, song.Instruments[i].Samples.size()) << "instrument " << i;
+        if (c.WholeInstruments < Module->InstrumentCount) {
+            EXPECT_EQ(Module->Instruments[c.WholeInstruments]->SampleCount, c.CutSamples);
+        }
+        for (uint16_t i = c.WholeInstruments + 1u; i < Module->InstrumentCount; ++i)
+            EXPECT_EQ(Module->Instruments[i]->SampleCount, 0) << "instrument " << i;
+        ZSS_FreeModule(Module);
     }
     EXPECT_FALSE(Load(std::vector<uint8_t>(400, 'x')));
     EXPECT_EQ(ZSS_Loaders().Failure.View(), "no loader knows the file's format");

@@ -2,6 +2,7 @@
 // every device of both builds, and a key at T seconds ends the recording after T seconds of music.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,17 +41,16 @@ const Device Devices[] = {
     {"SB 2.0", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sb20"}, 0.05},
     {"SB Pro", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sbpro"}, 0.05},
     {"SB16", ZSSPLAY_DOS, {"BLASTER=A220 I5 D1 H5", "ZSS_HARDWARE=sb16"}, 0.05},
-    // The card's sound, and so its recording, starts with the first note on the first ticks.
     {"Gravis", ZSSPLAY_DOS, {"ULTRASND=240,1,1,5,5"}, 0.05},
     {"DART", ZSSPLAY_OS2, {}, 0.14},
     {"OS/2 GF1", ZSSPLAY_OS2, {"ZSS_HARDWARE=gus"}, 0.05},
 };
 
 // The transcript, standard error with standard output.
-std::string Zssplay(const Device& d, const std::string& module, const std::string& out) {
+std::string Zssplay(const Device& d, const std::string& module, const std::string& out, double key = KeySeconds) {
     ChildCommand command;
     command.Arguments = {d.Program, module};
-    command.Settings = {"ZSS_CLOCK=fast", "ZSS_KEYS=" + std::to_string(KeySeconds) + ":esc", "ZSS_AUDIO=" + out};
+    command.Settings = {"ZSS_CLOCK=fast", "ZSS_KEYS=" + std::to_string(key) + ":esc", "ZSS_AUDIO=" + out};
     command.Settings.insert(command.Settings.end(), d.Settings.begin(), d.Settings.end());
     command.ErrorsWithOutput = true;
     ProgramRun run = RunProgram(command);
@@ -59,7 +59,47 @@ std::string Zssplay(const Device& d, const std::string& module, const std::strin
 }
 
 double Seconds(const std::string& path) { return ReadWavFile(path).Seconds(); }
+
+// Silent for `silentRows` rows (0.12 s each), then a note; no note at all when `silentRows` is
+// the pattern's length.
+XmSong LateNote(uint16_t silentRows) {
+    XmSong song;
+    song.Channels = 2;
+    XmPattern p = XmEmptyPattern(64, 2);
+    if (silentRows < 64) p.At(silentRows, 0) = XmCell{49, 1, 0, 0, 0};
+    song.Patterns.push_back(p);
+    song.Orders = {0};
+    song.Instruments.push_back(XmSquareInstrument(256, 32, 70));
+    return song;
+}
 }  // namespace
+
+// A recording starts with the card's output, not with its first note: every device records the
+// same length of a run, silence and all, and one without a note records its silence too.
+TEST(FastTime, EveryDeviceRecordsFromTheStartOfItsOutput) {
+    constexpr double Key = 5.0;
+    const std::string dir = TestDirectory("zss-fast-");
+    struct Song {
+        const char* Name;
+        uint16_t SilentRows;
+    };
+    for (const Song& song : {Song{"first note at 1.92 s", 16}, Song{"no note", 64}}) {
+        const std::string module = dir + "/late.xm";
+        WriteBytes(module, XmWrite(LateNote(song.SilentRows)));
+        for (const Device& d : Devices) {
+            SCOPED_TRACE(std::string(d.Name) + ", " + song.Name);
+            const std::string wav = dir + "/late.wav";
+            std::remove(wav.c_str());
+            Zssplay(d, module, wav, Key);
+            const WavFile file = ReadWavFile(wav);
+            ASSERT_TRUE(file.Opened) << "no recording";
+            EXPECT_NEAR(file.Seconds(), Key, d.BlockSeconds);
+            bool sounds = false;
+            for (short point : file.Points) sounds = sounds || point != 0;
+            EXPECT_EQ(sounds, song.SilentRows < 64);
+        }
+    }
+}
 
 TEST(FastTime, EveryDeviceRecordsTheSameBytesOnEveryRunAndStopsAtTheKey) {
     const std::string dir = TestDirectory("zss-fast-");

@@ -101,7 +101,7 @@ bool WaitForBytes(const std::string& path, uint64_t bytes) {
 }
 
 // Killed by any of the signals that end a program from outside, a player in real time leaves a
-// WAV file that readers take, counting what it holds to within a tenth of a second and a block.
+// WAV file that readers take, counting what it holds to within a tenth of a second.
 TEST(Recording, EverySignalLeavesAReadableWav) {
     const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
     for (const Player& player : {DosBlaster, Os2Dart}) {
@@ -129,7 +129,7 @@ TEST(Recording, EverySignalLeavesAReadableWav) {
             EXPECT_EQ(static_cast<uint64_t>(file.Frames), counted);
             EXPECT_EQ(SoxFrames(wav), static_cast<long long>(counted));
             EXPECT_LE(counted, held);
-            EXPECT_LE(held - counted, static_cast<uint64_t>(file.Rate) * 15 / 100)
+            EXPECT_LE(held - counted, static_cast<uint64_t>(file.Rate) / 10)
                 << "the header counts " << counted << " of " << held << " frames";
             bool sounds = false;
             for (short p : file.Points) sounds = sounds || p != 0;
@@ -205,10 +205,65 @@ TEST(Settings, NothingWaitsForEver) {
     }
 }
 
-// A write that fails (past a file-size limit here, as on a full disk) is said once; the player
-// plays on to its end, and what was recorded before is a whole WAV file.
+// A setting that cannot be used is said once, in one short line however long it is, and the
+// program goes on with what it says it uses.
+TEST(Settings, AnUnusableSettingIsSaidOnceInShort) {
+    struct Case {
+        const char* Name;
+        const char* Program;
+        std::vector<std::string> Settings;
+        std::string Message;  // the start of the one line on standard error
+    };
+    const std::string unknownClock = "ZSS_CLOCK: unknown setting slow; using real.\n";
+    const std::string longHardware = "sb16," + std::string(100000, 'x');
+    const Case cases[] = {
+        {"zssplay DOS, ZSS_CLOCK", ZSSPLAY_DOS, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"zssplay OS/2, ZSS_CLOCK", ZSSPLAY_OS2, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"ztrplay DOS, ZSS_CLOCK", ZTRPLAY_DOS, {"ZSS_CLOCK=slow"}, unknownClock},
+        {"zssplay DOS, a long ZSS_HARDWARE", ZSSPLAY_DOS, {"ZSS_HARDWARE=" + longHardware},
+         "ZSS_HARDWARE: cannot use \"sb16,xxx"},
+        {"zssplay OS/2, a long ZSS_HARDWARE", ZSSPLAY_OS2, {"ZSS_HARDWARE=" + longHardware},
+         "ZSS_HARDWARE: cannot use \"sb16,xxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string dir = TestDirectory("zss-settings-");
+        std::string song = WriteSong(dir);
+        ChildCommand command = Command(dir, {c.Program, song}, With({"ZSS_AUDIO=none", "ZSS_KEYS=0.2:esc"}, c.Settings));
+        Outcome run = Finish(command, RunChild(command, 30));
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        std::string line = run.Err;
+        // ztrplay without a terminal says so on a line of its own.
+        const std::size_t screenNotice = line.find("ztrplay: no full screen");
+        if (screenNotice != std::string::npos) line.erase(screenNotice, line.find('\n', screenNotice) + 1 - screenNotice);
+        EXPECT_EQ(line.rfind(c.Message, 0), 0u) << line.substr(0, 300);
+        EXPECT_EQ(Occurrences(line, "\n"), 1) << line.substr(0, 300);
+        EXPECT_LT(line.size(), 200u);
+    }
+}
+
+// Asked to record with no card to record from, the DOS build says so once, and which settings
+// name a card; nothing is written.
+TEST(Recording, TheNoSoundDeviceSaysItRecordsNothing) {
+    for (const char* program : {ZSSPLAY_DOS, ZTRPLAY_DOS}) {
+        SCOPED_TRACE(program);
+        std::string dir = TestDirectory("zss-recording-");
+        std::string song = WriteSong(dir), wav = dir + "/take.wav";
+        ChildCommand command = Command(dir, {program, song}, {"ZSS_AUDIO=" + wav, "ZSS_KEYS=1:esc"});
+        Outcome run = Finish(command, RunChild(command));
+        EXPECT_EQ(run.End.Code, 0) << run.Err;
+        EXPECT_EQ(Occurrences(run.Err, "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so " + wav +
+                                           " is not written; BLASTER or ULTRASND names a card.\n"),
+                  1)
+            << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(wav));
+    }
+}
+
+// A write that fails (past a file-size limit here, set as `ulimit -f` sets it, as on a full disk)
+// is said once; the player plays on to its end, and what was recorded before is a whole WAV file.
 TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
-    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis}) {
+    for (const Player& player : {DosBlaster, DosGravis, Os2Dart, Os2Gravis, DosFullBlaster, Os2FullDart}) {
         SCOPED_TRACE(player.Name);
         std::string dir = TestDirectory("zss-recording-");
         std::string song = WriteSong(dir), wav = dir + "/take.wav";
@@ -216,8 +271,13 @@ TEST(Recording, AFailedWriteIsReportedOnceAndPlayingGoesOn) {
         command.FileSizeLimit = 64 * 1024;
         Outcome run = Finish(command, RunChild(command));
         EXPECT_EQ(run.End.Code, 0) << run.Err;
-        EXPECT_EQ(run.Err, "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n");
-        EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
+        const std::string failed = "ZSS_AUDIO: writing " + wav + " failed: File too large; recording stopped.\n";
+        if (player.Path == std::string(ZSSPLAY_DOS) || player.Path == std::string(ZSSPLAY_OS2)) {
+            EXPECT_EQ(run.Err, failed);
+            EXPECT_NE(run.Out.find("PLY_DONE: Freeing up module."), std::string::npos) << run.Out;
+        } else {
+            EXPECT_EQ(Occurrences(run.Err, failed), 1) << run.Err;
+        }
         const WavFile file = ReadWavFile(wav);
         ASSERT_TRUE(file.Opened);
         RiffHeader header = ReadRiffHeader(wav);

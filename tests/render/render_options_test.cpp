@@ -56,6 +56,13 @@ std::string CaseFolder() {
     many.PatternCountField = 300;
     WriteSong(many, dir + "/many.xm");
     fs::create_symlink("song.xm", dir + "/link.wav");
+    // Folders where one module's output reaches another's: through a link to a file not there
+    // yet, and through a hard link to one that is.
+    fs::create_directories(dir + "/linked");
+    fs::create_symlink("song.wav", dir + "/linked/other.wav");
+    fs::create_directories(dir + "/hard");
+    std::ofstream(dir + "/hard/song.wav") << "old";
+    fs::create_hard_link(dir + "/hard/song.wav", dir + "/hard/other.wav");
     // A module that another module's output would replace: other.wav, reached through a link.
     WriteSong(OptionSong(), dir + "/other.wav");
     fs::create_directories(dir + "/mods");
@@ -93,20 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"", 2, "zssrender: no module file given\nTry 'zssrender --help'"},
         UsageCase{"--loud song.xm", 2, "unknown option --loud\n"},
         UsageCase{"--loud=3 song.xm", 2, "unknown option --loud\n"},
-        UsageCase{"-mq song.xm", 2, "unknown option -q\n"},
+        UsageCase{"-mz song.xm", 2, "unknown option -z\n"},
         UsageCase{"--seconds 0 song.xm", 2, "--seconds needs"},
         UsageCase{"--seconds=1x song.xm", 2, "--seconds needs"},
+        UsageCase{"--seconds 1e-7 song.xm", 2, "--seconds needs"},
         UsageCase{"song.xm --seconds", 2, "--seconds needs"},
         UsageCase{"--rate 70000 song.xm", 2, "--rate needs"},
         UsageCase{"--volume 129 song.xm", 2, "--volume needs a whole number from 0 to 128"},
         UsageCase{"--volume=6.5 song.xm", 2, "--volume needs"},
         UsageCase{"--format mp3 song.xm", 2, "--format needs wav, flac, ogg or raw"},
+        UsageCase{"--format wav.flac song.xm", 2, "--format needs wav, flac, ogg or raw"},
         UsageCase{"-o", 2, "-o needs"},
         UsageCase{"-o out.mp3 song.xm", 2, "cannot tell the kind of out.mp3 from its name"},
         UsageCase{"-o out song.xm", 2, "cannot tell the kind of out from its name"},
         UsageCase{"-o out.wav song.xm other.xm", 2, "-o names a folder when several modules are given"},
         UsageCase{"-o - song.xm other.xm", 2, "-o - takes a single module"},
         UsageCase{"song.xm sub/song.xm", 2, "song.xm and sub/song.xm would both be written to song.wav"},
+        UsageCase{"-o linked song.xm other.xm", 2, "song.xm and other.xm would both be written to linked/other.wav"},
+        UsageCase{"-o hard song.xm other.xm", 2, "song.xm and other.xm would both be written to hard/other.wav"},
         UsageCase{"--format ogg -o out.wav song.xm", 2, "--format ogg does not match out.wav"},
         UsageCase{"-o link.wav song.xm", 2, "the output would overwrite song.xm"},
         UsageCase{"other.xm mods/lnk.xm", 2, "the output would overwrite mods/lnk.xm"},
@@ -235,7 +246,7 @@ TEST_P(RenderSeveral, EachModuleToItsOwnFile) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, RenderSeveral,
     testing::Values(SeveralCase{"-o outdir song.xm other.xm", 0, {"outdir/song.wav", "outdir/other.wav"}},
-                    SeveralCase{"song.xm other.xm", 0, {"song.wav", "other.wav"}},
+                    SeveralCase{"-f song.xm other.xm", 0, {"song.wav", "other.wav"}},
                     SeveralCase{"-o outdir/ --format raw sub/song.xm other.xm", 0, {"outdir/song.raw", "outdir/other.raw"}},
                     SeveralCase{"-o outdir song.xm missing.xm other.xm", 1, {"outdir/song.wav", "outdir/other.wav"}},
                     SeveralCase{"-o outdir song.xm", 0, {"outdir/song.wav"}}));

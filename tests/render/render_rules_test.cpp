@@ -19,7 +19,7 @@ static XmSong EnvelopeSong() {
 }
 
 static std::string TraceOf(const std::string& options, const std::string& dir) {
-    RenderRun run = RunZssrender(options + " --trace -o out.wav song.xm", dir);
+    RenderRun run = RunZssrender(options + " --trace -f -o out.wav song.xm", dir);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     std::string trace;
     for (size_t at = run.Err.find("tick="); at != std::string::npos; at = run.Err.find("tick=", at + 1))

@@ -64,7 +64,6 @@ pid_t Start(const ChildCommand& command, const std::string& inputPath, const int
     rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
     if (command.FileSizeLimit > 0) {
-        signal(SIGXFSZ, SIG_IGN);
         rlimit size{command.FileSizeLimit, command.FileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &size);
     }

@@ -21,8 +21,8 @@ struct ChildCommand {
     // from the start; with InputDelayMs, a pipe that stays empty that long before they come.
     std::string Input;
     int InputDelayMs = 0;
-    // RLIMIT_FSIZE when above 0, with SIGXFSZ ignored: a write past it fails with EFBIG, as one on
-    // a full disk fails with ENOSPC.
+    // RLIMIT_FSIZE when above 0, as `ulimit -f` sets it: SIGXFSZ keeps its default action, which
+    // ends a program that does not ignore it at its first write past the limit.
     rlim_t FileSizeLimit = 0;
 };
 

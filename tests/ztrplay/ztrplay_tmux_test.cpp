@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +106,26 @@ TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     EXPECT_EQ(screen.find("ZTR_PLAY: Using Specified Filename"), std::string::npos) << screen;
 }
 
+// Without a sound device the one notice at start-up is covered at once by the full screen: it
+// comes again after the credits, where it can be read.
+TEST_F(ZtrplayTerminal, TheNoDeviceNoticeComesAgainAfterTheCredits) {
+    const std::string config = testing::TempDir() + "ztrplay_tmux_alsa_" + std::to_string(getpid());
+    std::ofstream(config) << "# no devices\n";
+    Start({"ZSS_CLOCK=real", "ZSS_AUDIO=auto", "ALSA_CONFIG_PATH=" + config, "BLASTER=A220 I5 D1 H5",
+           "ZSS_KEYS=0.5:esc"});
+    ASSERT_TRUE(WaitFor("ZTR_DONE"));
+    std::remove(config.c_str());
+    const std::vector<std::string> rows = SplitLines(Screen());
+    std::size_t credits = rows.size(), notice = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].find("ZSS Version : 0.2.1") != std::string::npos) credits = i;
+        if (rows[i] == "ZSS_AUDIO: no sound device; the music played silently.") notice = i;
+    }
+    ASSERT_LT(credits, rows.size()) << Screen();
+    EXPECT_LT(notice, rows.size()) << Screen();
+    EXPECT_GT(notice, credits) << Screen();
+}
+
 TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
     Start({"ZSS_KEYS=0.1:- 0.2:- 0.3:- 0.4:down"});
     ASSERT_TRUE(WaitFor("System-[7A]"));
@@ -112,6 +135,27 @@ TEST_F(ZtrplayTerminal, ScriptedKeysThenTerminationGivesTheTerminalBack) {
     kill(pid, SIGTERM);
     ExpectTerminalGivenBack();
 }
+
+// Every signal whose default action ends the program gives the terminal back first: the full
+// screen left, the modes restored.
+class ZtrplayEndingSignal : public ZtrplayTerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(ZtrplayEndingSignal, GivesTheTerminalBack) {
+    Start({});
+    ASSERT_TRUE(WaitFor({"--[Channels]", "Output: No Sound"}));
+    pid_t pid = static_cast<pid_t>(std::stol(ReadFile(PidFile)));
+    ASSERT_GT(pid, 0);
+    kill(pid, GetParam());
+    ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ZtrplayEndingSignal,
+                         testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGRTMIN + 2),
+                         [](const testing::TestParamInfo<int>& test) {
+                             const int sig = test.param;
+                             return sig >= SIGRTMIN ? "SIGRTMIN_" + std::to_string(sig - SIGRTMIN)
+                                                    : std::string("SIG") + sigabbrev_np(sig);
+                         });
 
 // The usual 80x24 terminal (tmux does not grow on request): a notice says what is needed while
 // the music and the keys go on, and the screen follows the window's size both ways.

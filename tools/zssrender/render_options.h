@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "core/rules.h"
+#include "mixer/mix_quality.h"
 
 // --trace: the channels' line (note, base period, final volume and panning) or the voices' line
 // (what the device plays, and a hash of each tick's audio).
 enum class RenderTrace : uint8_t { None, Channels, Voices };
+
+// --sample-format: what a sample of the output is; s16 the default, s24 and f32 taken from the
+// float mix.
+enum class RenderSampleFormat : uint8_t { S16, S24, F32 };
 
 struct RenderOptions {
     std::vector<std::string> Inputs;
@@ -21,13 +26,28 @@ struct RenderOptions {
     bool Mono = false;
     bool EightBit = false;
     RenderTrace Trace = RenderTrace::None;
+    // --interpolation, --ramping, --stereo and --gain (the gain as a factor; GainDecibels as given)
+    ZSS_MixQuality Quality;
+    double GainDecibels = 0;
+    RenderSampleFormat SampleFormat = RenderSampleFormat::S16;
+    bool SampleFormatGiven = false;
+    bool Normalize = false;  // render twice, the second time with the peak at NormalizePeakDecibels
     bool Bench = false;  // render to nowhere, print the loop's processor time
     ZSS_Rules Rules = ZSS_Rules::System;  // --rules=system|ft2
+    bool Info = false;              // --info: the modules' facts, nothing rendered
+    uint64_t StartMicroseconds = 0; // --start
+    uint32_t Loops = 1;             // --loops: passes of the song without --seconds
+    uint32_t Muted = 0;             // --mute and --solo: bit c for channel c + 1
+    bool Quiet = false;             // -q: errors alone
+    bool Stems = false;             // --stems: a file per channel
+    bool Force = false;             // -f: an existing output file is replaced
     bool Help = false;
     bool Version = false;
 };
 
 constexpr uint32_t MaxDefaultSeconds = 600;
+constexpr double NormalizePeakDecibels = -1.0;
+constexpr double MaxGainDecibels = 60.0;  // either way
 
 // What a file of sound is written as.
 // Device: a character device named by -o (/dev/null, say), written raw PCM.
@@ -56,6 +76,13 @@ const char* OutputExtension(RenderOutputKind kind);
 // directory. False with a message when that cannot be: an unknown extension, several modules
 // for one file, two modules for the same name.
 bool PlanRenders(const RenderOptions& options, std::vector<RenderJob>& jobs, std::string& error);
+
+// A list of channels from 1, such as 1,3-5, as bits (bit c for channel c + 1); false for a list
+// that cannot be read or names a channel outside 1..32.
+bool ParseChannelList(const char* text, uint32_t& channels);
+
+// The stem of channel `channel` (from 1) of an output: NAME-01.wav for NAME.wav.
+std::string StemName(const std::string& output, uint32_t channel);
 
 // FILE's base name with its extension replaced by `extension`, in the current directory.
 std::string DefaultOutputName(const std::string& input, const char* extension = "wav");

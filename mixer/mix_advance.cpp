@@ -1,0 +1,144 @@
+// Voices moved on without mixing, for seeking: each active voice's position follows the block
+// routine's own stepping, loop and end rules (ZSS_MixVoiceBlock, whose bounds are worked out the
+// same way here), so that a block mixed afterwards starts exactly where a mixed run would have
+// started it. Inside a loop the rest of the block is worked out in fewer steps: FT2's carried
+// overshoot makes it a remainder, and the system's dropped overshoot leaves one of two step
+// counts per turn, chosen by a comparison where the mixer divides.
+#include <algorithm>
+
+#include "core/engine.h"
+#include "core/rules.h"
+#include "core/voice.h"
+#include "mixer/mix_voice.h"
+#include "mixer/mixer.h"
+
+namespace {
+// A step this large could carry a position past 32 bits, which the block routine wraps; such a
+// voice goes turn by turn.
+constexpr uint64_t LargestQuickStep = uint64_t{1} << 40;
+
+// The loop [start, end) in 16.16 points, from a position inside it, over `frames` frames.
+uint64_t RestOfLoop(uint64_t fixed, uint64_t step, uint32_t loopStart, uint32_t end, uint32_t frames, bool carries) {
+    const uint64_t base = uint64_t{loopStart} << 16;
+    const uint64_t span = uint64_t{end - loopStart} << 16;
+    uint64_t rel = fixed - base;
+    if (carries) return base + (rel + frames * step) % span;
+    // The overshoot is dropped at each turn: a turn starts at the loop's start with the
+    // fraction the last step left, and takes ceil((span - fraction) / step) steps. That
+    // fraction is below `limit`, so a turn takes `most` steps, or one less from a fraction at
+    // or above `fewer`; only a voice that started past its loop's end comes in above it.
+    uint32_t left = frames;
+    const uint64_t limit = step < 65536 ? step : 65536;
+    if (rel >= limit) {
+        const uint64_t steps = (span - rel - 1) / step + 1;
+        if (steps > left) return base + rel + left * step;
+        rel = (rel + steps * step) & 0xFFFF;
+        left -= static_cast<uint32_t>(steps);
+        if (left == 0) return base + rel;
+    }
+    const uint64_t most = (span - 1) / step + 1;
+    if (step <= 65536) {
+        // A turn's overshoot is below a step, and the next turn starts from it: the fraction
+        // moves on by `d` modulo the step at every turn, so k turns take
+        // (k x span - first + k-th fraction) / step steps, and the turns that fit are counted
+        // at once.
+        const uint64_t d = most * step - span;
+        const uint64_t turns = (left * step + rel) / span;
+        const uint64_t last = (rel + turns * d) % step;
+        const uint64_t used = (turns * span - rel + last) / step;
+        return base + last + (left - used) * step;
+    }
+    const uint64_t fewer = span - (most - 1) * step;
+    if (fewer >= limit) {
+        // Every turn takes `most` steps.
+        const uint64_t turns = left / most;
+        rel = (rel + turns * most * step) & 0xFFFF;
+        left -= static_cast<uint32_t>(turns * most);
+        return base + rel + left * step;
+    }
+    for (;;) {
+        const uint64_t steps = rel >= fewer ? most - 1 : most;
+        if (steps > left) return base + rel + left * step;
+        rel = (rel + steps * step) & 0xFFFF;
+        left -= static_cast<uint32_t>(steps);
+        if (left == 0) return base + rel;
+    }
+}
+
+}  // namespace
+
+bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
+    const ZSS_Sample* sample = voice.PlaySample;
+    if (sample == nullptr || sample->DeviceData == 0) return true;
+    const bool wide = (sample->Flags & ZSS_SMP_16BIT) != 0;
+    const bool loops = (sample->Flags & ZSS_SMP_LOOP) != 0;
+    const uint32_t shift = wide ? 1 : 0;
+    voice.EndByte = loops ? sample->LoopEnd : sample->Length;
+    const uint32_t dataBytes = (sample->Flags & ZSS_SMP_PINGPONG) ? sample->LoopEnd : sample->Length;
+    const uint32_t readable = dataBytes >> shift;
+    const uint32_t end = std::min((voice.EndByte >> shift) + (voice.EndByte & shift), readable);
+    const uint32_t loopStart = sample->LoopStart >> shift;
+    const uint32_t lengthPoints = sample->Length >> shift;
+    if (loops && loopStart >= end) return true;
+    const bool carries = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
+    const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
+
+    uint32_t pos = voice.Position;
+    uint32_t frac = voice.PositionFraction & 0xFFFF;
+    if (pos >= readable) {
+        if (!loops) {
+            voice.Position = lengthPoints;
+            return false;
+        }
+        pos = loopStart;
+    }
+    uint64_t fixed = (uint64_t{pos} << 16) | frac;
+    uint32_t done = 0;
+    while (done < frames) {
+        uint32_t count = frames - done;
+        bool reaches = false;
+        if (pos >= end) {
+            count = 1;
+            reaches = true;
+        } else if (step != 0) {
+            const uint64_t distance = (uint64_t{end} << 16) - fixed;
+            uint64_t span;
+            if (__builtin_mul_overflow(uint64_t{count}, step, &span) || span >= distance) {
+                count = static_cast<uint32_t>((distance - 1) / step + 1);
+                reaches = true;
+            }
+        }
+        fixed += count * step;
+        done += count;
+        if (!reaches) break;
+        pos = static_cast<uint32_t>(fixed >> 16);
+        frac = static_cast<uint32_t>(fixed & 0xFFFF);
+        if (pos >= end) {
+            if (!loops) {
+                voice.Position = lengthPoints;
+                voice.PositionFraction = frac;
+                return false;
+            }
+            pos = carries ? loopStart + (pos - end) % (end - loopStart) : loopStart;
+        }
+        fixed = (uint64_t{pos} << 16) | frac;
+        if (loops && done < frames && step != 0 && step < LargestQuickStep) {
+            fixed = RestOfLoop(fixed, step, loopStart, end, frames - done, carries);
+            break;
+        }
+    }
+    voice.Position = static_cast<uint32_t>(fixed >> 16);
+    voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);
+    return true;
+}
+
+void ZSS_MixAdvanceVoices(uint32_t frames) {
+    if (!ZSS_Mixer().Ready || frames == 0) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    const uint32_t count = ZSS_MixApplyAllRequests();
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& voice = ZSS_Voices().Table[i];
+        if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
+        if (!ZSS_MixAdvanceVoice(state.MixVoices[i], frames)) ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
+    }
+}

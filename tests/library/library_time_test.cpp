@@ -1,0 +1,177 @@
+// Time in the C interface: zss_duration is the length of a render without looping, zss_seek
+// continues with the very frames a whole render has there (sample positions, envelopes, ticks),
+// and zss_time follows both; on fixtures and on every real module, under both rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/library/library_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const Output Stereo{44100, 2, 16};
+
+std::vector<std::string> RealModules() {
+    std::vector<std::string> modules;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(ZSS_XM_FOLDER, ignored))
+        if (entry.path().extension() == ".xm") modules.push_back(entry.path().string());
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
+
+// A song that plays a long looping note with a volume envelope and auto-vibrato across a
+// pattern break and a speed change, so that a seek must carry positions, envelopes and ticks.
+XmSong MovingSong() {
+    XmSong song;
+    song.Name = "moving";
+    song.Channels = 3;
+    song.Orders = {0, 1, 0};
+    XmInstrument instrument = XmSquareInstrument(64, 64, 37);
+    instrument.VolumeEnvelope.Points = {{0, 64}, {40, 16}, {80, 48}, {200, 8}};
+    instrument.VolumeEnvelope.Flags = 1;
+    instrument.VibratoDepth = 8;
+    instrument.VibratoRate = 20;
+    instrument.VibratoSweep = 30;
+    song.Instruments.push_back(instrument);
+    XmPattern first = XmEmptyPattern(32, 3);
+    first.At(0, 0) = {49, 1};
+    first.At(4, 1) = {61, 1, 0x30};
+    first.At(9, 2) = {56, 1, 0, 0x04, 0x48};  // vibrato
+    first.At(16, 0) = {0, 0, 0, 0x0F, 3};     // speed 3
+    first.At(20, 1) = {0, 0, 0, 0x0A, 0x02};  // volume slide
+    song.Patterns.push_back(first);
+    XmPattern second = XmEmptyPattern(16, 3);
+    second.At(0, 2) = {37, 1};
+    second.At(6, 0) = {0, 0, 0, 0x0F, 140};  // 140 BPM
+    second.At(11, 1) = {0, 0, 0, 0x0D, 4};   // break to row 4 of the next order
+    song.Patterns.push_back(second);
+    return song;
+}
+
+struct Whole {
+    std::string Pcm;
+    double Duration = 0;
+};
+
+Whole RenderWhole(const std::string& path, int rules) {
+    Whole whole;
+    zss_song song = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK) << zss_last_error();
+    EXPECT_EQ(zss_set_rules(song, rules), ZSS_OK);
+    whole.Duration = zss_duration(song);
+    whole.Pcm = RenderAll(song, Stereo, 4096, 600 * 44100);
+    EXPECT_EQ(zss_close(song), ZSS_OK);
+    return whole;
+}
+
+std::size_t Frames(const std::string& pcm) { return pcm.size() / 4; }
+
+// Opens, seeks to `seconds` and renders `frames` frames, checking the position against a
+// song that rendered its way there.
+std::string AfterSeek(const std::string& path, int rules, double seconds, std::size_t frames) {
+    zss_song song = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+    EXPECT_EQ(zss_set_rules(song, rules), ZSS_OK);
+    EXPECT_EQ(zss_seek(song, seconds), ZSS_OK) << zss_last_error();
+    const std::size_t at = static_cast<std::size_t>(std::llround(seconds * 44100));
+    EXPECT_DOUBLE_EQ(zss_time(song), static_cast<double>(at) / 44100);
+    std::string pcm = RenderAll(song, Stereo, 1000, frames);
+    EXPECT_DOUBLE_EQ(zss_time(song), static_cast<double>(at + Frames(pcm)) / 44100);
+    // The position after the stretch is the one a render from the start reaches.
+    int order = 0, pattern = 0, row = 0;
+    EXPECT_EQ(zss_position(song, &order, &pattern, &row), ZSS_OK);
+    zss_song walked = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &walked), ZSS_OK);
+    EXPECT_EQ(zss_set_rules(walked, rules), ZSS_OK);
+    RenderAll(walked, Stereo, 4096, at + Frames(pcm));
+    int wOrder = 0, wPattern = 0, wRow = 0;
+    EXPECT_EQ(zss_position(walked, &wOrder, &wPattern, &wRow), ZSS_OK);
+    EXPECT_EQ(order, wOrder);
+    EXPECT_EQ(pattern, wPattern);
+    EXPECT_EQ(row, wRow);
+    EXPECT_EQ(zss_close(walked), ZSS_OK);
+    EXPECT_EQ(zss_close(song), ZSS_OK);
+    return pcm;
+}
+
+// The song's duration, and three seeks into it, against one whole render.
+void CheckModule(const std::string& path, int rules) {
+    SCOPED_TRACE(path + (rules == ZSS_RULES_FT2 ? " (ft2)" : " (system)"));
+    const Whole whole = RenderWhole(path, rules);
+    const double length = static_cast<double>(Frames(whole.Pcm)) / 44100;
+    EXPECT_NEAR(whole.Duration, length, 0.001);
+    for (double part : {0.2, 0.5, 0.8}) {
+        const double seconds = std::floor(length * part * 1000) / 1000;
+        const std::size_t at = static_cast<std::size_t>(std::llround(seconds * 44100));
+        const std::size_t frames = std::min<std::size_t>(2 * 44100, Frames(whole.Pcm) - at);
+        const std::string pcm = AfterSeek(path, rules, seconds, frames);
+        ASSERT_EQ(Frames(pcm), frames) << "at " << seconds << " s";
+        // The same two seconds as the whole render, to the byte.
+        EXPECT_TRUE(pcm == whole.Pcm.substr(at * 4, frames * 4)) << "at " << seconds << " s";
+    }
+}
+}  // namespace
+
+TEST_F(LibraryApiTest, DurationAndSeeksMatchAWholeRenderOnAFixture) {
+    const std::string path = WriteFile(Dir + "/moving.xm", Image(MovingSong()));
+    for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) CheckModule(path, rules);
+}
+
+TEST_F(LibraryApiTest, DurationAndSeeksMatchAWholeRenderOnEveryRealModule) {
+    const std::vector<std::string> modules = RealModules();
+    if (modules.empty()) GTEST_SKIP() << "no real modules in " ZSS_XM_FOLDER;
+    for (const std::string& path : modules)
+        for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) CheckModule(path, rules);
+}
+
+// The duration follows the output's rate and the rules, and a render without looping lasts it.
+TEST_F(LibraryApiTest, DurationFollowsTheRateAndStaysAfterRendering) {
+    OpenSong(ShortSong());
+    EXPECT_NEAR(zss_duration(Song), 1.92, 0.001);
+    ASSERT_EQ(zss_set_output(Song, 22050, 1, 8), ZSS_OK);
+    const double duration = zss_duration(Song);
+    const std::string pcm = RenderAll(Song, {22050, 1, 8}, 777, 60 * 22050);
+    EXPECT_DOUBLE_EQ(duration, static_cast<double>(pcm.size()) / 22050);
+    EXPECT_DOUBLE_EQ(zss_duration(Song), duration);
+    EXPECT_DOUBLE_EQ(zss_time(Song), duration);
+}
+
+// Past the end: a song that does not loop stands at its end; looping on from there gives what a
+// looping render gives after one pass. Backwards works as well as forwards.
+TEST_F(LibraryApiTest, SeekingPastTheEndAndBackwards) {
+    OpenSong(ShortSong());
+    const double duration = zss_duration(Song);
+    ASSERT_EQ(zss_seek(Song, 1000.0), ZSS_OK);
+    EXPECT_DOUBLE_EQ(zss_time(Song), duration);
+    std::vector<int16_t> buffer(2 * 100);
+    EXPECT_EQ(zss_render(Song, buffer.data(), 100), 0);
+
+    ASSERT_EQ(zss_set_loop(Song, 1), ZSS_OK);
+    const std::string after = RenderAll(Song, Stereo, 500, 44100);
+    zss_song looping = 0;
+    ASSERT_EQ(zss_open_file((Dir + "/song.xm").c_str(), &looping), ZSS_OK);
+    ASSERT_EQ(zss_set_loop(looping, 1), ZSS_OK);
+    const std::string whole = RenderAll(looping, Stereo, 4096, static_cast<std::size_t>(std::llround(duration * 44100)) + 44100);
+    EXPECT_TRUE(after == whole.substr(whole.size() - after.size()));
+
+    // Back to the start: the first second again.
+    ASSERT_EQ(zss_seek(Song, 0.0), ZSS_OK);
+    EXPECT_EQ(zss_time(Song), 0.0);
+    EXPECT_TRUE(RenderAll(Song, Stereo, 300, 44100) == whole.substr(0, 44100 * 4));
+    EXPECT_EQ(zss_close(looping), ZSS_OK);
+}
+
+TEST_F(LibraryApiTest, TimeCountsRenderedFramesAndAJumpLeavesIt) {
+    OpenSong(ShortSong());
+    EXPECT_EQ(zss_time(Song), 0.0);
+    RenderAll(Song, Stereo, 1000, 4410);
+    EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
+    ASSERT_EQ(zss_jump(Song, 1), ZSS_OK);
+    EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
+}
