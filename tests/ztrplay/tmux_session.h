@@ -29,8 +29,10 @@ public:
     static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
     // `name` tells the servers of one test program apart; the process id those of parallel runs.
+    // A count tells apart those of one process: kill-server returns before the server is gone,
+    // and the next test's session would go to the dying server on the same socket.
     explicit TmuxSession(const std::string& name)
-        : Socket(name + "-" + std::to_string(getpid())),
+        : Socket(name + "-" + std::to_string(getpid()) + "-" + std::to_string(NextNumber())),
           Config(testing::TempDir() + Socket + ".conf") {
         std::ofstream(Config) << "set -g status off\nset -g default-terminal screen-256color\n";
     }
@@ -95,6 +97,11 @@ public:
     }
 
 private:
+    static int NextNumber() {
+        static int number = 0;
+        return ++number;
+    }
+
     static bool ShowsAll(const std::string& screen, std::initializer_list<std::string> texts) {
         for (const std::string& text : texts)
             if (screen.find(text) == std::string::npos) return false;
