@@ -3,7 +3,7 @@
 // worker or an AudioWorklet (which has no fetch and no TextDecoder), so the module is compiled
 // by the caller and instantiated here synchronously.
 //
-//   const zss = Zss.instantiate(await Zss.compile('zss.wasm'));
+//   const zss = await Zss.create('zss.wasm');     // or Zss.instantiate(bytes), at once
 //   const song = zss.open(arrayBuffer);          // throws a ZssError with the library's reason
 //   song.setOutput(48000, 2, 16);
 //   const frames = song.renderFloat(128);        // a Float32Array in the library's memory
@@ -31,7 +31,7 @@ function cString(memory, pointer) {
 }
 
 // What the module asks of its host: no files (zss_open_file always fails here), no output.
-function hostImports(state) {
+function hostImports() {
   const nosys = () => -52;  // ENOSYS
   return {
     env: {
@@ -66,6 +66,15 @@ export class Zss {
   static instantiate(module) {
     if (!(module instanceof WebAssembly.Module)) module = new WebAssembly.Module(module);
     const instance = new WebAssembly.Instance(module, hostImports());
+    instance.exports._initialize();
+    return new Zss(instance.exports);
+  }
+
+  // A library instance of its own, compiled and instantiated off the page's thread (a
+  // browser refuses to compile a large module at once there): a URL, bytes or a module.
+  static async create(source) {
+    const module = await Zss.compile(source);
+    const instance = await WebAssembly.instantiate(module, hostImports());
     instance.exports._initialize();
     return new Zss(instance.exports);
   }
