@@ -1,8 +1,9 @@
 // The page: opens a dropped or chosen .xm, plays it through the AudioWorklet (worklet.js) and
 // shows the song as ztrplay does; or, with ?render=URL&seconds=N, renders N seconds offline at
 // zssrender's defaults (44.1 kHz, 16-bit stereo, the system's mixer, looping) and writes the
-// CRC-32 of the samples and their frame count into the page.
-import { Zss, crc32 } from './zss.js';
+// CRC-32 of the samples and their frame count into the page. The build it runs is zss.wasm, or
+// zss-scalar.wasm in a browser without WebAssembly's vectors.
+import { Zss, crc32, wasmFile } from './zss.js';
 
 const $ = (id) => document.getElementById(id);
 const NOTE_NAMES = ['C-', 'C#', 'D-', 'D#', 'E-', 'F-', 'F#', 'G-', 'G#', 'A-', 'A#', 'B-'];
@@ -37,6 +38,10 @@ function cellText(c, i) {
 }
 
 // --- The self-test: ?render=URL&seconds=N ------------------------------------------------
+// For measuring, &bench=1 leaves the CRC out and times a second render of the same length on a
+// song opened afresh, after the browser has compiled the hot code fully (its first tier is
+// slower): the steady speed that playing runs at. &interpolation=KIND sets the mixer's
+// interpolation (the CRC then is not zssrender's default one).
 async function renderSelfTest(params, wasm) {
   $('render-section').hidden = false;
   const status = $('render-status');
@@ -45,22 +50,28 @@ async function renderSelfTest(params, wasm) {
     if (!response.ok) throw new Error(`${params.get('render')}: ${response.status}`);
     const bytes = await response.arrayBuffer();
     const zss = await Zss.create(wasm);
-    const song = zss.open(bytes);
-    song.setLoop(true);
+    const bench = params.get('bench') === '1';
     // zssrender's count: the seconds to the microsecond, the frames rounded.
     const microseconds = Math.floor(Number(params.get('seconds') || '10') * 1e6 + 0.5);
     const total = Math.floor((microseconds * 44100 + 500000) / 1e6);
-    let crc = 0, frames = 0;
-    const start = performance.now();
-    while (frames < total) {
-      const block = song.render(Math.min(8192, total - frames));
-      if (block.length === 0) break;
-      crc = crc32(block, crc);
-      frames += block.length / 4;
+    let crc = 0, frames = 0, ms = 0;
+    for (let pass = bench ? 2 : 1; pass > 0; --pass) {
+      const song = zss.open(bytes);
+      song.setLoop(true);
+      if (params.has('interpolation')) song.setInterpolation(params.get('interpolation'));
+      crc = 0;
+      frames = 0;
+      const start = performance.now();
+      while (frames < total) {
+        const block = song.render(Math.min(8192, total - frames));
+        if (block.length === 0) break;
+        if (!bench) crc = crc32(block, crc);
+        frames += block.length / 4;
+      }
+      ms = performance.now() - start;
+      $('song-name').textContent = song.name;
+      song.close();
     }
-    const ms = performance.now() - start;
-    $('song-name').textContent = song.name;
-    song.close();
     $('render-crc32').textContent = hex(crc, 8).toLowerCase();
     $('render-frames').textContent = String(frames);
     $('render-ms').textContent = ms.toFixed(1);
@@ -112,7 +123,10 @@ class Player {
     seek.addEventListener('input', () => { this.seeking = true; $('time').textContent = clock(Number(seek.value)); });
     seek.addEventListener('change', () => { this.seeking = false; this.seek(Number(seek.value)); });
     for (const id of ['ft2', 'interpolation', 'ramping', 'separation']) {
-      $(id).addEventListener('change', () => this.send({ type: 'settings', settings: this.settings() }));
+      $(id).addEventListener('change', () => {
+        if (id === 'ft2') this.measure();
+        this.send({ type: 'settings', settings: this.settings() });
+      });
     }
     $('separation').addEventListener('input', () => { $('separation-value').textContent = `${$('separation').value}%`; });
     document.addEventListener('keydown', (e) => {
@@ -139,14 +153,30 @@ class Player {
     }
     if (this.song) this.song.close();
     this.song = song;
+    this.bytes = bytes;
     this.fileName = file.name;
     this.patterns.clear();
-    this.duration = song.duration;
+    this.measure();
     this.showFacts();
     this.message(`${file.name}: ${song.channels} channels, ${song.length} orders`);
     await this.ensureAudio();
     this.send({ type: 'open', bytes, settings: this.settings() });
     for (const id of ['play', 'stop', 'seek']) $(id).disabled = false;
+  }
+
+  // The song's duration under the rules chosen, measured on a copy of the song's own (a song's
+  // rules are settled before its output starts).
+  measure() {
+    if (!this.bytes) return;
+    const copy = this.zss.open(this.bytes);
+    try {
+      copy.setRules(this.settings().rules);
+      this.duration = copy.duration;
+    } finally {
+      copy.close();
+    }
+    $('duration').textContent = clock(this.duration);
+    $('seek').max = String(this.duration);
   }
 
   async ensureAudio() {
@@ -199,10 +229,7 @@ class Player {
     $('song-name').textContent = song.name;
     $('tracker').textContent = song.tracker;
     $('channels').textContent = String(song.channels).padStart(2, '0');
-    $('duration').textContent = clock(this.duration);
-    const seek = $('seek');
-    seek.max = String(this.duration);
-    seek.value = '0';
+    $('seek').value = '0';
     const list = $('instruments');
     list.textContent = '';
     for (const ins of song.instruments()) {
@@ -292,7 +319,10 @@ class Player {
 
 async function main() {
   const params = new URLSearchParams(location.search);
-  const response = await fetch('zss.wasm');
+  // &wasm=FILE names the build to run (the test runs zss-scalar.wasm too).
+  const file = params.get('wasm') || wasmFile();
+  const response = await fetch(file);
+  if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
   const wasm = await response.arrayBuffer();
   if (params.has('render')) {
     await renderSelfTest(params, wasm);

@@ -50,6 +50,15 @@ function hostImports() {
   };
 }
 
+// The smallest module that uses a 128-bit vector instruction: valid where the browser has them.
+const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1,
+  8, 0, 65, 0, 253, 15, 253, 98, 11]);
+
+// The build for this browser, beside `base`: zss.wasm with 128-bit vectors, else zss-scalar.wasm.
+export function wasmFile(base = import.meta.url) {
+  return new URL(WebAssembly.validate(VECTOR_PROBE) ? 'zss.wasm' : 'zss-scalar.wasm', base);
+}
+
 export class Zss {
   // The compiled module, from a URL (fetched), bytes, or a module compiled already.
   static async compile(source) {

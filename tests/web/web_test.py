@@ -3,7 +3,8 @@
 through the DevTools protocol over a pipe (no web socket, no packages beyond Python's own).
 
 - The self-test (index.html?render=URL&seconds=N) must give the CRC-32 and the frame count of
-  zssrender's raw output of the same module and length, for the demo and each real module.
+  zssrender's raw output of the same module and length, for the demo and each real module (and
+  the demo once more with the scalar build, zss-scalar.wasm).
 - The player: a file given to the page's file input opens, a click on Play plays it, its time
   advances and the pattern view scrolls, Right seeks ahead and space pauses; a screenshot then
   must not be blank and must show the song's name where the page draws it.
@@ -249,24 +250,29 @@ def check_screenshot(data, name_box, path):
 
 
 def self_tests(browser, base, zssrender, modules):
-    for index, module in enumerate(modules):
+    # Every module with the build the page chooses (the vector one, in Chromium), the demo with
+    # the scalar build too.
+    runs = [(m, '') for m in modules] + [(modules[0], 'zss-scalar.wasm')]
+    for index, (module, wasm) in enumerate(runs):
         key = f"{index}.xm"
         Handler.modules[key] = module
         expected = native_render(zssrender, module, SECONDS)
         if expected is None:
             fail(f"zssrender did not render {module}")
             continue
-        browser.navigate(f"{base}/index.html?render=/modules/{key}&seconds={SECONDS}")
+        build = f"&wasm={wasm}" if wasm else ''
+        browser.navigate(f"{base}/index.html?render=/modules/{key}&seconds={SECONDS}{build}")
         status = browser.wait_for("(() => { const e = document.getElementById('render-status');"
                                   " return e && e.textContent; })()", f"the self-test of {module}")
         if status != 'done':
-            fail(f"{module}: the self-test says {status!r}")
+            fail(f"{module} {wasm}: the self-test says {status!r}")
             continue
         got = browser.evaluate("[document.getElementById('render-crc32').textContent,"
                                " document.getElementById('render-frames').textContent]")
         if tuple(got) != expected:
-            fail(f"{module}: the page renders CRC-32 {got[0]} of {got[1]} frames, zssrender {expected[0]} of {expected[1]}")
-    print(f"web_test: self-test CRC-32 of {len(modules)} modules over {SECONDS} s each")
+            fail(f"{module} {wasm}: the page renders CRC-32 {got[0]} of {got[1]} frames, zssrender {expected[0]} of {expected[1]}")
+    print(f"web_test: self-test CRC-32 of {len(modules)} modules over {SECONDS} s each, and of the demo"
+          " with zss-scalar.wasm")
 
 
 def player_test(browser, base, zssrender, demo, screenshot):
@@ -299,10 +305,22 @@ def player_test(browser, base, zssrender, demo, screenshot):
         fail(f"the pattern view does not scroll: rows {sorted(rows)}")
     if browser.evaluate("document.getElementById('time').textContent") == '0:00':
         fail("the time shown stays at 0:00 while playing")
-    # Right seeks ahead five seconds; space pauses, and the time then holds.
+    # Right seeks ahead five seconds.
     before = browser.evaluate(read)[0]
     browser.key('ArrowRight', 'ArrowRight', 39)
     browser.wait_for(f"window.zssPlayer.state.time >= {before + 4.5}", "the seek of the Right key")
+    # FT2's rules and the sinc: the song goes on from where it was under them, without a word.
+    before = browser.evaluate(read)[0]
+    browser.click('#ft2')
+    browser.evaluate("(() => { const s = document.getElementById('interpolation'); s.value = 'sinc';"
+                     " s.dispatchEvent(new Event('change')); })()")
+    # Within a few seconds: from where it was, not from the start.
+    browser.wait_for(f"window.zssPlayer.state.time >= {before + 1}", "the time's advance under new settings",
+                     timeout=5)
+    message = browser.evaluate("document.getElementById('message').textContent")
+    if message.startswith('audio:') or message.startswith('error:'):
+        fail(f"the settings' change says {message!r}")
+    # Space pauses, and the time then holds.
     browser.key(' ', 'Space', 32)
     browser.wait_for("document.getElementById('play').textContent === 'Play'", "the pause of the space key")
     time.sleep(0.3)
