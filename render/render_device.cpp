@@ -32,8 +32,13 @@ static bool StartClock(ZSS_RenderOutput& out) {
     // The first call covers one base block, as any call that ticks the player starts one.
     out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     ZSS_RenderNextStep();
-    return ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
-                         out.Device.Mode);
+    if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
+                       out.Device.Mode))
+        return false;
+    // The files and the caller's buffers want the left channel first: the system's mix writes it
+    // so (the quality path's blocks are turned after mixing).
+    ZSS_Mixer().State->LeftFirst = true;
+    return true;
 }
 
 static bool RenderStart(ZSS_PeriodicRoutine) {
@@ -77,8 +82,9 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
     mixer.BlockFrames = frames;
     mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
     ZSS_MixUpdateVoices();
-    // The mixer puts the right channel first; the files want the left one first.
-    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
+    // The quality path puts the right channel first, as the cards take it; the files want the
+    // left one first.
+    if (out.Stereo && mixer.Quality != nullptr) ZSS_AudioTurnStereo(at, frames, out.Bits);
     out.MixedFrames = frames;
 }
 
