@@ -30,10 +30,12 @@ function cString(memory, pointer) {
   return text;
 }
 
-// What the module asks of its host: no files (zss_open_file always fails here), no output.
+// What the module asks of its host: no files (zss_open_file always fails here), no output, an
+// empty environment. `memory` is the instance's, once there is one.
 function hostImports() {
   const nosys = () => -52;  // ENOSYS
-  return {
+  let memory = null;
+  const imports = {
     env: {
       emscripten_notify_memory_growth: () => {},
       __syscall_fstat64: nosys,
@@ -46,8 +48,16 @@ function hostImports() {
       fd_pread: () => 52,
       fd_write: () => 52,
       fd_seek: () => 52,
+      // No variables: a count of 0 and 0 bytes.
+      environ_sizes_get: (count, size) => {
+        new Uint32Array(memory.buffer, count, 1)[0] = 0;
+        new Uint32Array(memory.buffer, size, 1)[0] = 0;
+        return 0;
+      },
+      environ_get: () => 0,
     },
   };
+  return { imports, bind: (exports) => { memory = exports.memory; } };
 }
 
 // The smallest module that uses a 128-bit vector instruction: valid where the browser has them.
@@ -74,7 +84,9 @@ export class Zss {
   // A library instance of its own, at once: fine in an AudioWorklet.
   static instantiate(module) {
     if (!(module instanceof WebAssembly.Module)) module = new WebAssembly.Module(module);
-    const instance = new WebAssembly.Instance(module, hostImports());
+    const host = hostImports();
+    const instance = new WebAssembly.Instance(module, host.imports);
+    host.bind(instance.exports);
     instance.exports._initialize();
     return new Zss(instance.exports);
   }
@@ -83,7 +95,9 @@ export class Zss {
   // browser refuses to compile a large module at once there): a URL, bytes or a module.
   static async create(source) {
     const module = await Zss.compile(source);
-    const instance = await WebAssembly.instantiate(module, hostImports());
+    const host = hostImports();
+    const instance = await WebAssembly.instantiate(module, host.imports);
+    host.bind(instance.exports);
     instance.exports._initialize();
     return new Zss(instance.exports);
   }

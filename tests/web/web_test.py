@@ -283,8 +283,9 @@ def player_test(browser, base, zssrender, demo, screenshot):
     node = browser.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
     browser.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [os.path.abspath(demo)]})
     name = native_name(zssrender, demo)
-    shown = browser.wait_for("!document.getElementById('play').disabled &&"
-                             " document.getElementById('song-name').textContent", "the file's opening")
+    if not browser.wait_for("!document.getElementById('play').disabled", "the file's opening"):
+        return
+    shown = browser.evaluate("document.getElementById('song-name').textContent")
     if shown != name:
         fail(f"the page names the song {shown!r}, zssrender {name!r}")
     browser.click('#play')
