@@ -188,6 +188,7 @@ class Player {
       processorOptions: { wasm: this.wasm },
     });
     this.node.connect(this.context.destination);
+    this.node.onprocessorerror = () => this.message('audio: the player stopped on an error');
     this.node.port.onmessage = (e) => this.receive(e.data);
   }
 

@@ -5,9 +5,10 @@ through the DevTools protocol over a pipe (no web socket, no packages beyond Pyt
 - The self-test (index.html?render=URL&seconds=N) must give the CRC-32 and the frame count of
   zssrender's raw output of the same module and length, for the demo and each real module (and
   the demo once more with the scalar build, zss-scalar.wasm).
-- The player: a file given to the page's file input opens, a click on Play plays it, its time
-  advances and the pattern view scrolls, Right seeks ahead and space pauses; a screenshot then
-  must not be blank and must show the song's name where the page draws it.
+- The player: a file that is no module is refused with the reason; a module given to the page's
+  file input opens, a click on Play plays it, its time advances and the pattern view scrolls,
+  Right seeks ahead, FT2's rules and the sinc go on from where the song was, and space pauses; a
+  screenshot then must not be blank and must show the song's name where the page draws it.
 
   web_test.py BUILD_WEB ZSSRENDER DEMO_XM XM_FOLDER SCREENSHOT
 Exits 77 (skipped) when BUILD_WEB holds no zss.wasm or no Chromium is installed.
@@ -281,6 +282,12 @@ def player_test(browser, base, zssrender, demo, screenshot):
         return
     document = browser.send('DOM.getDocument')['root']['nodeId']
     node = browser.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
+    # A file that is no module: the page says why, and nothing plays.
+    browser.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [os.path.abspath(__file__)]})
+    said = browser.wait_for("document.getElementById('message').textContent", "the refusal of a text file")
+    if said and (not said.startswith('web_test.py: ') or
+                 not browser.evaluate("document.getElementById('play').disabled")):
+        fail(f"a text file given to the page: {said!r}")
     browser.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [os.path.abspath(demo)]})
     name = native_name(zssrender, demo)
     if not browser.wait_for("!document.getElementById('play').disabled", "the file's opening"):
