@@ -50,8 +50,9 @@ function hostImports() {
       fd_seek: () => 52,
       // No variables: a count of 0 and 0 bytes.
       environ_sizes_get: (count, size) => {
-        new Uint32Array(memory.buffer, count, 1)[0] = 0;
-        new Uint32Array(memory.buffer, size, 1)[0] = 0;
+        const view = new DataView(memory.buffer);
+        view.setUint32(count, 0, true);
+        view.setUint32(size, 0, true);
         return 0;
       },
       environ_get: () => 0,

@@ -322,9 +322,17 @@ def player_test(browser, base, zssrender, demo, screenshot):
     browser.click('#ft2')
     browser.evaluate("(() => { const s = document.getElementById('interpolation'); s.value = 'sinc';"
                      " s.dispatchEvent(new Event('change')); })()")
-    # Within a few seconds: from where it was, not from the start.
-    browser.wait_for(f"window.zssPlayer.state.time >= {before + 1}", "the time's advance under new settings",
-                     timeout=5)
+    # On from where it was: no time reported below it while the song plays a second more.
+    lowest = now = before
+    deadline = time.monotonic() + WAIT
+    while now < before + 1 and time.monotonic() < deadline:
+        now = browser.evaluate("window.zssPlayer.state.time")
+        lowest = min(lowest, now)
+        time.sleep(0.02)
+    if now < before + 1:
+        fail("the time does not advance under the new settings")
+    if lowest < before - 0.05:
+        fail(f"the new settings started the song again: {lowest:.2f} s after {before:.2f} s")
     message = browser.evaluate("document.getElementById('message').textContent")
     if message.startswith('audio:') or message.startswith('error:'):
         fail(f"the settings' change says {message!r}")
