@@ -3,7 +3,8 @@
 against libopenmpt's WebAssembly build when one is given: audio seconds per second of rendering,
 offline, 44.1 kHz 16-bit stereo, each song looping for SECONDS.
 
-  benchmarks/web/web_speed.py [--seconds N] [--openmpt libopenmpt.worklet.js] BUILD_WEB ZSSRENDER MODULE...
+  benchmarks/web/web_speed.py [--seconds N] [--openmpt libopenmpt.worklet.js] [--build-web DIR]
+                              [--zssrender PATH] MODULE...
 
 The native figure is zssrender --bench's processor time of its render loop; the browser's is the
 page's own clock around its render loop (index.html?render=...&bench=1, no CRC), on a second
@@ -78,8 +79,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--seconds', type=float, default=120)
     parser.add_argument('--openmpt')
-    parser.add_argument('build_web')
-    parser.add_argument('zssrender')
+    parser.add_argument('--build-web', default='build-web')
+    parser.add_argument('--zssrender', default='build/zssrender')
     parser.add_argument('modules', nargs='+')
     args = parser.parse_args()
     # The page and, beside it, libopenmpt's build and its page, in a folder of the run's own.
