@@ -74,7 +74,7 @@ __attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict po
                                                    uint64_t step, int32_t* __restrict out, uint32_t frames,
                                                    int64_t weight, uint32_t readable) {
     constexpr uint32_t size = Wide ? 2 : 1;
-    constexpr int64_t scale = Wide ? 1 : 256;
+    constexpr uint32_t scale = Wide ? 1 : 256;
     const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
     const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
     // Words of each pair: point x first, point x 0 | point x second, sign x (first != 0).
@@ -142,7 +142,7 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
                                                       uint64_t step, int32_t* __restrict out, uint32_t frames,
                                                       int64_t weight, uint32_t readable) {
     constexpr uint32_t size = Wide ? 2 : 1;
-    constexpr int64_t scale = Wide ? 1 : 256;
+    constexpr uint32_t scale = Wide ? 1 : 256;
     const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
     const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
     const __m128i weights = _mm_set1_epi64x(static_cast<int64_t>(
