@@ -132,6 +132,12 @@ enum ZSS_Ft2Rule : uint32_t {
     // on its later ticks. openmpt-test_E90 (channel 1 writes C-4 where channel 0 has E90, their
     // samples cancel: libopenmpt and libxmp render silence).
     ZSS_FT2_E90_RESTARTS = 1u << 29,
+    // Bxx past the song's last order goes on at the restart position, as the song's end does,
+    // instead of at the last order. FT2's replayer (the song position becomes xx - 1, then the
+    // next row's step adds 1 and takes the restart position from the song's length on);
+    // libxm-test_position-jump (BFF beside three orders: both peers end the song at the restart
+    // position after 8.7 s, where the last order played 64 empty rows more, 16.3 s).
+    ZSS_FT2_JUMP_PAST_END_RESTARTS = 1u << 30,
 };
 
 // Every rule at once: FT2's rules.

@@ -182,6 +182,18 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"E90_RESTARTS", "E90 beside a note starts it once",
                      SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::D4, 0, vol::Empty, fx::Retrigger, 0}}}, 3), Starts,
                      {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}});
+    {
+        // Orders 0, 1, 1 with restart position 1: BFF on order 0's row 1 goes past the song.
+        XmSong song = SongWith({{1, 0, EffectCell(fx::PositionJump, 0xFF)}}, 1, 2, 2);
+        song.Patterns.push_back(XmEmptyPattern(2, 2));
+        song.Orders = {0, 1, 1};
+        song.RestartPosition = 1;
+        cases.push_back({"JUMP_PAST_END_RESTARTS", "BFF goes to the restart position, not the last order", song,
+                         [](PlayerTest& t) { return int(t.State().Order); }, {0, 0, 2, 2, 1}, {0, 0, 1, 1, 2}});
+        song.Patterns[0].At(1, 0) = EffectCell(fx::PositionJump, 0x02);
+        cases.push_back({"JUMP_PAST_END_RESTARTS", "B02 within the song jumps there under both", song,
+                         [](PlayerTest& t) { return int(t.State().Order); }, {0, 0, 2, 2, 1}, {0, 0, 2, 2, 1}});
+    }
     cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
                               3),
