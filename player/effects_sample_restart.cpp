@@ -29,7 +29,7 @@ static void RestartNote() {
 
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick == 0 || ZSS_Player().State->RowTick % ch.EventTick != 0) return;
+    if (ch.EventTick == 0 || ZSS_EffectTick() % ch.EventTick != 0) return;
     if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) {
         ZSS_SetVoiceSampleOffset(ZSS_Player().State->CurrentChannel, 0);
         return;

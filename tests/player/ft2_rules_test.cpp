@@ -206,6 +206,18 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 0}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
                               3),
                      Starts, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "E93 beside EE1 restarts on the repeat's tick 0",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Retrigger, 3}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 1}, {1, 0, 0, 1, 0, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "K02 beside EE1 at speed 2 never releases",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::KeyOff, 2}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              2),
+                     Heard, {48, 48, 48, 0}, {48, 48, 48, 48}});
+    cases.push_back({"DELAY_IN_REPEATS", "037 beside EE1 steps in each repeat as on the first pass",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     VoicePeriod, {4608, 4160, 4416, 4160, 4416, 4608}, {4608, 4160, 4416, 4608, 4160, 4416}});
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
                      FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});

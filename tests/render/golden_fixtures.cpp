@@ -477,6 +477,14 @@ std::vector<RuleCase> RuleCases() {
         song.RestartPosition = 1;
         cases.push_back({"jump-past-end-restarts", song});
     }
+    cases.push_back({"delay-in-repeats-effects",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}},
+                               {0, 1, EffectCell(fx::PatternDelay, 1)},
+                               {1, 0, {note::D4, 1, vol::Empty, fx::Retrigger, 3}},
+                               {1, 1, EffectCell(fx::PatternDelay, 1)},
+                               {2, 0, {note::E4, 1, vol::Empty, fx::KeyOff, 3}},
+                               {2, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3)});
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
