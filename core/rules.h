@@ -142,6 +142,12 @@ enum ZSS_Ft2Rule : uint32_t {
     // libxm-test_position-jump (BFF beside three orders: both peers end the song at the restart
     // position after 8.7 s, where the last order played 64 empty rows more, 16.3 s).
     ZSS_FT2_JUMP_PAST_END_RESTARTS = 1u << 30,
+    // A multi-retrigger (Rxy) restarts with the sample the channel's instrument maps the last note
+    // to, so that after an instrument number alone it plays the new instrument's sample (as a new
+    // note of it: its period), where the system's restart replays the sounding sample.
+    // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
+    // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
+    ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1u << 31,
 };
 
 // Every rule at once: FT2's rules.

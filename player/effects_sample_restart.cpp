@@ -89,6 +89,11 @@ static void MultiRetrigStep() {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
         ZSS_SetVoicePanning(c, ch.Panning);
     }
+    const ZSS_Sample* taken = ZSS_NoteSample(ch.Instrument, ch.Note);
+    if (taken != nullptr && taken != ZSS_ChannelSample(c) && ZSS_Follows(ZSS_FT2_RETRIG_TAKES_INSTRUMENT)) {
+        ZSS_StartChannelNote();
+        return;
+    }
     // FT2 starts the sample again even after it ran out (milkytracker_theday, R09 on order 17 row
     // 54: libxmp and libopenmpt sound on where the sample had ended).
     if (ZSS_Follows(ZSS_FT2_RETRIG_AFTER_END))

@@ -83,6 +83,12 @@ static XmSong EmptySampleSong(std::vector<RowCell> cells) {
 }
 
 static int VoicePanning(PlayerTest& t) { return t.Voice(0).Panning; }
+// The number of the instrument whose first sample the voice plays, 0 for none.
+static int VoiceSampleInstrument(PlayerTest& t) {
+    for (int i = 0; i < t.Module->InstrumentCount; ++i)
+        if (ZSS_Voices().Table[0].Sample == ZSS_InstrumentSample(t.Module->Instruments[i], 0)) return i + 1;
+    return 0;
+}
 
 static std::vector<RuleCase> Cases() {
     std::vector<RuleCase> cases;
@@ -218,6 +224,18 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
                               3),
                      VoicePeriod, {4608, 4160, 4416, 4160, 4416, 4608}, {4608, 4160, 4416, 4608, 4160, 4416}});
+    {
+        // C-4 01 R81, then instrument 2 alone beside R00: the restarts play instrument 2's sample.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x81}},
+                                {1, 0, {note::None, 2, vol::Empty, fx::MultiRetrig, 0x00}}},
+                               2);
+        song.Instruments = {PlainInstrument(64), PlainInstrument(16)};
+        cases.push_back({"RETRIG_TAKES_INSTRUMENT", "Rxy after an instrument number alone plays its sample", song,
+                         VoiceSampleInstrument, {1, 1, 1, 1}, {1, 1, 2, 2}});
+        song.Patterns[0].At(1, 0) = EffectCell(fx::MultiRetrig, 0x00);
+        cases.push_back({"RETRIG_TAKES_INSTRUMENT", "without one the sounding sample restarts under both", song,
+                         VoiceSampleInstrument, {1, 1, 1, 1}, {1, 1, 1, 1}});
+    }
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
                      FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});

@@ -477,6 +477,14 @@ std::vector<RuleCase> RuleCases() {
         song.RestartPosition = 1;
         cases.push_back({"jump-past-end-restarts", song});
     }
+    {
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x81}},
+                                {1, 0, {note::None, 2, vol::Empty, fx::MultiRetrig, 0x00}},
+                                {2, 0, {note::None, 1, vol::Volume(32), fx::MultiRetrig, 0x00}}},
+                               3);
+        song.Instruments.push_back(RichInstrument());
+        cases.push_back({"retrig-takes-instrument", song});
+    }
     cases.push_back({"delay-in-repeats-effects",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}},
                                {0, 1, EffectCell(fx::PatternDelay, 1)},
