@@ -117,10 +117,14 @@ enum ZSS_Ft2Rule : uint32_t {
     // never ends ends the song. libopenmpt's RowVisitor (its loop states), which ends
     // openmpt-test_PatLoop-Break after 56 rows, where forgetting the looped rows ended it at 24.
     ZSS_FT2_LOOP_STATE_END = 1u << 26,
-    // A note delay (ED1..EDF) plays its note again in each repeat of a pattern delay (EEx), on the
-    // repeat's own tick x, where the system's count plays it on the repeat's tick x - 1.
-    // libopenmpt's kRowDelayWithNoteDelay (tick x of every repeat, "FastTracker 2 does the same"),
-    // libxm-test_pattern-delay (ft2-clone, D-4 ED1 and E-4 ED2 beside EE2).
+    // A pattern delay's (EEx) repeats count their ticks from 0, as the row's first pass does, for
+    // the effects that count ticks: a note delay (ED1..EDF) plays its note again on each repeat's
+    // tick x, ECx and Kxx act on tick x (so never at x >= speed), E9x restarts on the repeat's tick
+    // 0 and each x-th after, and the arpeggio steps as on the first pass; the system's count, from
+    // 1, acts a tick early. libxm-test_pattern-delay (ft2-clone; its order 1 writes order 0's ticks
+    // out a row each: B-4 012 beside EE2 at speed 3 plays base, +1, +2 in each repeat, G-4 K02 at
+    // speed 2 never releases, E93 restarts on each repeat's tick 0), libopenmpt's
+    // kRowDelayWithNoteDelay ("FastTracker 2 does the same").
     ZSS_FT2_DELAY_IN_REPEATS = 1u << 27,
     // A note that plays an empty sample (no points) starts nothing, but that sample's default
     // volume and panning become the channel's, on the note's row and for a later instrument
@@ -132,6 +136,18 @@ enum ZSS_Ft2Rule : uint32_t {
     // on its later ticks. openmpt-test_E90 (channel 1 writes C-4 where channel 0 has E90, their
     // samples cancel: libopenmpt and libxmp render silence).
     ZSS_FT2_E90_RESTARTS = 1u << 29,
+    // Bxx past the song's last order goes on at the restart position, as the song's end does,
+    // instead of at the last order. FT2's replayer (the song position becomes xx - 1, then the
+    // next row's step adds 1 and takes the restart position from the song's length on);
+    // libxm-test_position-jump (BFF beside three orders: both peers end the song at the restart
+    // position after 8.7 s, where the last order played 64 empty rows more, 16.3 s).
+    ZSS_FT2_JUMP_PAST_END_RESTARTS = 1u << 30,
+    // A multi-retrigger (Rxy) restarts with the sample the channel's instrument maps the last note
+    // to, so that after an instrument number alone it plays the new instrument's sample (as a new
+    // note of it: its period), where the system's restart replays the sounding sample.
+    // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
+    // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
+    ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1u << 31,
 };
 
 // Every rule at once: FT2's rules.

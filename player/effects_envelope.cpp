@@ -10,8 +10,10 @@ void ZSS_KeyOffFirst(uint16_t param) {
     if (param == 0) ZSS_KeyOffChannel();
 }
 
+// K00 acts on the row's first tick alone, also where a repeat's own tick 0 comes round.
 void ZSS_KeyOffTicks() {
-    if (ZSS_CurrentChannelRecord().EventTick == ZSS_Player().State->RowTick) ZSS_KeyOffChannel();
+    uint8_t at = ZSS_CurrentChannelRecord().EventTick;
+    if (at != 0 && at == ZSS_EffectTick()) ZSS_KeyOffChannel();
 }
 
 void ZSS_EnvelopePositionFirst(uint16_t param) { ZSS_SetVoiceEnvelopePosition(ZSS_Player().State->CurrentChannel, param); }

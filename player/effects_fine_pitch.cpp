@@ -34,7 +34,7 @@ constexpr int32_t kArpeggioClampPeriod = 1540;  // its index 1551
 
 void ZSS_ArpeggioTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint8_t step = ArpeggioStep(static_cast<uint8_t>(ZSS_Player().State->Speed - ZSS_Player().State->RowTick));
+    uint8_t step = ArpeggioStep(static_cast<uint8_t>(ZSS_Player().State->Speed - ZSS_EffectTick()));
     uint32_t semitones = step == 1 ? (ch.ArpeggioNotes >> 4) : (ch.ArpeggioNotes & 0x0F);
     if (step == 0 || semitones == 0) {
         ZSS_SetVoiceToPeriod(ch);

@@ -1,12 +1,16 @@
 // Position jump, pattern break, speed and tempo: they act on the song, not on a voice.
 #include "core/engine.h"
+#include "core/rules.h"
 #include "player/effect_handlers.h"
 #include "player/player_internal.h"
 
+// Past the last order: the last order, or the restart position under
+// ZSS_FT2_JUMP_PAST_END_RESTARTS (ZSS_ChangeOrder takes it for an order beyond the song).
 void ZSS_PositionJumpFirst(uint16_t param) {
     uint16_t last = ZSS_LastOrder();
     ZSS_Player().State->BreakRow = 0;
-    ZSS_Player().State->JumpOrder = static_cast<int16_t>(param > last ? last : param);
+    if (param > last && !ZSS_Follows(ZSS_FT2_JUMP_PAST_END_RESTARTS)) param = last;
+    ZSS_Player().State->JumpOrder = static_cast<int16_t>(param);
 }
 
 // Two decimal digits; nibbles above 9 still count as 10..15 (D3F is row 45).

@@ -61,13 +61,11 @@ void ZSS_NoteDelayFirst(uint16_t param) {
 // tone-portamento test must see this channel's own row. A pattern delay's repeats count RowTick
 // from 1 up to Speed; a delay of Speed or more still never plays, as in FT2
 // (openmpt-test_DelayCombination; the player test PatternDelayRepeatsDoNotReachADelayOfTheSpeed).
-// FT2 plays the delayed note again on tick x of each repeat (ZSS_FT2_DELAY_IN_REPEATS).
+// FT2 plays the delayed note again on tick x of each repeat (ZSS_EffectTick).
 void ZSS_NoteDelayTicks() {
     ZSS_PlayerState* s = ZSS_Player().State;
     const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    uint8_t tick = s->RowTick;
-    if (s->DelayRepeat && ZSS_Follows(ZSS_FT2_DELAY_IN_REPEATS)) tick = static_cast<uint8_t>(tick - 1);
-    if (ch.EventTick == 0 || ch.EventTick != tick || ch.EventTick >= s->Speed) return;
+    if (ch.EventTick == 0 || ch.EventTick != ZSS_EffectTick() || ch.EventTick >= s->Speed) return;
     s->CellEffect = ch.Effect;
     s->CellVolumeCommand = ch.VolumeCommand;
     NoteDelayStep();

@@ -29,7 +29,7 @@ static void RestartNote() {
 
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick == 0 || ZSS_Player().State->RowTick % ch.EventTick != 0) return;
+    if (ch.EventTick == 0 || ZSS_EffectTick() % ch.EventTick != 0) return;
     if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) {
         ZSS_SetVoiceSampleOffset(ZSS_Player().State->CurrentChannel, 0);
         return;
@@ -88,6 +88,11 @@ static void MultiRetrigStep() {
     if (vol::SetsPanning(ch.RowVolume)) {
         ch.Panning = ZSS_VolumeColumnPanning(ch.RowVolume);
         ZSS_SetVoicePanning(c, ch.Panning);
+    }
+    const ZSS_Sample* taken = ZSS_NoteSample(ch.Instrument, ch.Note);
+    if (taken != nullptr && taken != ZSS_ChannelSample(c) && ZSS_Follows(ZSS_FT2_RETRIG_TAKES_INSTRUMENT)) {
+        ZSS_StartChannelNote();
+        return;
     }
     // FT2 starts the sample again even after it ran out (milkytracker_theday, R09 on order 17 row
     // 54: libxmp and libopenmpt sound on where the sample had ended).

@@ -94,8 +94,8 @@ void ZSS_NoteCutFirst(uint16_t param) {
 
 void ZSS_NoteCutTicks() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    // Also in a pattern delay's repeats, whose RowTick runs past Speed, x >= Speed never cuts.
-    if (ch.EventTick != ZSS_Player().State->RowTick || ch.EventTick >= ZSS_Player().State->Speed) return;
+    // Also in a pattern delay's repeats, whose RowTick reaches Speed, x >= Speed never cuts.
+    if (ch.EventTick != ZSS_EffectTick() || ch.EventTick >= ZSS_Player().State->Speed) return;
     ch.Volume = 0;
     ZSS_SetVoiceVolume(ZSS_Player().State->CurrentChannel, 0);
 }

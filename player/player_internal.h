@@ -2,8 +2,18 @@
 #pragma once
 #include <cstdint>
 #include "core/engine.h"
+#include "core/rules.h"
 #include "core/voice_access.h"
 #include "player/player.h"
+
+// The row's tick that the effects counting ticks (EDx, ECx, Kxx, E9x, the arpeggio) read on a
+// later tick: RowTick, which runs from 1 up to Speed in a pattern delay's repeats, or there the
+// repeat's own tick from 0 under ZSS_FT2_DELAY_IN_REPEATS.
+inline uint8_t ZSS_EffectTick() {
+    const ZSS_PlayerState* s = ZSS_Player().State;
+    if (s->DelayRepeat && ZSS_Follows(ZSS_FT2_DELAY_IN_REPEATS)) return static_cast<uint8_t>(s->RowTick - 1);
+    return s->RowTick;
+}
 
 // The channel that the dispatching loop named in CurrentChannel.
 inline ZSS_PlayerChannel& ZSS_CurrentChannelRecord() {

@@ -83,6 +83,12 @@ static XmSong EmptySampleSong(std::vector<RowCell> cells) {
 }
 
 static int VoicePanning(PlayerTest& t) { return t.Voice(0).Panning; }
+// The number of the instrument whose first sample the voice plays, 0 for none.
+static int VoiceSampleInstrument(PlayerTest& t) {
+    for (int i = 0; i < t.Module->InstrumentCount; ++i)
+        if (ZSS_Voices().Table[0].Sample == ZSS_InstrumentSample(t.Module->Instruments[i], 0)) return i + 1;
+    return 0;
+}
 
 static std::vector<RuleCase> Cases() {
     std::vector<RuleCase> cases;
@@ -182,6 +188,18 @@ static std::vector<RuleCase> Cases() {
     cases.push_back({"E90_RESTARTS", "E90 beside a note starts it once",
                      SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::D4, 0, vol::Empty, fx::Retrigger, 0}}}, 3), Starts,
                      {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}});
+    {
+        // Orders 0, 1, 1 with restart position 1: BFF on order 0's row 1 goes past the song.
+        XmSong song = SongWith({{1, 0, EffectCell(fx::PositionJump, 0xFF)}}, 1, 2, 2);
+        song.Patterns.push_back(XmEmptyPattern(2, 2));
+        song.Orders = {0, 1, 1};
+        song.RestartPosition = 1;
+        cases.push_back({"JUMP_PAST_END_RESTARTS", "BFF goes to the restart position, not the last order", song,
+                         [](PlayerTest& t) { return int(t.State().Order); }, {0, 0, 2, 2, 1}, {0, 0, 1, 1, 2}});
+        song.Patterns[0].At(1, 0) = EffectCell(fx::PositionJump, 0x02);
+        cases.push_back({"JUMP_PAST_END_RESTARTS", "B02 within the song jumps there under both", song,
+                         [](PlayerTest& t) { return int(t.State().Order); }, {0, 0, 2, 2, 1}, {0, 0, 2, 2, 1}});
+    }
     cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
                               3),
@@ -194,6 +212,30 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 0}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
                               3),
                      Starts, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "E93 beside EE1 restarts on the repeat's tick 0",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Retrigger, 3}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 1}, {1, 0, 0, 1, 0, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "K02 beside EE1 at speed 2 never releases",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::KeyOff, 2}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              2),
+                     Heard, {48, 48, 48, 0}, {48, 48, 48, 48}});
+    cases.push_back({"DELAY_IN_REPEATS", "037 beside EE1 steps in each repeat as on the first pass",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     VoicePeriod, {4608, 4160, 4416, 4160, 4416, 4608}, {4608, 4160, 4416, 4608, 4160, 4416}});
+    {
+        // C-4 01 R81, then instrument 2 alone beside R00: the restarts play instrument 2's sample.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x81}},
+                                {1, 0, {note::None, 2, vol::Empty, fx::MultiRetrig, 0x00}}},
+                               2);
+        song.Instruments = {PlainInstrument(64), PlainInstrument(16)};
+        cases.push_back({"RETRIG_TAKES_INSTRUMENT", "Rxy after an instrument number alone plays its sample", song,
+                         VoiceSampleInstrument, {1, 1, 1, 1}, {1, 1, 2, 2}});
+        song.Patterns[0].At(1, 0) = EffectCell(fx::MultiRetrig, 0x00);
+        cases.push_back({"RETRIG_TAKES_INSTRUMENT", "without one the sounding sample restarts under both", song,
+                         VoiceSampleInstrument, {1, 1, 1, 1}, {1, 1, 1, 1}});
+    }
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
                      FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});

@@ -467,6 +467,32 @@ std::vector<RuleCase> RuleCases() {
     cases.push_back({"e90-restarts", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x08}},
                                                {1, 0, EffectCell(fx::Retrigger, 0)}},
                                               3)});
+    {
+        // BFF on order 0's last row, restart position 1: FT2 plays order 1 and the song ends there.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {3, 0, EffectCell(fx::PositionJump, 0xFF)}}, 3, 2, 4);
+        song.Patterns.push_back(XmEmptyPattern(4, 2));
+        song.Patterns[1].At(0, 0) = {note::G4, 1};
+        song.Patterns.push_back(XmEmptyPattern(8, 2));
+        song.Orders = {0, 1, 2};
+        song.RestartPosition = 1;
+        cases.push_back({"jump-past-end-restarts", song});
+    }
+    {
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::MultiRetrig, 0x81}},
+                                {1, 0, {note::None, 2, vol::Empty, fx::MultiRetrig, 0x00}},
+                                {2, 0, {note::None, 1, vol::Volume(32), fx::MultiRetrig, 0x00}}},
+                               3);
+        song.Instruments.push_back(RichInstrument());
+        cases.push_back({"retrig-takes-instrument", song});
+    }
+    cases.push_back({"delay-in-repeats-effects",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Arpeggio, 0x37}},
+                               {0, 1, EffectCell(fx::PatternDelay, 1)},
+                               {1, 0, {note::D4, 1, vol::Empty, fx::Retrigger, 3}},
+                               {1, 1, EffectCell(fx::PatternDelay, 1)},
+                               {2, 0, {note::E4, 1, vol::Empty, fx::KeyOff, 3}},
+                               {2, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3)});
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
