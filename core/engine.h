@@ -50,6 +50,11 @@ struct ZSS_PlayerRecord {
     ZSS_PlayerState* State = nullptr;
     ZSS_Module* Module = nullptr;
     ZSS_RowBufferRow* RowBuffer = nullptr;  // ZSS_ROWBUFFER_ROWS rows
+    // The current pattern's rows decoded so far, where its packed data goes on, and whether it
+    // has ended (ZSS_DecodedRow).
+    uint16_t DecodedRows = 0;
+    uint32_t DecodePosition = 0;
+    bool DecodeEnded = false;
     uint8_t SongVolume = 64;                // the song's own global volume (G, H), 0..64
     uint32_t TickStep = 0;                  // clock units the next periodic call adds
     // Tools that follow the song tick by tick (tracing, song-end detection) set this; it is

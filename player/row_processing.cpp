@@ -122,9 +122,9 @@ void ZSS_ProcessRow() {
     uint16_t channels = ZSS_PlayedChannels();
     // Row is at least 1 here; a row past the buffer (never reached by the order walk) plays empty.
     uint16_t row = static_cast<uint16_t>(s->Row - 1);
-    static constexpr ZSS_Cell kEmpty{};
-    for (uint16_t c = 0; c < channels; ++c)
-        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_Player().RowBuffer[row][c] : kEmpty);
+    static constexpr ZSS_Cell kEmpty[ZSS_ROWBUFFER_CHANNELS]{};
+    const ZSS_Cell* cells = row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_DecodedRow(row) : kEmpty;
+    for (uint16_t c = 0; c < channels; ++c) ProcessChannel(c, cells[c]);
 }
 
 void ZSS_ProcessEffectTicks() {
