@@ -109,7 +109,9 @@ struct ZSS_Engine {
     ZSS_DeviceRecord Devices = {};
     ZSS_MixerRecord Mixer = {};
     ZSS_RuleRecord Rules = {};
-    ZSS_SongFollower Follower = {};
+    // Without an initialiser: an engine made with `new ZSS_Engine` (a measurement's) leaves its
+    // 8 KiB to ZSS_FollowerStart, which clears what is read; `{}` and static engines zero it.
+    ZSS_SongFollower Follower;
     ZSS_RenderOutput Render = {};
 };
 

@@ -18,7 +18,7 @@ alignas(64) static uint8_t DefaultBuffer[ZSS_RENDER_BUFFER_BYTES];
 
 static bool RenderTrue() { return true; }
 
-// The clock and the mixer from the song's start.
+// The clock from the song's start, and the mixer unless the device only measures.
 static bool StartClock(ZSS_RenderOutput& out) {
     out.Clock.Remainder = 0;
     out.MixedFrames = 0;
@@ -32,6 +32,7 @@ static bool StartClock(ZSS_RenderOutput& out) {
     // The first call covers one base block, as any call that ticks the player starts one.
     out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     ZSS_RenderNextStep();
+    if (out.PassesAll) return true;
     return ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
                          out.Device.Mode);
 }
@@ -100,8 +101,8 @@ static uint32_t Ft2TickBlock(ZSS_RenderOutput& out, const ZSS_PlayerState& s) {
 // The block's length is chosen here, after the call's ticks, when the tick period that the
 // song now runs at is known.
 static void RenderUpdateVoices() {
-    if (!ZSS_Mixer().Ready) return;
     ZSS_RenderOutput& out = ZSS_Render();
+    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
     const ZSS_PlayerState* s = ZSS_Player().State;
     if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0) {
         MixBlock(out, Ft2TickBlock(out, *s));
@@ -123,10 +124,10 @@ static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTr
                                   RenderStart,       RenderStop,        RenderUpdateVoices};
 
 // The measuring device plays a module that another device has prepared: its samples are taken
-// as they are and left so, and it says nothing.
+// as they are and left so, it mixes nothing (it has no mixer), and it says nothing.
 static bool MeasureSample(ZSS_Sample*) { return true; }
 static bool MeasureStart(ZSS_PeriodicRoutine) { return StartClock(ZSS_Render()); }
-static bool MeasureStop(ZSS_PeriodicRoutine) { return ZSS_MixerDone(); }
+static bool MeasureStop(ZSS_PeriodicRoutine) { return true; }
 
 static ZSS_DeviceOps MeasureOps = {RenderTrue,    RenderTrue,    RenderTrue,
                                    MeasureSample, MeasureSample, ZSS_DeviceReserved,

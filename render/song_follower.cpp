@@ -1,5 +1,6 @@
 #include "render/song_follower.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/device.h"
@@ -44,8 +45,19 @@ static void Observe() {
     ZSS_Follower().Played[pair >> 3] |= bit;
 }
 
+// The bytes of Played that the song's orders use: the player never stands past its last order,
+// so the rest is never read.
+static std::size_t PlayedBytes() {
+    const ZSS_Module* m = ZSS_Player().Module;
+    if (m == nullptr) return sizeof ZSS_Follower().Played;
+    const std::size_t orders = m->SongLength == 0 ? 1 : (m->SongLength > 256 ? 256 : m->SongLength);
+    return orders * (256 / 8);
+}
+
 void ZSS_FollowerStart() {
-    std::memset(&ZSS_Follower(), 0, sizeof ZSS_Follower());
+    ZSS_SongFollower& f = ZSS_Follower();
+    std::memset(&f, 0, offsetof(ZSS_SongFollower, Played));
+    std::memset(f.Played, 0, PlayedBytes());
     ZSS_Player().TickObserver = Observe;
 }
 
@@ -55,7 +67,7 @@ void ZSS_FollowerNextCall() { ZSS_Follower().TicksThisCall = 0; }
 
 void ZSS_FollowerNextPass() {
     ZSS_SongFollower& f = ZSS_Follower();
-    std::memset(f.Played, 0, sizeof f.Played);
+    std::memset(f.Played, 0, PlayedBytes());
     f.Repeated = false;
     const uint32_t pair = PairOf(f.RepeatOrder, f.RepeatRow);
     f.Played[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));

@@ -16,7 +16,9 @@ struct ZSS_SongFollower {
     uint16_t LoopOrder;
     uint16_t LoopFromRow;
     uint16_t LoopToRow;
-    uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times
+    // (order, row) pairs seen at row times; last, as ZSS_FollowerStart clears the fields before
+    // it and only the bytes of the song's orders here.
+    uint8_t Played[256 * 256 / 8];
 };
 
 // Clears the record and installs the observer.

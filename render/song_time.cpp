@@ -36,7 +36,8 @@ bool ZSS_SongPassFrames(ZSS_Module* module, ZSS_Rules rules, uint32_t rate, uint
     // The module's use flags belong to the engine that plays it.
     const uint16_t useFlags = module->UseFlags;
     Measure measure;
-    measure.Engine = new (std::nothrow) ZSS_Engine{};
+    // Default-initialised: the follower's record is left to ZSS_FollowerStart.
+    measure.Engine = new (std::nothrow) ZSS_Engine;
     if (measure.Engine == nullptr) return false;
     bool measured = false;
     {
