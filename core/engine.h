@@ -61,8 +61,9 @@ struct ZSS_PlayerRecord {
     // called after every player tick, once the envelopes have moved. Null while nobody listens.
     void (*TickObserver)() = nullptr;
     uint32_t SamplesRefused = 0;  // samples the device refused at the last preparation
-    // The song's course alone (orders, rows, ticks, timing), for measuring its length: the
-    // envelopes and the voices' rates and volumes, which never steer it, are left as they are.
+    // The song's course alone (orders, rows, ticks, timing), for measuring its length: only the
+    // commands that steer it act (ZSS_ProcessRow); notes, the other commands, the envelopes and
+    // the voices' rates and volumes, which never steer it, are left as they are.
     bool CourseOnly = false;
 };
 
