@@ -146,7 +146,7 @@ void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longB
     out.Device.Caps = caps;
     out.Device.MixFrequency = static_cast<uint16_t>(rate);
     out.Device.MaxVoices = ZSS_MAX_VOICES;
-    out.Clock = ZSS_RenderClock{rate, ZSS_RenderBaseFrames(rate), 0};
+    out.Clock = ZSS_RenderClockAt(rate);
     out.MaxBlocks = longBlocks ? ZSS_RENDER_MAX_BLOCK_FRAMES / out.Clock.BaseFrames : 1;
     out.Bits = sixteenBit ? 16 : 8;
     out.Stereo = stereo;
