@@ -25,7 +25,10 @@ static bool StartClock(ZSS_RenderOutput& out) {
     out.KeptBytes = 0;
     out.TickFramesLeft = 0;
     out.PassFrames = 0;
+    out.Passing = false;
     out.BlockPassed = false;
+    out.BlockPending = false;
+    out.PendingFrames = 0;
     out.BlockSkip = 0;
     out.LevelFrames = 0;
     out.StartsActive = 0;
@@ -54,6 +57,28 @@ static bool RenderStop(ZSS_PeriodicRoutine) {
     return true;
 }
 
+// Mixes a block of `frames` frames, whose first `skip` frames lie before the end of a pass, into
+// the buffer after what it keeps. The system's mix keeps nothing from frame to frame but the
+// voices' positions: those frames are passed as well and the block is mixed from there, the
+// very frames a whole block has. The quality path's filters and ramps need the whole block.
+static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
+    ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
+    out.BlockSkip = skip;
+    if (skip != 0 && mixer.Quality == nullptr) {
+        ZSS_MixAdvanceVoices(skip);
+        frames -= skip;
+        out.BlockSkip = 0;
+    }
+    if (out.KeepsVoiceStarts) ZSS_RenderKeepVoiceStarts(frames);
+    uint8_t* at = out.Buffer + out.KeptBytes;
+    mixer.BlockFrames = frames;
+    mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
+    ZSS_MixUpdateVoices();
+    // The mixer puts the right channel first; the files want the left one first.
+    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
+    out.MixedFrames = frames;
+}
+
 // Besides the output address between blocks, the device sets the mixer's block length, within
 // the buffer the mixer was set up with.
 static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
@@ -69,18 +94,20 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
         out.MixedFrames = frames;
         return;
     }
-    out.BlockSkip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
-    out.PassFrames = 0;
     out.BlockPassed = false;
-    if (out.KeepsVoiceStarts) ZSS_RenderKeepVoiceStarts(frames);
-    uint8_t* at = out.Buffer + out.KeptBytes;
-    ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
-    mixer.BlockFrames = frames;
-    mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
-    ZSS_MixUpdateVoices();
-    // The mixer puts the right channel first; the files want the left one first.
-    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
-    out.MixedFrames = frames;
+    const uint32_t skip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
+    out.PassFrames = 0;
+    if (out.Passing) {
+        // The block that ends a pass is mixed when its frames are wanted, which a seek leaves to
+        // the render after it.
+        out.Passing = false;
+        out.BlockPending = true;
+        out.PendingFrames = frames;
+        out.BlockSkip = skip;
+        out.MixedFrames = 0;
+        return;
+    }
+    MixFrames(out, frames, 0);
 }
 
 // FT2's tick length: each call mixes the rest of a tick, at most a full block, and asks for the
@@ -163,7 +190,26 @@ void ZSS_RenderConfigureMeasure(uint32_t rate) {
     out.PassesAll = true;
 }
 
-void ZSS_RenderPass(uint64_t frames) { ZSS_Render().PassFrames = frames; }
+void ZSS_RenderPass(uint64_t frames) {
+    ZSS_Render().PassFrames = frames;
+    ZSS_Render().Passing = true;
+}
+
+void ZSS_RenderPassDone() {
+    ZSS_Render().PassFrames = 0;
+    ZSS_Render().Passing = false;
+}
+
+bool ZSS_RenderBlockPending() { return ZSS_Render().BlockPending; }
+
+uint32_t ZSS_RenderMixPending() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (!out.BlockPending) return 0;
+    out.BlockPending = false;
+    if (!ZSS_Mixer().Ready) return 0;
+    MixFrames(out, out.PendingFrames, out.BlockSkip);
+    return out.BlockSkip;
+}
 
 bool ZSS_RenderBlockPassed() { return ZSS_Render().BlockPassed; }
 

@@ -153,7 +153,8 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     bool held = false;
     if (options.StartMicroseconds != 0) {
         const ZSS_SeekResult seek = ZSS_RenderSeek(StartFrames(options));
-        ZSS_RenderDropFront(seek.Ended ? 0 : ZSS_RenderBlockSkip());
+        const uint32_t before = ZSS_RenderMixPending();
+        ZSS_RenderDropFront(seek.Ended ? 0 : before);
         held = true;
         if (seek.Ended && untilRepeat && passEnds()) {
             result.SongEnded = true;
