@@ -112,6 +112,26 @@ enum ZSS_Ft2Rule : uint32_t {
     // each other. libopenmpt's FT2 path (kFT2PanLaw, XMPanningTable), peer_envelope.py in
     // conformance/RESULTS.md. The Gravis cards pan by themselves under either rules.
     ZSS_FT2_PAN_LAW = 1u << 25,
+    // A song played until it repeats ends where a row comes round again with the same pattern-loop
+    // counts on every channel, the rows a loop plays again included, so that a pattern loop that
+    // never ends ends the song. libopenmpt's RowVisitor (its loop states), which ends
+    // openmpt-test_PatLoop-Break after 56 rows, where forgetting the looped rows ended it at 24.
+    ZSS_FT2_LOOP_STATE_END = 1u << 26,
+    // A note delay (ED1..EDF) plays its note again in each repeat of a pattern delay (EEx), on the
+    // repeat's own tick x, where the system's count plays it on the repeat's tick x - 1.
+    // libopenmpt's kRowDelayWithNoteDelay (tick x of every repeat, "FastTracker 2 does the same"),
+    // libxm-test_pattern-delay (ft2-clone, D-4 ED1 and E-4 ED2 beside EE2).
+    ZSS_FT2_DELAY_IN_REPEATS = 1u << 27,
+    // A note that plays an empty sample (no points) starts nothing, but that sample's default
+    // volume and panning become the channel's, on the note's row and for a later instrument
+    // number alone, until a note starts a sample. libxmp-test_ft2_invalid_ins_defaults (its
+    // channels agree: C-5 01 on an empty sample of volume 8, then 01 alone, then C-4 plays at 8;
+    // libxmp and libopenmpt alike).
+    ZSS_FT2_EMPTY_SAMPLE_DEFAULTS = 1u << 28,
+    // E90 on a row without note starts the last note again on the row's first tick, as E9x does
+    // on its later ticks. openmpt-test_E90 (channel 1 writes C-4 where channel 0 has E90, their
+    // samples cancel: libopenmpt and libxmp render silence).
+    ZSS_FT2_E90_RESTARTS = 1u << 29,
 };
 
 // Every rule at once: FT2's rules.

@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -11,6 +14,7 @@
 #include "core/device.h"
 #include "core/platform.h"
 #include "mixer/mix_shared.h"
+#include "mixer/mix_stereo_vector.h"
 #include "mixer/mixer.h"
 
 static inline int32_t Clip(int32_t value) {
@@ -97,5 +101,94 @@ void ZSS_MixConvert() {
             std::memcpy(out + i, bytes, sizeof bytes);
         }
         for (; i < values; ++i) out[i] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(in[i]) >> 8) + bias);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen-bit stereo, eight frames a step on AVX2; returns the frames converted. The packing
+// works within lanes, so the words are put back in order across them before the store; the
+// stores stay below the loads, as in place they must.
+template <bool Turn>
+__attribute__((target("avx2"))) static uint64_t ConvertPackedWideAvx2(const int32_t* in, uint8_t* out,
+                                                                      uint64_t frames) {
+    const __m256i* from = reinterpret_cast<const __m256i*>(in);
+    uint64_t f = 0;
+    for (; f + 8 <= frames; f += 8, from += 2) {
+        __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+        // Each low half's sign bit, added to the high half of its pair.
+        a = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_slli_epi64(_mm256_srli_epi32(a, 31), 32)), 8);
+        b = _mm256_srai_epi32(_mm256_add_epi32(b, _mm256_slli_epi64(_mm256_srli_epi32(b, 31), 32)), 8);
+        if constexpr (Turn) {
+            a = _mm256_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1));
+            b = _mm256_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1));
+        }
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * f), words);
+    }
+    return f;
+}
+#endif
+
+// A packed pair's exact two sums: the high half gets back the borrow of a negative low half.
+static inline void UnpackPair(const int32_t* pair, int32_t& first, int32_t& second) {
+    first = pair[0];
+    second = static_cast<int32_t>(static_cast<uint32_t>(pair[1]) + (static_cast<uint32_t>(pair[0]) >> 31));
+}
+
+void ZSS_MixConvertPacked() {
+    if (!ZSS_Mixer().Ready) return;
+    const ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    const uint16_t format = state.OutputFormat;
+    const uint64_t frames = state.BlockFrames;
+    const bool wide = (format & ZSS_CAP_16BIT) != 0;
+    uint8_t* out = ZSS_MixOutputBytes(state, frames * (wide ? 4 : 2));
+    if (out == nullptr) return;
+    const int32_t* in = state.MixBuffer;
+    const bool turn = state.LeftFirst;
+    const uint8_t bias = (format & ZSS_CAP_SIGNED) ? 0 : 128;
+    uint64_t f = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide && ZSS_MixBestVectorSet() == ZSS_MixVectorSet::Avx2)
+        f = turn ? ConvertPackedWideAvx2<true>(in, out, frames) : ConvertPackedWideAvx2<false>(in, out, frames);
+#endif
+#if defined(__SSE2__)
+    // As in ZSS_MixConvert: the packing saturates as Clip does, and each step's stores land on
+    // buffer values it has already loaded, so the output may be the mix buffer itself.
+    const __m128i* from = reinterpret_cast<const __m128i*>(in + 2 * f);
+    auto exact = [turn](__m128i pairs) {
+        // Each low half's sign bit, added to the high half of its pair.
+        pairs = _mm_add_epi32(pairs, _mm_slli_epi64(_mm_srli_epi32(pairs, 31), 32));
+        pairs = _mm_srai_epi32(pairs, 8);
+        return turn ? _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)) : pairs;
+    };
+    if (wide) {
+        for (; f + 4 <= frames; f += 4, from += 2) {
+            const __m128i words = _mm_packs_epi32(exact(_mm_loadu_si128(from)), exact(_mm_loadu_si128(from + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * f), words);
+        }
+    } else {
+        const __m128i offset = _mm_set1_epi8(static_cast<char>(bias));
+        for (; f + 8 <= frames; f += 8, from += 4) {
+            const __m128i a = _mm_packs_epi32(exact(_mm_loadu_si128(from)), exact(_mm_loadu_si128(from + 1)));
+            const __m128i b = _mm_packs_epi32(exact(_mm_loadu_si128(from + 2)), exact(_mm_loadu_si128(from + 3)));
+            const __m128i bytes = _mm_packs_epi16(_mm_srai_epi16(a, 8), _mm_srai_epi16(b, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * f), _mm_add_epi8(bytes, offset));
+        }
+    }
+#endif
+    for (; f < frames; ++f) {
+        int32_t first, second;
+        UnpackPair(in + 2 * f, first, second);
+        if (turn) std::swap(first, second);
+        if (wide) {
+            const uint16_t a = static_cast<uint16_t>(Clip(first)), b = static_cast<uint16_t>(Clip(second));
+            out[4 * f] = static_cast<uint8_t>(a);
+            out[4 * f + 1] = static_cast<uint8_t>(a >> 8);
+            out[4 * f + 2] = static_cast<uint8_t>(b);
+            out[4 * f + 3] = static_cast<uint8_t>(b >> 8);
+        } else {
+            out[2 * f] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(first) >> 8) + bias);
+            out[2 * f + 1] = static_cast<uint8_t>(static_cast<uint8_t>(Clip(second) >> 8) + bias);
+        }
     }
 }

@@ -105,15 +105,20 @@ void ZSS_MixUpdateVoices() {
     const uint32_t count = ZSS_MixApplyAllRequests();
 
     const bool stereo = (state.OutputFormat & ZSS_CAP_STEREO) != 0;
-    std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));
-
+    // The first voice mixed writes the buffer (clearing what it does not play); without one the
+    // block is cleared here.
+    bool filled = false;
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];
         if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
-        if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo))
+        if (!ZSS_MixVoiceBlock(state.MixVoices[i], state.MixBuffer, state.BlockFrames, stereo, !filled))
             ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
+        filled = true;
     }
-    if (stereo) ZSS_MixUnpackStereo(state.MixBuffer, state.BlockFrames);
+    if (!filled) std::memset(state.MixBuffer, 0, sizeof(int32_t) * state.BlockFrames * (stereo ? 2 : 1));
 
-    ZSS_MixConvert();
+    if (stereo)
+        ZSS_MixConvertPacked();
+    else
+        ZSS_MixConvert();
 }

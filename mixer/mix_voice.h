@@ -4,12 +4,18 @@
 
 #include "mixer/mixer.h"
 
-// Adds `frames` frames of the voice to `buffer` and advances it. Returns false when a sample
-// without a loop ran out in this block. A stereo block is accumulated packed (see
-// ZSS_MixUnpackStereo): its values are exact only after that pass.
-bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool stereo);
+// Adds `frames` frames of the voice to `buffer` and advances it; with `fill`, the block's first
+// voice, writes them instead and clears every value of the block it does not play, so that the
+// buffer needs no clearing before. Returns false when a sample without a loop ran out in this
+// block. A stereo block is accumulated packed: a frame's two sums are one 64-bit value, whose high
+// half lacks the borrow a negative low half took from it (ZSS_MixBufferValue gives it back).
+bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool stereo, bool fill);
 
-// Turns a stereo block accumulated by ZSS_MixVoiceBlock into its exact pairs of 32-bit sums.
+// The exact sum of value `index` of a block accumulated by ZSS_MixVoiceBlock.
+int32_t ZSS_MixBufferValue(const int32_t* buffer, uint32_t index, bool stereo);
+
+// Turns a stereo block accumulated by ZSS_MixVoiceBlock into its exact pairs of 32-bit sums, in
+// place (the block update reads them exact as it converts, without this pass).
 void ZSS_MixUnpackStereo(int32_t* buffer, uint32_t frames);
 
 // Takes over the voice layer's requests (start, stop, volume, panning, rate) for every voice

@@ -28,6 +28,10 @@ struct ZSS_MixerStateRecord {
     ZSS_MixVoice MixVoices[ZSS_MAX_VOICES];
     // The quality path's state (mix_quality_state.h); null while the system's own mix runs.
     struct ZSS_MixQualityState* Quality;
+    // Stereo frames are written left channel first, as hosts and files want them, instead of in
+    // the buffer's order (right first, as the cards take them). Set by the render device; the
+    // system's own mix follows it, the quality path writes in the buffer's order.
+    bool LeftFirst;
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
@@ -36,4 +40,9 @@ bool ZSS_MixerDone();
 bool ZSS_MixLoadSample(ZSS_Sample* sample);
 bool ZSS_MixFreeSample(ZSS_Sample* sample);
 void ZSS_MixUpdateVoices();
+// Converts the first BlockFrames values (2 x BlockFrames in stereo) of MixBuffer, each an exact
+// sum, into the output.
 void ZSS_MixConvert();
+// The block's conversion of a stereo block as the voices accumulate it, packed: each pair is made
+// exact as it is read, and written in the buffer's order or left first (LeftFirst), in one pass.
+void ZSS_MixConvertPacked();

@@ -13,7 +13,7 @@ static void DelayedVolumeAndPanning() {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint16_t c = s->CurrentChannel;
-    const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    const ZSS_Sample* sample = ZSS_DefaultsSample(c);
     uint8_t volume = ch.RowVolume;
     if (vol::SetsVolume(volume))
         ch.Volume = static_cast<int16_t>(volume - vol::SetVolumeFirst);
@@ -31,7 +31,6 @@ static void DelayedVolumeAndPanning() {
 static void NoteDelayStep() {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != s->RowTick) return;
     s->CellNote = ch.RowNote;
     s->CellInstrument = ch.RowInstrument;
     ZSS_DropNoteOutOfFt2Range();
@@ -55,17 +54,20 @@ void ZSS_NoteDelayFirst(uint16_t param) {
     // FT2 delays a row of ED1..EDF without note too (openmpt-test_envretrig, libxm-test_note-delay).
     bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     if (ZSS_Player().State->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
-    NoteDelayStep();
+    if (ZSS_CurrentChannelRecord().EventTick == 0) NoteDelayStep();
 }
 
 // On a later tick the cell fields hold whatever channel ran last on the first tick; the trigger's
 // tone-portamento test must see this channel's own row. A pattern delay's repeats count RowTick
-// on past Speed; a delay of Speed or more still never plays, as in FT2
+// from 1 up to Speed; a delay of Speed or more still never plays, as in FT2
 // (openmpt-test_DelayCombination; the player test PatternDelayRepeatsDoNotReachADelayOfTheSpeed).
+// FT2 plays the delayed note again on tick x of each repeat (ZSS_FT2_DELAY_IN_REPEATS).
 void ZSS_NoteDelayTicks() {
     ZSS_PlayerState* s = ZSS_Player().State;
     const ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
-    if (ch.EventTick != s->RowTick || ch.EventTick >= s->Speed) return;
+    uint8_t tick = s->RowTick;
+    if (s->DelayRepeat && ZSS_Follows(ZSS_FT2_DELAY_IN_REPEATS)) tick = static_cast<uint8_t>(tick - 1);
+    if (ch.EventTick == 0 || ch.EventTick != tick || ch.EventTick >= s->Speed) return;
     s->CellEffect = ch.Effect;
     s->CellVolumeCommand = ch.VolumeCommand;
     NoteDelayStep();

@@ -17,6 +17,16 @@ void ZSS_SampleOffsetFirst(uint16_t param) {
     if (s->CellNote != 0) ZSS_SetVoiceSampleOffset(s->CurrentChannel, ch.SampleOffset * 256);
 }
 
+// FT2 starts the last note again as a new one: its period, envelopes and waves. FT2's replayer
+// (no recording here); ft2_rules_test RETRIGGER_RESTARTS_NOTE.
+static void RestartNote() {
+    ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ch.Note == note::None || ch.Note > note::B7) return;
+    ZSS_StartChannelNote();
+    ZSS_ResetVoiceEnvelopes(ZSS_Player().State->CurrentChannel);
+    ZSS_RestartWaves();
+}
+
 static void RetriggerStep() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (ch.EventTick == 0 || ZSS_Player().State->RowTick % ch.EventTick != 0) return;
@@ -24,17 +34,17 @@ static void RetriggerStep() {
         ZSS_SetVoiceSampleOffset(ZSS_Player().State->CurrentChannel, 0);
         return;
     }
-    // FT2 starts the last note again as a new one: its period, envelopes and waves. FT2's
-    // replayer (no recording here); ft2_rules_test RETRIGGER_RESTARTS_NOTE.
-    if (ch.Note == note::None || ch.Note > note::B7) return;
-    ZSS_StartChannelNote();
-    ZSS_ResetVoiceEnvelopes(ZSS_Player().State->CurrentChannel);
-    ZSS_RestartWaves();
+    RestartNote();
 }
 
-// FT2 retriggers on the later ticks only (ft2_rules_test RETRIGGER_RESTARTS_NOTE).
+// FT2 retriggers E91..E9F on the later ticks only (ft2_rules_test RETRIGGER_RESTARTS_NOTE), and
+// E90 without a note once, at once (openmpt-test_E90; ft2_rules_test E90_RESTARTS).
 void ZSS_RetriggerFirst(uint16_t param) {
     ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);
+    if (param == 0 && ZSS_Player().State->CellNote == note::None && ZSS_Follows(ZSS_FT2_E90_RESTARTS)) {
+        RestartNote();
+        return;
+    }
     if (!ZSS_Follows(ZSS_FT2_RETRIGGER_RESTARTS_NOTE)) RetriggerStep();
 }
 

@@ -54,6 +54,9 @@ struct ZSS_PlayerChannel {
     uint8_t FineVolumeUpSpeed;    // EAx memory, FT2's rules only
     uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
     int8_t Finetune;              // the sounding note's finetune (E5x's or its sample's)
+    // ZSS_FT2_EMPTY_SAMPLE_DEFAULTS: the empty sample (no points) the last note started, whose
+    // default volume and panning that row and a later instrument number alone take; else null.
+    const ZSS_Sample* EmptyNoteSample;
 };
 
 struct ZSS_PlayerState {
@@ -85,6 +88,8 @@ struct ZSS_PlayerState {
     uint8_t LoopJump;
     // The row a loop leaves behind, where the next pattern starts when this one simply runs out.
     uint8_t LoopBreakRow;
+    // Non-zero in a pattern delay's repeats of the row, whose ticks count RowTick from 1.
+    uint8_t DelayRepeat;
 };
 
 // One decoded cell of the row buffer.

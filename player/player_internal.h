@@ -24,6 +24,12 @@ inline const ZSS_Sample* ZSS_ChannelSample(uint16_t c) {
     const ZSS_Voice* v = ZSS_VoiceAt(c);
     return v != nullptr ? v->Sample : nullptr;
 }
+// The sample whose default volume and panning an instrument number gives the channel: the voice's,
+// or under FT2's rules the empty sample the last note chose (ZSS_FT2_EMPTY_SAMPLE_DEFAULTS).
+inline const ZSS_Sample* ZSS_DefaultsSample(uint16_t c) {
+    const ZSS_Sample* empty = ZSS_Player().State->Channels[c & (ZSS_ROWBUFFER_CHANNELS - 1)].EmptyNoteSample;
+    return empty != nullptr ? empty : ZSS_ChannelSample(c);
+}
 inline const ZSS_Instrument* ZSS_ChannelInstrument(uint16_t c) {
     const ZSS_Voice* v = ZSS_VoiceAt(c);
     return v != nullptr ? v->Instrument : nullptr;

@@ -36,9 +36,11 @@ void ZSS_PlayerTick() {
     s->RowTick = 0;
     if (s->PatternDelay > 0) {
         --s->PatternDelay;
+        s->DelayRepeat = 1;
         ZSS_ProcessEffectTicks();
         return;
     }
+    s->DelayRepeat = 0;
     if (s->JumpOrder != -1) {
         s->LoopJump = 0;
         s->LoopBreakRow = 0;

@@ -90,7 +90,7 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // acts there, on the delayed tick, apart from the slides, which step on every later tick
     // (libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx; ft2_rules_test NOTE_DELAY_ROW).
     bool delayedRow = s->CellEffect == fx::NoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
-    const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    const ZSS_Sample* sample = ZSS_DefaultsSample(c);
     // FT2 takes the instrument of an ignored note, its fade-out and the volume and panning of the
     // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
     if (ignoredNoteSample != nullptr && !delayedRow) {
@@ -217,7 +217,12 @@ void ZSS_KeyOffChannel() {
 void ZSS_StartChannelNote() {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     uint16_t c = ZSS_Player().State->CurrentChannel;
-    ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
+    bool started = ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
+    ch.EmptyNoteSample = nullptr;
+    if (!started && ZSS_Follows(ZSS_FT2_EMPTY_SAMPLE_DEFAULTS)) {
+        const ZSS_Sample* noteSample = ZSS_NoteSample(ch.Instrument, ch.Note);
+        if (noteSample != nullptr && noteSample->Length == 0) ch.EmptyNoteSample = noteSample;
+    }
     ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
     ch.Finetune = sample != nullptr ? sample->Finetune : 0;

@@ -36,8 +36,13 @@ static bool StartClock(ZSS_RenderOutput& out) {
     out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     ZSS_RenderNextStep();
     if (out.PassesAll) return true;
-    return ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
-                         out.Device.Mode);
+    if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
+                       out.Device.Mode))
+        return false;
+    // The files and the caller's buffers want the left channel first: the system's mix writes it
+    // so (the quality path's blocks are turned after mixing).
+    ZSS_Mixer().State->LeftFirst = true;
+    return true;
 }
 
 static bool RenderStart(ZSS_PeriodicRoutine) {
@@ -74,8 +79,9 @@ static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
     mixer.BlockFrames = frames;
     mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
     ZSS_MixUpdateVoices();
-    // The mixer puts the right channel first; the files want the left one first.
-    if (out.Stereo) ZSS_AudioTurnStereo(at, frames, out.Bits);
+    // The quality path puts the right channel first, as the cards take it; the files want the
+    // left one first.
+    if (out.Stereo && mixer.Quality != nullptr) ZSS_AudioTurnStereo(at, frames, out.Bits);
     out.MixedFrames = frames;
 }
 

@@ -38,8 +38,7 @@ double ZSS_RenderVoiceLevel(uint32_t voice) {
     for (uint32_t done = 0; done < out.LevelFrames;) {
         const uint32_t frames = out.LevelFrames - done < Chunk ? out.LevelFrames - done : Chunk;
         const uint32_t values = frames * (stereo ? 2 : 1);
-        std::memset(sums, 0, sizeof(int32_t) * values);
-        const bool playing = ZSS_MixVoiceBlock(copy, sums, frames, stereo);
+        const bool playing = ZSS_MixVoiceBlock(copy, sums, frames, stereo, true);
         if (stereo) ZSS_MixUnpackStereo(sums, frames);
         for (uint32_t i = 0; i < values; ++i) {
             const int64_t magnitude = std::llabs(int64_t{sums[i]});

@@ -1,48 +1,115 @@
 #include "render/song_follower.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "core/device.h"
 #include "core/engine.h"
+#include "core/rules.h"
 #include "mixer/mixer.h"
 #include "player/player.h"
 
 static uint32_t PairOf(uint16_t order, uint16_t row) { return ((order & 0xFFu) << 8) | (row & 0xFFu); }
 
-static void Observe() {
-    const ZSS_PlayerState* s = ZSS_Player().State;
-    ++ZSS_Follower().Ticks;
-    ++ZSS_Follower().TicksThisCall;
-    uint8_t delay = ZSS_Follower().LastPatternDelay;
-    ZSS_Follower().LastPatternDelay = s->PatternDelay;
-    bool rowStarted = s->Tick == 0 && delay == 0 && s->Row != 0;
-    // A pattern loop plays its rows again by design: they count as new once more.
-    if (rowStarted && ZSS_Follower().LoopPending) {
-        ZSS_Follower().LoopPending = false;
-        for (uint32_t r = ZSS_Follower().LoopFromRow; r <= ZSS_Follower().LoopToRow && r < 256; ++r) {
-            uint32_t pair = PairOf(ZSS_Follower().LoopOrder, static_cast<uint16_t>(r));
-            ZSS_Follower().Played[pair >> 3] &= static_cast<uint8_t>(~(1u << (pair & 7)));
+// The system's rules: rows that a pattern loop goes back to are forgotten, so that they count as
+// new when the loop plays them again.
+static void ForgetLoopedRows(const ZSS_PlayerState* s, bool rowStarted) {
+    ZSS_SongFollower& f = ZSS_Follower();
+    if (rowStarted && f.LoopPending) {
+        f.LoopPending = false;
+        for (uint32_t r = f.LoopFromRow; r <= f.LoopToRow && r < 256; ++r) {
+            uint32_t pair = PairOf(f.LoopOrder, static_cast<uint16_t>(r));
+            f.Played[pair >> 3] &= static_cast<uint8_t>(~(1u << (pair & 7)));
         }
     }
     if (s->LoopJump && s->JumpOrder == -1 && s->Row != 0 && s->BreakRow >= 0) {
-        ZSS_Follower().LoopPending = true;
-        ZSS_Follower().LoopOrder = s->Order;
-        ZSS_Follower().LoopFromRow = static_cast<uint16_t>(s->BreakRow);
-        ZSS_Follower().LoopToRow = static_cast<uint16_t>(s->Row - 1u);
+        f.LoopPending = true;
+        f.LoopOrder = s->Order;
+        f.LoopFromRow = static_cast<uint16_t>(s->BreakRow);
+        f.LoopToRow = static_cast<uint16_t>(s->Row - 1u);
     } else if (s->JumpOrder != -1) {
-        ZSS_Follower().LoopPending = false;
+        f.LoopPending = false;
     }
+}
+
+static uint64_t Fnv(uint64_t hash, uint32_t value) { return (hash ^ value) * 1099511628211ull; }
+
+static bool LoopCounting() {
+    const uint8_t* counts = ZSS_Follower().LoopCounts;
+    return std::any_of(counts, counts + sizeof ZSS_Follower().LoopCounts, [](uint8_t n) { return n != 0; });
+}
+
+// ZSS_FT2_LOOP_STATE_END, for a row started while some channel's loop counts: its key, of order,
+// row and every counting channel's count (those of the last tick before the row), never 0. Rows
+// started with no loop counting are the bitmap's.
+static uint64_t LoopStateKey(uint32_t pair) {
+    const ZSS_SongFollower& f = ZSS_Follower();
+    uint64_t key = Fnv(14695981039346656037ull, pair);
+    for (uint32_t c = 0; c < sizeof f.LoopCounts; ++c)
+        if (f.LoopCounts[c] != 0) key = Fnv(Fnv(key, c), f.LoopCounts[c]);
+    return key == 0 ? 1 : key;
+}
+
+// Whether `key` was kept before; keeps it otherwise.
+static bool SeenLoopState(uint64_t key) {
+    ZSS_SongFollower& f = ZSS_Follower();
+    // 32 KiB, cleared only for a song whose loops count.
+    if (!f.LoopStatesClear) {
+        std::memset(f.LoopStates, 0, sizeof f.LoopStates);
+        f.LoopStatesClear = true;
+    }
+    uint32_t slot = static_cast<uint32_t>(key) & (ZSS_FOLLOWER_LOOP_STATES - 1u);
+    for (uint32_t probe = 0; probe < ZSS_FOLLOWER_LOOP_STATES; ++probe) {
+        uint64_t& entry = f.LoopStates[(slot + probe) & (ZSS_FOLLOWER_LOOP_STATES - 1u)];
+        if (entry == key) return true;
+        if (entry != 0) continue;
+        // Kept only while a quarter stays free, so that every probe ends soon.
+        if (f.LoopStateCount < ZSS_FOLLOWER_LOOP_STATES / 4u * 3u) {
+            entry = key;
+            ++f.LoopStateCount;
+        }
+        return false;
+    }
+    return false;
+}
+
+static void KeepLoopCounts(const ZSS_PlayerState* s) {
+    uint32_t channels = ZSS_Player().Module->ChannelCount;
+    for (uint32_t c = 0; c < sizeof ZSS_Follower().LoopCounts; ++c)
+        ZSS_Follower().LoopCounts[c] = c < channels ? s->Channels[c].LoopCount : 0;
+}
+
+static void Observe() {
+    const ZSS_PlayerState* s = ZSS_Player().State;
+    ZSS_SongFollower& f = ZSS_Follower();
+    ++f.Ticks;
+    ++f.TicksThisCall;
+    uint8_t delay = f.LastPatternDelay;
+    f.LastPatternDelay = s->PatternDelay;
+    bool rowStarted = s->Tick == 0 && delay == 0 && s->Row != 0;
+    const bool byLoopState = ZSS_Follows(ZSS_FT2_LOOP_STATE_END);
+    if (!byLoopState) ForgetLoopedRows(s, rowStarted);
     // Only a row time that started a row counts: a delayed row comes round by design.
-    if (!rowStarted || ZSS_Follower().Repeated) return;
-    uint32_t pair = PairOf(s->Order, static_cast<uint16_t>(s->Row - 1u));
-    uint8_t bit = static_cast<uint8_t>(1u << (pair & 7));
-    if (ZSS_Follower().Played[pair >> 3] & bit) {
-        ZSS_Follower().Repeated = true;
-        ZSS_Follower().RepeatOrder = s->Order;
-        ZSS_Follower().RepeatRow = static_cast<uint16_t>(s->Row - 1u);
+    if (rowStarted && !f.Repeated) {
+        uint32_t pair = PairOf(s->Order, static_cast<uint16_t>(s->Row - 1u));
+        bool seen;
+        uint64_t key = byLoopState && LoopCounting() ? LoopStateKey(pair) : 0;
+        if (key != 0) {
+            seen = SeenLoopState(key);
+        } else {
+            uint8_t bit = static_cast<uint8_t>(1u << (pair & 7));
+            seen = (f.Played[pair >> 3] & bit) != 0;
+            f.Played[pair >> 3] |= bit;
+        }
+        if (seen) {
+            f.Repeated = true;
+            f.RepeatOrder = s->Order;
+            f.RepeatRow = static_cast<uint16_t>(s->Row - 1u);
+            f.RepeatKey = key;
+        }
     }
-    ZSS_Follower().Played[pair >> 3] |= bit;
+    if (byLoopState) KeepLoopCounts(s);
 }
 
 // The bytes of Played that the song's orders use: the player never stands past its last order,
@@ -58,6 +125,9 @@ void ZSS_FollowerStart() {
     ZSS_SongFollower& f = ZSS_Follower();
     std::memset(&f, 0, offsetof(ZSS_SongFollower, Played));
     std::memset(f.Played, 0, PlayedBytes());
+    // Started within the song (after a jump, or when looping stops), rows count from the loop
+    // counts that stand.
+    if (ZSS_Player().State != nullptr && ZSS_Player().Module != nullptr) KeepLoopCounts(ZSS_Player().State);
     ZSS_Player().TickObserver = Observe;
 }
 
@@ -69,8 +139,13 @@ void ZSS_FollowerNextPass() {
     ZSS_SongFollower& f = ZSS_Follower();
     std::memset(f.Played, 0, PlayedBytes());
     f.Repeated = false;
+    f.LoopStatesClear = false;
+    f.LoopStateCount = 0;
     const uint32_t pair = PairOf(f.RepeatOrder, f.RepeatRow);
-    f.Played[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));
+    if (f.RepeatKey != 0)
+        SeenLoopState(f.RepeatKey);
+    else
+        f.Played[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));
 }
 
 static void Append(std::string& line, const char* name, uint64_t value) {

@@ -1,9 +1,14 @@
 // Follows the song tick by tick through the player's tick observer: counts ticks, notices the
 // first row time that comes back to a row already played (where a song that does not loop ends),
-// and writes zssrender's trace lines.
+// and writes zssrender's trace lines. Under the system's rules the rows a pattern loop plays again
+// count as new; under ZSS_FT2_LOOP_STATE_END a row counts as played again only when it comes round
+// with the same pattern-loop counts on every channel, so that a loop which never ends ends the
+// song too.
 #pragma once
 #include <cstdint>
 #include <string>
+
+constexpr uint32_t ZSS_FOLLOWER_LOOP_STATES = 4096;  // a power of two
 
 struct ZSS_SongFollower {
     uint64_t Ticks;           // player ticks so far
@@ -11,14 +16,22 @@ struct ZSS_SongFollower {
     bool Repeated;            // a row time came back to an (order, row) pair already played
     uint16_t RepeatOrder;
     uint16_t RepeatRow;
+    uint64_t RepeatKey;       // ZSS_FT2_LOOP_STATE_END: the repeated row's loop-state key, 0 for none
     uint8_t LastPatternDelay;
     bool LoopPending;         // a pattern loop goes back within the order at the next row time
     uint16_t LoopOrder;
     uint16_t LoopFromRow;
     uint16_t LoopToRow;
-    // (order, row) pairs seen at row times; last, as ZSS_FollowerStart clears the fields before
-    // it and only the bytes of the song's orders here.
-    uint8_t Played[256 * 256 / 8];
+    uint32_t LoopStateCount;
+    bool LoopStatesClear;     // LoopStates holds no key of an earlier pass
+    uint8_t LoopCounts[32];   // each channel's loop count at the end of the last tick
+    // The tables last: ZSS_FollowerStart clears the fields before them, and of Played only the
+    // bytes of the song's orders; LoopStates is cleared when first used (LoopStatesClear).
+    uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times (no loop counting)
+    // ZSS_FT2_LOOP_STATE_END: keys of (order, row, loop counts) seen at row times while some
+    // channel's loop counts, open addressing, 0 free. Once full no more are kept: such a song then
+    // runs to the caller's limit.
+    uint64_t LoopStates[ZSS_FOLLOWER_LOOP_STATES];
 };
 
 // Clears the record and installs the observer.

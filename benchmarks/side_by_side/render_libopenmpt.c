@@ -1,5 +1,6 @@
 /* Renders a module with libopenmpt into memory for a side-by-side benchmark: nearest-sample
- * mixing (filter length 1), 44100 Hz 16-bit stereo, 100 % separation, volume ramping off,
+ * mixing (filter length 1), 44100 Hz 16-bit stereo, 100 % separation, volume ramping off, no
+ * dither (the other players write the mix's bits as they are),
  * looping as long as asked. Usage: render_libopenmpt FILE SECONDS. Prints the render loop's
  * processor time. */
 #include <libopenmpt/libopenmpt.h>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    openmpt_module_ctl_set_integer(mod, "dither", 0);
 
     static int16_t buffer[kBlockFrames * 2];
     long long frames = 0;

@@ -6,25 +6,30 @@ Two measurements, each printed as a table of realtime factors (audio seconds per
   loop     the render loop alone: every module is rendered for 60 s of music into memory by
            zssrender --bench and by two small programs over libxmp and libopenmpt
            (render_lib*.c beside this script), each timing its own loop in processor time;
+  api      the library's C interface in-process (render_libzss.c, built against the build's
+           libzss.so) against the same two peer programs, each timing its own loop in processor
+           time, in the peers' blocks of 1024 frames;
   process  what a user waits for: the whole command-line program rendering the song to a WAV
            file, timed from start to exit (wall clock), counted per audio second of the file it
            wrote: `zssrender -o out.wav`, `xmp -i nearest -o x.wav` and
-           `openmpt123 --render --filter 1 --ramping 0` (at 44100 Hz, 16-bit).
+           `openmpt123 --render --filter 1 --ramping 0 --dither 0` (at 44100 Hz, 16-bit).
 
 All of them mix with the nearest sample point at 44100 Hz, 16-bit stereo, 100 % separation,
-volume ramping off where the program allows it (libxmp has no switch for it). Runs alternate
+volume ramping off where the program allows it (libxmp has no switch for it), and no dither
+(libopenmpt's is on by default; the others have none). Runs alternate
 between the programs, so that a slow moment of the machine hits all of them; each cell is the
 median of the runs, and the ratio is zssrender's median over the faster peer's.
 
-    benchmarks/side_by_side/side_by_side.py [--build DIR] [--xm DIR] [--pick N] [--mode loop|process|both]
-                          [--seconds N] [--runs N] [--cpus LIST] [--quality linear|sinc]
+    benchmarks/side_by_side/side_by_side.py [--build DIR] [--xm DIR] [--pick N]
+                          [--mode loop|api|process|both|all] [--seconds N] [--runs N] [--cpus LIST]
+                          [--quality linear|sinc]
 
 --quality compares the whole process at a higher quality instead: zssrender with
 --interpolation=linear, or with --interpolation=sinc --ramping, against xmp and openmpt123 at their
 own defaults (xmp's spline interpolation; openmpt123's 8-tap windowed sinc with volume ramping),
 all at 44100 Hz with 16-bit output.
 
---pick N takes the N largest songs of the folder, leaving out the players' test modules (names
+--mode both is loop and process, all adds api. --pick N takes the N largest songs of the folder, leaving out the players' test modules (names
 with "-test_"); --cpus runs every program under `taskset -c LIST`. The two peer programs of the
 loop measurement are built with the line in PEER_BUILD.
 """
@@ -57,6 +62,15 @@ def build_peers(out_dir):
                         "-o", exe] + flags, check=True)
         programs[name] = exe
     return programs
+
+
+def build_libzss(out_dir, build):
+    """The C interface's render program, against the build's shared library."""
+    cc = os.environ.get("CC", "cc")
+    exe = os.path.join(out_dir, "render_libzss")
+    subprocess.run([cc, "-O2", "-Wall", "-Wextra", os.path.join(HERE, "render_libzss.c"), "-o", exe,
+                    "-I", os.path.join(ROOT, "include"), "-L", build, "-lzss", "-Wl,-rpath," + build], check=True)
+    return exe
 
 
 def loop_factor(command):
@@ -168,7 +182,7 @@ def main():
                         help="build directory holding zssrender (default: build)")
     parser.add_argument("--xm", default=os.path.join(ROOT, "..", "shared", "xm"), help="folder of modules")
     parser.add_argument("--pick", type=int, default=0, help="the N largest songs, no test modules")
-    parser.add_argument("--mode", choices=["loop", "process", "both"], default="both")
+    parser.add_argument("--mode", choices=["loop", "api", "process", "both", "all"], default="both")
     parser.add_argument("--seconds", type=float, default=60.0, help="music per loop run")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpus", default="", help="run every program under taskset -c CPUS")
@@ -189,8 +203,19 @@ def main():
     if quality:
         args.mode = "process"
     with tempfile.TemporaryDirectory() as temp:
-        if args.mode in ("loop", "both"):
-            peers = build_peers(temp)
+        peers = build_peers(temp) if args.mode != "process" else {}
+        if args.mode in ("api", "all"):
+            libzss = build_libzss(temp, os.path.abspath(args.build))
+            seconds = f"{args.seconds:g}"
+            commands = {
+                "zss_render": lambda path: [libzss, path, seconds],
+                "libxmp": lambda path: [peers["libxmp"], path, seconds],
+                "libopenmpt": lambda path: [peers["libopenmpt"], path, seconds],
+            }
+            table(f"C interface in-process: realtime factors (processor time), {args.runs} runs each, {seconds} s"
+                  f" of music, blocks of 1024 frames; ratio = zss_render / faster peer",
+                  ["zss_render", "libxmp", "libopenmpt"], modules, lambda n, m: loop_factor(pin + commands[n](os.path.join(args.xm, m))), args.runs)
+        if args.mode in ("loop", "both", "all"):
             seconds = f"{args.seconds:g}"
             commands = {
                 "zssrender": lambda path: [zssrender, "--bench", "--seconds", seconds, path],
@@ -200,13 +225,14 @@ def main():
             table(f"render loop: realtime factors (processor time), {args.runs} runs each, {seconds} s of music;"
                   f" ratio = zssrender / faster peer", names, modules,
                   lambda n, m: loop_factor(pin + commands[n](os.path.join(args.xm, m))), args.runs)
-        if args.mode in ("process", "both"):
+        if args.mode in ("process", "both", "all"):
             work = os.path.join(temp, "work")
             os.mkdir(work)
             commands = {
                 "zssrender": ([zssrender, "-o", "out.wav", "song.xm"], "out.wav"),
                 "libxmp": (["xmp", "-i", "nearest", "-f", str(RATE), "-o", "x.wav", "song.xm"], "x.wav"),
-                "libopenmpt": (["openmpt123", "--render", "--filter", "1", "--ramping", "0", "--samplerate",
+                "libopenmpt": (["openmpt123", "--render", "--filter", "1", "--ramping", "0", "--dither", "0",
+                                "--samplerate",
                                 str(RATE), "--no-float", "-q", "song.xm"], "song.xm.wav"),
             }
             if quality:

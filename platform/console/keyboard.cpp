@@ -231,8 +231,18 @@ static bool TakeKey(uint8_t& key) {
     return true;
 }
 
-// A poll that found nothing: the program waits, and machine time may move meanwhile.
+// How long a poll that found nothing waits at most for the machine's next event: what a key
+// from the terminal or a stream may wait to be seen.
+static constexpr uint64_t IdleLongestNs = 20'000'000;
+
+// A poll that found nothing: the program waits, and machine time moves meanwhile, to the next
+// event the machine has (an interrupt, the next scripted key), so that a polling loop turns
+// once per event. Without a running machine the wall clock delivers the script: a short sleep.
 static void Idle() {
+    if (machine::Running()) {
+        machine::IdleUntilNextEvent(IdleLongestNs);
+        return;
+    }
     machine::ProgramWait wait;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -541,6 +541,20 @@ void WaitUntil(uint64_t atNs) {
     }
 }
 
+void IdleUntilNextEvent(uint64_t longestNs) {
+    uint64_t at;
+    {
+        std::lock_guard<std::mutex> lock(Clock.Lock);
+        at = NowLocked() + longestNs;
+        // In fast time the events run at once anyway and a scripted key wakes the wait: stopping
+        // at each one would only make the program turn for nothing.
+        const int next = CurrentMode() == ClockMode::Real ? EarliestEvent() : -1;
+        // An event already due is waited for until it has run.
+        if (next >= 0 && Clock.Events[next].At < at) at = Clock.Events[next].At;
+    }
+    WaitUntil(at);
+}
+
 uint64_t ClockUnitsToNs(uint64_t units) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(units) * 1000000000u / 1193180u);
 }

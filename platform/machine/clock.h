@@ -68,6 +68,13 @@ void SkipWallClock(uint64_t ns);
 // Blocks until machine time has reached `atNs` and every event due by then has run.
 void WaitUntil(uint64_t atNs);
 
+// An attached thread's poll that found nothing to do: it waits until the machine's next event (an
+// interrupt, a scripted key) has run, or `longestNs` has passed, as an idle processor halts
+// until its next interrupt. The program's loop then turns once per event, and the host thread
+// sleeps in between. In fast time it waits `longestNs` of machine time, or until a scripted key
+// falls due.
+void IdleUntilNextEvent(uint64_t longestNs);
+
 // Nanoseconds of machine time that `units` periods of the 1193180 Hz timer clock last.
 uint64_t ClockUnitsToNs(uint64_t units);
 

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/device.h"
 #include "core/rules.h"
+#include "mixer/mix_voice.h"
 #include "mixer/mixer.h"
 
 // A sample record over its own bytes; not copyable, since the record points into them.
@@ -75,7 +76,11 @@ protected:
 
     ZSS_Voice& Voice(uint32_t index) { return ZSS_Voices().Table[index]; }
     ZSS_MixVoice& Mix(uint32_t index) { return ZSS_Mixer().State->MixVoices[index]; }
-    int32_t Buffer(uint32_t index) { return ZSS_Mixer().State->MixBuffer[index]; }
+    // The exact sum, as the block's conversion reads it.
+    int32_t Buffer(uint32_t index) {
+        const ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+        return ZSS_MixBufferValue(state.MixBuffer, index, (state.OutputFormat & ZSS_CAP_STEREO) != 0);
+    }
 
     // The mono buffer of one block, as the points the voice read (volume 64 divides out).
     std::vector<int32_t> MonoBlock() {

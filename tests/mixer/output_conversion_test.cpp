@@ -150,3 +150,57 @@ TEST_F(MixerTest, LongBlocksConvertValueForValue) {
         }
     }
 }
+
+// A stereo block as the voices leave it, packed, converts as its exact sums would: in the
+// buffer's order or left first, into a buffer of the device's or into the mix buffer itself,
+// over lengths that end inside and outside the conversion's wide steps.
+TEST_F(MixerTest, PackedStereoConvertsAsItsExactSums) {
+    const int32_t edges[] = {0, -1, 255, 256, -256, -257, 8388607, 8388608, -8388608, -8388609, INT32_MAX, INT32_MIN};
+    for (uint16_t format : {kStereo16, uint16_t{kUnsigned8 | ZSS_CAP_STEREO}, uint16_t{kSigned8 | ZSS_CAP_STEREO}}) {
+        for (uint32_t frames : {1u, 3u, 4u, 8u, 29u}) {
+            for (bool leftFirst : {false, true}) {
+                for (bool inPlace : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << format << "/" << frames << (leftFirst ? " left first" : "")
+                                                    << (inPlace ? " in place" : ""));
+                    Start(44100, frames, format);
+                    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+                    state.LeftFirst = leftFirst;
+                    std::vector<int32_t> exact(2 * size_t{frames});
+                    uint32_t noise = frames;
+                    for (size_t i = 0; i < exact.size(); ++i) {
+                        noise = noise * 1664525u + 1013904223u;
+                        // The sums of 32 voices stay far inside 32 bits; the edges try the clipping.
+                        exact[i] = i % 3 == 0 ? edges[(i / 3 + frames) % std::size(edges)]
+                                              : static_cast<int32_t>(noise) >> (2 + noise % 8);
+                    }
+                    for (uint32_t f = 0; f < frames; ++f) {
+                        const uint64_t pair = (uint64_t{static_cast<uint32_t>(exact[2 * f + 1])} << 32) +
+                                              static_cast<uint64_t>(int64_t{exact[2 * f]});
+                        std::memcpy(state.MixBuffer + 2 * f, &pair, sizeof pair);
+                        ASSERT_EQ(Buffer(2 * f), exact[2 * f]);
+                        ASSERT_EQ(Buffer(2 * f + 1), exact[2 * f + 1]);
+                    }
+                    uint8_t* out = output.data();
+                    if (inPlace) {
+                        out = reinterpret_cast<uint8_t*>(state.MixBuffer);
+                        state.OutputAddress = reinterpret_cast<uintptr_t>(state.MixBuffer);
+                    }
+                    ZSS_MixConvertPacked();
+                    const bool wide = (format & ZSS_CAP_16BIT) != 0;
+                    for (uint32_t i = 0; i < 2 * frames; ++i) {
+                        const int32_t w = std::clamp(exact[leftFirst ? i ^ 1 : i] >> 8, -32768, 32767);
+                        if (wide)
+                            ASSERT_EQ(static_cast<int16_t>(out[2 * i] | (out[2 * i + 1] << 8)), w) << i;
+                        else
+                            ASSERT_EQ(out[i], static_cast<uint8_t>((w >> 8) + ((format & ZSS_CAP_SIGNED) ? 0 : 128)))
+                                << i;
+                    }
+                    if (!inPlace) {
+                        EXPECT_EQ(output[2 * frames * (wide ? 2 : 1)], 0xAA);
+                    }
+                    ZSS_MixerDone();
+                }
+            }
+        }
+    }
+}

@@ -46,7 +46,7 @@ TEST_F(MixerTest, AdvancingWithoutMixingLandsWhereMixingDoes) {
         const bool stereo = below(2);
         for (int block = 0; block < 4; ++block) {
             const uint32_t frames = 1 + below(4096);
-            const bool mixPlays = ZSS_MixVoiceBlock(mixed, sums.data(), frames, stereo);
+            const bool mixPlays = ZSS_MixVoiceBlock(mixed, sums.data(), frames, stereo, false);
             const bool advancePlays = ZSS_MixAdvanceVoice(advanced, frames);
             ASSERT_EQ(advancePlays, mixPlays) << "block " << block;
             ASSERT_EQ(advanced.Position, mixed.Position) << "block " << block;

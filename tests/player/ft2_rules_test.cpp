@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/rules.h"
 #include "player_fixture.h"
+#include "render/song_follower.h"
 
 namespace {
 using Probe = std::function<int(PlayerTest&)>;
@@ -68,6 +69,20 @@ static XmSong FallingSong(std::vector<RowCell> cells, uint16_t speed = 6) {
     song.Instruments = {FallingInstrument()};
     return song;
 }
+
+// The plain instrument whose notes from C-5 up play a second sample, empty, of volume 8 and
+// panning 200.
+static XmSong EmptySampleSong(std::vector<RowCell> cells) {
+    XmSong song = SongWith(std::move(cells), 1);
+    XmSample empty;
+    empty.Volume = 8;
+    empty.Panning = 200;
+    song.Instruments[0].Samples.push_back(empty);
+    for (int k = note::C5 - 1; k < 96; ++k) song.Instruments[0].KeyMap[k] = 1;
+    return song;
+}
+
+static int VoicePanning(PlayerTest& t) { return t.Voice(0).Panning; }
 
 static std::vector<RuleCase> Cases() {
     std::vector<RuleCase> cases;
@@ -155,6 +170,30 @@ static std::vector<RuleCase> Cases() {
                               2),
                      [](PlayerTest& t) { return int(t.Voice(0).Panning); }, {255, 255, 136, 136, 68, 68},
                      {240, 240, 128, 128, 128, 64}});
+    cases.push_back({"EMPTY_SAMPLE_DEFAULTS", "a note on an empty sample, then its instrument alone, then a note",
+                     EmptySampleSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::None, 1}}, {3, 0, {note::C4}}}),
+                     VoiceVolume, {48, 48, 48, 48}, {48, 8, 8, 8}});
+    cases.push_back({"EMPTY_SAMPLE_DEFAULTS", "its panning too, until a note starts a sample",
+                     EmptySampleSong({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::C4, 1}}, {3, 0, {note::None, 1}}}),
+                     VoicePanning, {100, 100, 100, 100}, {100, 200, 100, 100}});
+    cases.push_back({"E90_RESTARTS", "E90 without a note starts the last note again on the first tick",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::Retrigger, 0)}}, 3), Starts,
+                     {1, 0, 0, 0, 0, 0}, {1, 0, 0, 1, 0, 0}});
+    cases.push_back({"E90_RESTARTS", "E90 beside a note starts it once",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::D4, 0, vol::Empty, fx::Retrigger, 0}}}, 3), Starts,
+                     {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED1 beside EE2 plays the note on tick 1 of each repeat",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}}, {0, 1, EffectCell(fx::PatternDelay, 2)}},
+                              3),
+                     Starts, {0, 1, 0, 1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0, 0, 1, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED2 beside EE1, on the repeat's last tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 2}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {0, 0, 1, 0, 1, 0, 0}, {0, 0, 1, 0, 0, 1, 0}});
+    cases.push_back({"DELAY_IN_REPEATS", "ED0 beside EE1 plays once, on the row's first tick",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 0}}, {0, 1, EffectCell(fx::PatternDelay, 1)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}});
     cases.push_back({"NOTE_DELAY_ROW", "ED1 without a note plays the last note again",
                      FallingSong({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 1)}}, 3), EnvelopeVolume,
                      {64, 48, 32, 16, 0, 0}, {64, 48, 32, 16, 64, 48}});
@@ -388,4 +427,58 @@ TEST_F(PlayerTest, RulesAreTakenWhenAModuleIsPrepared) {
     ASSERT_TRUE(ZSS_DoneModulePlay());
     ASSERT_TRUE(ZSS_InitModulePlay(Module));
     EXPECT_EQ(ZSS_PlayRules().Active, 0u);
+}
+
+// Two orders of four rows: E60 on order 0's row 2, E62 on order 1's row 1, so that the loop goes
+// back within order 1 and FT2 starts order 0 again from row 2.
+static XmSong LoopAcrossOrdersSong() {
+    XmSong song = SongWith({{0, 0, {note::C4, 1}}, {2, 0, EffectCell(fx::PatternLoop, 0x00)}}, 1, 2, 4);
+    song.Patterns.push_back(XmEmptyPattern(4, 2));
+    song.Patterns[1].At(1, 0) = EffectCell(fx::PatternLoop, 0x02);
+    song.Orders = {0, 1};
+    return song;
+}
+
+// ZSS_FT2_LOOP_STATE_END: the row time at which the song follower sees the song repeat, at speed 1
+// (one tick a row), under both settings; 0 where it plays on past the limit.
+TEST_F(PlayerTest, Ft2LoopStateEndUnderBothSettings) {
+    struct Case {
+        const char* What;
+        XmSong Song;
+        int System, Ft2;  // rows played before the one that repeats
+    };
+    const Case cases[] = {
+        {"no loop: the song's end", SongWith({{0, 0, {note::C4, 1}}}, 1, 2, 4), 4, 4},
+        // E60, E61, E61 on one channel: the second E61 sends the first back into a loop for ever;
+        // row 0 comes round with count 1 after 0, 1, 0, 1, 2.
+        {"a loop that never ends",
+         SongWith({{0, 0, EffectCell(fx::PatternLoop, 0x00)},
+                   {1, 0, EffectCell(fx::PatternLoop, 0x01)},
+                   {2, 0, EffectCell(fx::PatternLoop, 0x01)}},
+                  1, 2, 4),
+         0, 5},
+        // Orders 0 and 1 from row 2 come round with counts 2, then 1, then none (order 0's row 2
+        // again, the end: 4 + 4 + 6 + 6 rows); with the looped rows forgotten, order 0's row 2
+        // ends it at its first return.
+        {"a loop across orders", LoopAcrossOrdersSong(), 8, 20},
+    };
+    const int limit = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+            SCOPED_TRACE(rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+            ZSS_SetPlayerRules(rules);
+            Play(c.Song);
+            ZSS_FollowerStart();
+            int rows = 0;
+            for (int tick = 0; tick < limit && !ZSS_Follower().Repeated; ++tick) {
+                Step();
+                if (!ZSS_Follower().Repeated) ++rows;
+            }
+            EXPECT_EQ(ZSS_Follower().Repeated ? rows : 0, rules == ZSS_Rules::Ft2 ? c.Ft2 : c.System);
+            ZSS_FollowerStop();
+            EndPlay();
+        }
+    }
+    ZSS_Player().TickObserver = RecordTickVoices;
 }

@@ -443,6 +443,35 @@ std::vector<RuleCase> RuleCases() {
                                           {2, 0, EffectCell(fx::SetPanning, 0x80)},
                                           {2, 1, EffectCell(fx::SetPanning, 0x40)}},
                                          3)});
+    {
+        // A loop back within order 1 to E60's row of order 0: the rows come round with other
+        // loop counts, which end the song later under FT2's rules.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {2, 0, EffectCell(fx::PatternLoop, 0x00)}}, 2, 2, 4);
+        song.Patterns.push_back(XmEmptyPattern(4, 2));
+        song.Patterns[1].At(1, 0) = EffectCell(fx::PatternLoop, 0x02);
+        song.Patterns[1].At(2, 1) = {note::G4, 1};
+        song.Orders = {0, 1};
+        cases.push_back({"loop-state-end", song});
+    }
+    {
+        // C-5 plays an empty second sample of volume 8: its volume stays for the instrument
+        // number alone and the note after it.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::C5, 1}}, {2, 0, {note::None, 1}}, {3, 0, {note::C4}}}, 3);
+        XmSample empty;
+        empty.Volume = 8;
+        empty.Panning = 200;
+        song.Instruments[0].Samples.push_back(empty);
+        for (int k = note::C5 - 1; k < 96; ++k) song.Instruments[0].KeyMap[k] = 1;
+        cases.push_back({"empty-sample-defaults", song});
+    }
+    cases.push_back({"e90-restarts", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x08}},
+                                               {1, 0, EffectCell(fx::Retrigger, 0)}},
+                                              3)});
+    cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
+                                                  {0, 1, EffectCell(fx::PatternDelay, 2)},
+                                                  {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
+                                                  {2, 1, EffectCell(fx::PatternDelay, 1)}},
+                                                 4)});
     return cases;
 }
 }  // namespace

@@ -55,6 +55,7 @@ std::string CaseFolder() {
     XmSong many = OptionSong();
     many.PatternCountField = 300;
     WriteSong(many, dir + "/many.xm");
+    WriteSong(RenderTestSong(1, 4, 33), dir + "/wide.xm");
     fs::create_symlink("song.xm", dir + "/link.wav");
     // Folders where one module's output reaches another's: through a link to a file not there
     // yet, and through a hard link to one that is.
@@ -127,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"many.xm", 1, "zssrender: cannot load many.xm: 300 patterns, more than 254\n"},
         UsageCase{"empty.xm", 1, "zssrender: cannot load empty.xm: the file is empty\n"},
         UsageCase{"sub", 1, "zssrender: cannot load sub: not a regular file\n"},
+        UsageCase{"wide.xm", 1, "zssrender: cannot play wide.xm: 33 channels; the player plays at most 32\n"},
         UsageCase{"-o nodir/out.wav song.xm", 1, "cannot write nodir/out.wav"},
         UsageCase{"--help", 0, ""}));
 

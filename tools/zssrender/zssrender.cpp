@@ -288,13 +288,22 @@ static uint64_t ExpectedFrames(const RenderOptions& options, ZSS_Module* module)
     return frames < limit ? frames : limit;
 }
 
+// Why the player did not take a loaded module: its channels, or else memory.
+static std::string PlayFailure(const ZSS_Module* module) {
+    if (module->ChannelCount > ZSS_ROWBUFFER_CHANNELS)
+        return std::to_string(module->ChannelCount) + " channels; the player plays at most " +
+               std::to_string(ZSS_ROWBUFFER_CHANNELS);
+    return "out of memory";
+}
+
 // Plays the loaded module through the render device into the job's output; the channels of
 // `muted` (bit c for channel c + 1) play unheard.
 static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_Module* module, int dataFd,
                         RenderPass& pass, uint32_t muted) {
     if (options.Stems && Kept(options, job)) return ExitFailed;
     ZSS_SetPlayerRules(options.Rules);
-    if (!ZSS_InitModulePlay(module)) return Fail("cannot play " + ZSS_Printable(job.Input)), ExitFailed;
+    if (!ZSS_InitModulePlay(module))
+        return Fail("cannot play " + ZSS_Printable(job.Input) + ": " + PlayFailure(module)), ExitFailed;
     for (uint32_t c = 0; c < ZSS_MAX_VOICES; ++c) ZSS_Voices().Table[c].Mute = (muted >> c) & 1u;
     int code = ExitFailed;
     std::string refusal;
