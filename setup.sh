@@ -8,8 +8,8 @@ usage: ./setup.sh [--test | --help]
   (none)   install the Debian packages that building and playing need, build the libraries
            and programs in build/, and play examples/demo.xm with build/os2/ztrplay (Esc stops)
   --test   install those and the packages the tests need, build everything and run every test
-           twice: a normal build in build/ (warnings as errors) and a sanitizer build in
-           build-asan/; then the set-up for playing (build-play/), the soak, the threaded tests
+           twice: a normal build in build/ (warnings as errors, with the WebAssembly build in
+           build-web/ and the page in headless Chromium) and a sanitizer build in build-asan/; then the set-up for playing (build-play/), the soak, the threaded tests
            under ThreadSanitizer (build-tsan/) and a bounded fuzz run (build-fuzz/)
   --help   this text; nothing is installed or built
 EOF
@@ -33,8 +33,9 @@ esac
 PLAY_PACKAGES="g++ make cmake pkg-config libsndfile1-dev libasound2-dev libncurses-dev"
 # The tests: GoogleTest, Google Benchmark, clang with libFuzzer and its sanitizers (the fuzz
 # run), sox (its soxi reads back the recordings' headers), tmux (the programs on a terminal),
-# man-db (the installed man pages are read with man -l).
-TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev sox tmux man-db"
+# man-db (the installed man pages are read with man -l), emscripten (the library as WebAssembly,
+# web/build.sh) and chromium (the page's test in a headless browser).
+TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-dev sox tmux man-db emscripten chromium"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$(dirname "$0")"
 
@@ -136,6 +137,8 @@ run_tests() {
     # for playing may have left build/ at Release and unity.
     build_stage normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF -DZSS_WERROR=ON \
         -DZSS_TESTS=ON -DZSS_BENCHMARKS=ON
+    # The WebAssembly build, which the normal stage's browser test (tests/web) serves.
+    JOBS=$JOBS web/build.sh build-web || stage_failed web "web/build.sh build-web"
     test_stage normal build ctest --output-on-failure -j "$JOBS" --timeout 900
     build_stage sanitizers build-asan -DZSS_WERROR=ON -DZSS_SANITIZE=ON -DZSS_TESTS=ON -DZSS_BENCHMARKS=OFF
     test_stage sanitizers build-asan ctest --output-on-failure -j "$JOBS" --timeout 1800

@@ -25,7 +25,7 @@ foreach(program zssplay ztrplay)
 endforeach()
 foreach(call version strerror last_error open_memory open_file close set_output set_volume set_loop set_rules
              set_interpolation set_ramping set_stereo_separation render render_float name channels song_length
-             position jump duration time seek tracker instruments instrument_name samples sample_name mute
+             position pattern jump duration time seek tracker instruments instrument_name samples sample_name mute
              channel_level probe)
   file(CREATE_LINK zss.3 ${ZSS_MAN}/man3/zss_${call}.3 SYMBOLIC)
 endforeach()

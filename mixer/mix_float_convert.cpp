@@ -23,7 +23,7 @@ static void FloatsToPcm(const float* in, uint8_t* out, uint64_t values, float sc
             const uint64_t n = values - i < Chunk ? values - i : Chunk;
             int16_t chunk[Chunk];
             for (uint64_t k = 0; k < n; ++k) chunk[k] = static_cast<int16_t>(FloatToWord(in[i + k], scale));
-            std::memcpy(out + 2 * i, chunk, n * 2);
+            std::memcpy(out + 2 * i, chunk, static_cast<size_t>(n) * 2);
         }
         return;
     }
@@ -49,7 +49,7 @@ void ZSS_MixConvertFloat(const ZSS_MixerStateRecord& state, const float* mix, ui
             const uint64_t n = values - i < Chunk ? values - i : Chunk;
             float chunk[Chunk];
             for (uint64_t k = 0; k < n; ++k) chunk[k] = mix[i + k] * gain;
-            std::memcpy(out + 4 * i, chunk, n * 4);
+            std::memcpy(out + 4 * i, chunk, static_cast<size_t>(n) * 4);
         }
         return;
     }

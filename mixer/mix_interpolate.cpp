@@ -60,7 +60,7 @@ static uint64_t SincKernel(const ZSS_KernelRun& run, uint64_t position, float* _
     const int64_t back = taps / 2 - 1;
     for (uint32_t f = 0; f < frames; ++f) {
         const int64_t first = static_cast<int64_t>(position >> 16) - back;
-        const float* c = band.Coefficients + size_t{(position & 0xFFFF) >> band.PhaseShift} * taps;
+        const float* c = band.Coefficients + static_cast<size_t>((position & 0xFFFF) >> band.PhaseShift) * taps;
         float sum = 0;
         for (uint32_t j = 0; j < taps; ++j) sum += c[j] * KernelPoint<Wide>(run.Points, first + j);
         out[f] = sum;

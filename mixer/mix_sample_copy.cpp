@@ -40,7 +40,7 @@ static bool BuildSampleCopy(const ZSS_Sample& sample, ZSS_SampleCopy& copy) {
     const uint64_t points = uint64_t{ZSS_SINC_MAX_REACH} + end + after;
     if (points > UINT32_MAX) return false;
 
-    auto* block = static_cast<uint8_t*>(std::calloc(points, pointSize));
+    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(points), pointSize));
     if (block == nullptr) return false;
     uint8_t* zero = block + size_t{ZSS_SINC_MAX_REACH} * pointSize;
     std::memcpy(zero, reinterpret_cast<const uint8_t*>(sample.DeviceData), size_t{end} * pointSize);

@@ -48,6 +48,7 @@ constexpr uint64_t WindowPoints = Wide ? 8 : 16;
 template <bool Wide>
 constexpr uint64_t LongestStep = ((WindowPoints<Wide> - 1) * 65536) / 3;
 
+#if defined(ZSS_MIX_VECTOR_X86)
 // Positions relative to a chunk's first point stay in 32 bits for this many frames at the
 // longest step.
 constexpr uint32_t ChunkFrames = 8192;
@@ -65,7 +66,6 @@ inline uint32_t StepsThatFit(uint64_t pos, uint64_t step, uint32_t frames, uint3
     return static_cast<uint32_t>((limit - 1 - first) / (uint64_t{each} * step) + 1);
 }
 
-#if defined(ZSS_MIX_VECTOR_X86)
 // Eight frames a step: the frames' positions are kept in the order 0, 1, 4, 5 | 2, 3, 6, 7, so
 // that the low lane of the picks serves frames 0-1 and 4-5 and the high lane frames 2-3 and 6-7;
 // each window is broadcast to both lanes, and the two results are frames 0-3 and 4-7 in order.

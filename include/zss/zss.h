@@ -130,6 +130,17 @@ ZSS_API int zss_channels(zss_song song);
 ZSS_API int zss_song_length(zss_song song);
 /* The order, its pattern and the row (from 0) being played; any pointer may be null. */
 ZSS_API int zss_position(zss_song song, int *order, int *pattern, int *row);
+/* A pattern's cell as the file holds it: note 0 (none), 1 to 96 (C-0 to B-7) or 97 (key off);
+ * instrument 0 (none) or from 1; the volume column's byte; effect 0 to 35 (0 to 9, then A to Z;
+ * E's sub-command in the parameter's high digit) and its parameter. */
+typedef struct zss_cell {
+    uint8_t note, instrument, volume, effect, param;
+} zss_cell;
+/* For a pattern view: the cells of pattern `pattern` (from 0, as zss_position names it, to the
+ * empty one past the module's last), row by row, each row zss_channels cells, up to `count`
+ * cells into `cells` (null when count is 0). Returns the pattern's row count as the player plays
+ * it; negative: an error code. Read-only, apart from the playing. */
+ZSS_API int zss_pattern(zss_song song, int pattern, zss_cell *cells, size_t count);
 /* Moves to the start of order `order` (from 0, below the song length) at the next row. A song
  * that has ended (not looping) goes on from there. */
 ZSS_API int zss_jump(zss_song song, unsigned order);

@@ -2,7 +2,6 @@
 // cursor and the write rules the player draws with, shown on the terminal while 50 rows are set.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,10 +32,28 @@ struct ZSS_ScreenState {
     uint32_t Changes;  // counts every change, so the display knows when to look
 };
 
-// The screen's state. The program's thread changes it through the operations below; the
-// display thread reads it under ZSS_ScreenLock.
+// The screen's state. The program's thread changes it through the operations below, each under
+// the screen's lock; the display thread sees it only through ZSS_ScreenTakeFrame.
 extern ZSS_ScreenState ZSS_Screen;
-std::mutex& ZSS_ScreenLock();
+
+// A whole frame, as the display shows it.
+struct ZSS_ScreenFrame {
+    ZSS_ScreenCell Cells[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS];
+    uint8_t CursorColumn;
+    uint8_t CursorRow;
+    bool CursorHidden;
+    uint32_t Changes;  // the screen's change count when it stood so
+};
+
+// The drawing between the two calls reaches the display as one frame: until the end the display
+// goes on showing the screen as it stood at the begin, so it never shows a line half drawn.
+// Frames nest (the outermost pair counts); setting a text mode ends an open one. Outside a frame
+// each operation below is a frame of its own.
+void ZSS_ScreenBeginFrame();
+void ZSS_ScreenEndFrame();
+// For the display: copies the last whole frame into `frame` when its change count differs from
+// the one `frame` holds, or in any case with `always`. Returns whether it copied.
+bool ZSS_ScreenTakeFrame(ZSS_ScreenFrame& frame, bool always);
 
 // Sets the mode (ZSS_TEXT_C80, optionally + ZSS_TEXT_FONT8X8): whole-screen window, light grey on
 // black, cleared, cursor shown at the top left. 50 rows bring the terminal display up; 25 rows

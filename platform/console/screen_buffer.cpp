@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 
 #include "platform/console/screen.h"
 
@@ -15,12 +16,46 @@ ZSS_ScreenState ZSS_Screen = [] {
     return s;
 }();
 
-std::mutex& ZSS_ScreenLock() {
+static std::mutex& ScreenLock() {
     static std::mutex lock;
     return lock;
 }
 
 using Guard = std::lock_guard<std::mutex>;
+
+// While a frame is open the display is given the screen as it stood when the frame began: one
+// copy per frame, taken by the program's thread, and nothing allocated.
+static int FrameDepth = 0;
+static ZSS_ScreenFrame FrameStart;
+
+static void CopyScreen(ZSS_ScreenFrame& frame) {
+    std::memcpy(frame.Cells, ZSS_Screen.Cells, sizeof frame.Cells);
+    frame.CursorColumn = ZSS_Screen.CursorColumn;
+    frame.CursorRow = ZSS_Screen.CursorRow;
+    frame.CursorHidden = ZSS_Screen.CursorHidden;
+    frame.Changes = ZSS_Screen.Changes;
+}
+
+void ZSS_ScreenBeginFrame() {
+    Guard g(ScreenLock());
+    if (FrameDepth++ == 0) CopyScreen(FrameStart);
+}
+
+void ZSS_ScreenEndFrame() {
+    Guard g(ScreenLock());
+    if (FrameDepth > 0) --FrameDepth;
+}
+
+bool ZSS_ScreenTakeFrame(ZSS_ScreenFrame& frame, bool always) {
+    Guard g(ScreenLock());
+    const bool open = FrameDepth > 0;
+    if (!always && frame.Changes == (open ? FrameStart.Changes : ZSS_Screen.Changes)) return false;
+    if (open)
+        frame = FrameStart;
+    else
+        CopyScreen(frame);
+    return true;
+}
 
 static void FillRow(int row, int from, int to) {
     for (int c = from; c <= to; ++c) ZSS_Screen.Cells[row][c] = {' ', ZSS_Screen.Attribute};
@@ -69,7 +104,9 @@ static void PutChar(uint8_t c) {
 void ZSS_TextMode(uint16_t mode) {
     bool fifty = (mode & ZSS_TEXT_FONT8X8) != 0;
     {
-        Guard g(ZSS_ScreenLock());
+        Guard g(ScreenLock());
+        // A new mode is a new screen: whatever was being drawn on the old one is over.
+        FrameDepth = 0;
         ZSS_ScreenState& s = ZSS_Screen;
         s.Rows = fifty ? ZSS_SCREEN_ROWS : 25;
         s.Attribute = NormalAttribute;
@@ -91,17 +128,17 @@ void ZSS_TextMode(uint16_t mode) {
 }
 
 void ZSS_TextColour(uint8_t colour) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ZSS_Screen.Attribute = static_cast<uint8_t>((ZSS_Screen.Attribute & 0x70) | (colour & 0x0F));
 }
 
 void ZSS_TextBackground(uint8_t colour) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ZSS_Screen.Attribute = static_cast<uint8_t>((ZSS_Screen.Attribute & 0x0F) | ((colour & 0x07) << 4));
 }
 
 void ZSS_Window(int left, int top, int right, int bottom) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ZSS_ScreenState& s = ZSS_Screen;
     if (left < 1 || top < 1 || left > right || top > bottom || right > ZSS_SCREEN_COLUMNS ||
         bottom > s.Rows)
@@ -116,7 +153,7 @@ void ZSS_Window(int left, int top, int right, int bottom) {
 }
 
 void ZSS_GotoXY(int column, int row) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ZSS_ScreenState& s = ZSS_Screen;
     int c = s.WindowLeft + column - 1;
     int r = s.WindowTop + row - 1;
@@ -127,47 +164,47 @@ void ZSS_GotoXY(int column, int row) {
 }
 
 int ZSS_WhereX() {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     return ZSS_Screen.CursorColumn - ZSS_Screen.WindowLeft + 1;
 }
 
 int ZSS_WhereY() {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     return ZSS_Screen.CursorRow - ZSS_Screen.WindowTop + 1;
 }
 
 void ZSS_ClearScreen() {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ClearWindow();
     ++ZSS_Screen.Changes;
 }
 
 void ZSS_ClearToEndOfLine() {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     FillRow(ZSS_Screen.CursorRow, ZSS_Screen.CursorColumn, ZSS_Screen.WindowRight);
     ++ZSS_Screen.Changes;
 }
 
 void ZSS_HideCursor() {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     ZSS_Screen.CursorHidden = true;
     ++ZSS_Screen.Changes;
 }
 
 void ZSS_ScreenWrite(std::string_view text) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     for (char c : text) PutChar(static_cast<uint8_t>(c));
     ++ZSS_Screen.Changes;
 }
 
 void ZSS_ScreenWriteChar(uint8_t character) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     PutChar(character);
     ++ZSS_Screen.Changes;
 }
 
 void ZSS_ScreenWriteLine(std::string_view text) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     for (char c : text) PutChar(static_cast<uint8_t>(c));
     PutChar('\r');
     PutChar('\n');
@@ -175,7 +212,7 @@ void ZSS_ScreenWriteLine(std::string_view text) {
 }
 
 void ZSS_ScreenWriteRaw(std::string_view bytes) {
-    Guard g(ZSS_ScreenLock());
+    Guard g(ScreenLock());
     for (char c : bytes) PutGlyph(static_cast<uint8_t>(c));
     ++ZSS_Screen.Changes;
 }

@@ -1,7 +1,8 @@
-// Shows the screen buffer on the terminal through ncursesw: a refresh thread copies what changed
-// at most about 60 times a second. ncurses only ever writes: keys stay with the keyboard module,
-// so ncurses reads from /dev/null and keeps the input modes the keyboard chose. The keyboard
-// should be started first: each then gives back the terminal mode it found, in reverse order.
+// Shows the screen buffer on the terminal through ncursesw: a refresh thread copies the last whole
+// frame, when it changed, at most about 60 times a second. ncurses only ever writes: keys stay
+// with the keyboard module, so ncurses reads from /dev/null and keeps the input modes the keyboard
+// chose. The keyboard should be started first: each then gives back the terminal mode it found,
+// in reverse order.
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
@@ -315,8 +316,8 @@ static void PaintTooSmallNotice() {
 }
 
 static void RefreshLoop() {
-    static ZSS_ScreenCell cells[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS];
-    uint32_t seen = 0;
+    // Only whole frames: a copy taken while the program draws would show a line half drawn.
+    static ZSS_ScreenFrame frame;
     bool first = true;
     if (T.Requested.ws_row != 0) WaitForTheRequestedSize();
     while (!T.StopRequested.load(std::memory_order_acquire)) {
@@ -324,20 +325,7 @@ static void RefreshLoop() {
             StopAndComeBack();
             first = true;  // the next refresh brings the full screen back
         }
-        bool hidden;
-        int cursorRow, cursorColumn;
-        bool changed;
-        {
-            std::lock_guard<std::mutex> g(ZSS_ScreenLock());
-            changed = first || ZSS_Screen.Changes != seen;
-            if (changed) {
-                std::memcpy(cells, ZSS_Screen.Cells, sizeof(cells));
-                seen = ZSS_Screen.Changes;
-            }
-            hidden = ZSS_Screen.CursorHidden;
-            cursorRow = ZSS_Screen.CursorRow;
-            cursorColumn = ZSS_Screen.CursorColumn;
-        }
+        bool changed = ZSS_ScreenTakeFrame(frame, first);
         if (FollowTheSize() || first) {
             T.ShownValid = false;
             clearok(stdscr, TRUE);
@@ -347,10 +335,10 @@ static void RefreshLoop() {
         }
         first = false;
         if (changed && LargeEnough(LINES, COLS)) {
-            PaintCells(cells);
-            bool inside = cursorRow < LINES && cursorColumn < COLS;
-            curs_set(hidden || !inside ? 0 : 1);
-            if (inside) move(cursorRow, cursorColumn);
+            PaintCells(frame.Cells);
+            bool inside = frame.CursorRow < LINES && frame.CursorColumn < COLS;
+            curs_set(frame.CursorHidden || !inside ? 0 : 1);
+            if (inside) move(frame.CursorRow, frame.CursorColumn);
             refresh();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));

@@ -23,6 +23,7 @@ struct Event {
     uint32_t Id;
     EventRoutine Routine;
     void* Context;
+    bool Background;  // the program cannot see it: an idle program does not wake for it
 };
 
 constexpr uint32_t MaxEvents = 64;
@@ -31,12 +32,18 @@ constexpr uint64_t Forever = ~uint64_t{0};
 // only a program that never waits, or a host slowed down by a sanitizer, comes near it.
 constexpr uint64_t HoldLimitNs = 20'000'000'000;
 constexpr uint32_t MaxProgramThreads = 8;
+// Real time: the targets of this many threads in WaitUntil are known, so that an event wakes
+// only those it concerns; beyond them every event wakes every waiter.
+constexpr uint32_t MaxKnownWaiters = 16;
 // Real time: a gap this long between two looks at the wall clock means that the process did not
 // run meanwhile (stopped by Ctrl-Z, SIGSTOP or a debugger, or left unscheduled by its host): the
 // gap is taken out of machine time, so the machine resumes where it stood. The watch thread
 // looks every WatchPeriod, so no gap of a running process comes near it.
 constexpr uint64_t StopGapNs = 500'000'000;
 constexpr auto WatchPeriod = std::chrono::milliseconds(100);
+// Real time: a background event due this soon runs at once when the event thread is awake for
+// another event, so that it rarely needs a wake-up of its own.
+constexpr uint64_t BackgroundLeadNs = 5'000'000;
 
 // An attached thread; one sleeping in WaitUntil stops time where it wakes.
 struct ProgramSlot {
@@ -45,6 +52,11 @@ struct ProgramSlot {
     bool Woken;  // what it waits for has happened: it counts as busy until it resumes
     bool Sleeping;
     uint64_t WakeAt;
+};
+
+struct WaitTarget {
+    bool Used;
+    uint64_t At;
 };
 
 struct ClockState {
@@ -61,6 +73,8 @@ struct ClockState {
     bool Busy = false;  // an event routine is running
     uint64_t BusyAt = 0;  // the time it was due
     uint32_t Waiters = 0;
+    WaitTarget Targets[MaxKnownWaiters] = {};
+    uint32_t UnknownWaiters = 0;  // waiters beyond the table
     uint64_t FastNow = 0;
     uint64_t Horizon = 0;
     bool Idle = false;  // fast time with nothing to run: time follows the wall clock
@@ -148,12 +162,14 @@ static uint64_t NowLocked() {
     return Clock.FastNow;
 }
 
-static int EarliestEvent() {
+static int EarliestEvent(bool withBackground = true) {
     int best = -1;
-    for (uint32_t i = 0; i < Clock.EventCount; ++i)
-        if (best < 0 || Clock.Events[i].At < Clock.Events[best].At ||
-            (Clock.Events[i].At == Clock.Events[best].At && Clock.Events[i].Id < Clock.Events[best].Id))
+    for (uint32_t i = 0; i < Clock.EventCount; ++i) {
+        const Event& e = Clock.Events[i];
+        if (!withBackground && e.Background) continue;
+        if (best < 0 || e.At < Clock.Events[best].At || (e.At == Clock.Events[best].At && e.Id < Clock.Events[best].Id))
             best = static_cast<int>(i);
+    }
     return best;
 }
 
@@ -161,6 +177,31 @@ static bool EventDueBy(uint64_t atNs) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
         if (Clock.Events[i].At <= atNs) return true;
     return false;
+}
+
+// The time of the earliest pending event, Forever with none.
+static uint64_t EarliestEventAt() {
+    const int next = EarliestEvent();
+    return next < 0 ? Forever : Clock.Events[next].At;
+}
+
+// The earliest target of a thread in WaitUntil (0 when some are not known).
+static uint64_t EarliestWaitTarget() {
+    if (Clock.UnknownWaiters > 0) return 0;
+    uint64_t earliest = Forever;
+    for (const WaitTarget& t : Clock.Targets)
+        if (t.Used && t.At < earliest) earliest = t.At;
+    return earliest;
+}
+
+// Caller holds the lock. True when a thread in WaitUntil may have something new to see: in real
+// time, only one whose target no pending event is due by any more (its time has come, or it now
+// waits for the wall clock alone) is woken, so that an event the waiters do not wait for, such
+// as a card's output flush, costs them no wake-up.
+static bool WaitersConcerned(ClockMode mode) {
+    if (Clock.Waiters == 0) return false;
+    if (mode != ClockMode::Real) return true;
+    return EarliestWaitTarget() < EarliestEventAt();
 }
 
 static void RemoveEvent(uint32_t index) {
@@ -235,20 +276,34 @@ static void WaitFast(std::unique_lock<std::mutex>& lock, uint64_t wallDeadline) 
     Clock.FastWaiting = false;
 }
 
+// Real time: a background event due by `byNs`, or -1.
+static int BackgroundDueBy(uint64_t byNs) {
+    for (uint32_t i = 0; i < Clock.EventCount; ++i)
+        if (Clock.Events[i].Background && Clock.Events[i].At <= byNs) return static_cast<int>(i);
+    return -1;
+}
+
 static void EventThread() {
     std::unique_lock<std::mutex> lock(Clock.Lock);
+    bool ran = false;  // real time: the thread has just run an event, so it is awake anyway
     while (!Clock.Stopping) {
         int next = EarliestEvent();
         ClockMode mode = CurrentMode();
         if (mode == ClockMode::Real) {
             if (next < 0) {
                 Clock.Wake.wait(lock);
+                ran = false;
                 continue;
             }
-            uint64_t at = Clock.Events[next].At;
-            if (at > RealNowLocked()) {
-                Clock.Wake.wait_until(lock, RealAt(at));
-                continue;
+            const uint64_t at = Clock.Events[next].At;
+            const uint64_t now = RealNowLocked();
+            if (at > now) {
+                next = ran ? BackgroundDueBy(now + BackgroundLeadNs) : -1;
+                if (next < 0) {
+                    Clock.Wake.wait_until(lock, RealAt(at));
+                    ran = false;
+                    continue;
+                }
             }
         } else {
             uint64_t deadline = 0;
@@ -288,8 +343,9 @@ static void EventThread() {
         lock.unlock();
         event.Routine(event.Context);
         lock.lock();
+        ran = true;
         Clock.Busy = false;
-        if (Clock.Waiters > 0) Clock.Progress.notify_all();
+        if (WaitersConcerned(mode)) Clock.Progress.notify_all();
     }
 }
 
@@ -310,15 +366,23 @@ void SelectMode(ClockMode mode) {
     Clock.ModeChosen = true;
 }
 
-uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context) {
+static uint32_t Schedule(uint64_t atNs, EventRoutine routine, void* context, bool background) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
     uint32_t id = Clock.NextId++;
     if (Clock.NextId == 0) Clock.NextId = 1;
-    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context};
+    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, background};
     if (std::this_thread::get_id() != Clock.ThreadId) Clock.Wake.notify_one();
     return id;
+}
+
+uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, false);
+}
+
+uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, true);
 }
 
 void AttachProgramThread() {
@@ -398,6 +462,8 @@ void Cancel(uint32_t id) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
         if (Clock.Events[i].Id == id) {
             RemoveEvent(i);
+            // A waiter may have waited for this event alone.
+            if (WaitersConcerned(CurrentMode())) Clock.Progress.notify_all();
             return;
         }
 }
@@ -511,6 +577,12 @@ void WaitUntil(uint64_t atNs) {
         if (mode != ClockMode::Real) Clock.Wake.notify_one();
     }
     ++Clock.Waiters;
+    uint32_t target = 0;
+    while (target < MaxKnownWaiters && Clock.Targets[target].Used) ++target;
+    if (target < MaxKnownWaiters)
+        Clock.Targets[target] = WaitTarget{true, atNs};
+    else
+        ++Clock.UnknownWaiters;
     while (Clock.Started && !Clock.Stopping) {
         // A key that fell due wakes a sleeping program: time holds until it has seen it.
         if (program && Clock.InputHeld) break;
@@ -524,14 +596,18 @@ void WaitUntil(uint64_t atNs) {
             Clock.Wake.notify_one();
             continue;
         }
-        // Past the target, only events still due or running keep the wait going: each one's end
-        // wakes it.
-        if (mode == ClockMode::Real && NowLocked() < atNs)
+        // Events due by the target keep the wait going: the end of the last of them wakes it (in
+        // real time, too, the wall clock's target is looked at only once none is due).
+        if (mode == ClockMode::Real && NowLocked() < atNs && !due)
             Clock.Progress.wait_until(lock, RealAt(atNs));
         else
             Clock.Progress.wait(lock);
     }
     --Clock.Waiters;
+    if (target < MaxKnownWaiters)
+        Clock.Targets[target].Used = false;
+    else
+        --Clock.UnknownWaiters;
     if (program) {
         Clock.Programs[OwnSlot].Sleeping = false;
         if (--WaitDepth == 0) {
@@ -548,7 +624,7 @@ void IdleUntilNextEvent(uint64_t longestNs) {
         at = NowLocked() + longestNs;
         // In fast time the events run at once anyway and a scripted key wakes the wait: stopping
         // at each one would only make the program turn for nothing.
-        const int next = CurrentMode() == ClockMode::Real ? EarliestEvent() : -1;
+        const int next = CurrentMode() == ClockMode::Real ? EarliestEvent(false) : -1;
         // An event already due is waited for until it has run.
         if (next >= 0 && Clock.Events[next].At < at) at = Clock.Events[next].At;
     }

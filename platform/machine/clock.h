@@ -15,6 +15,10 @@ bool FastTime();
 // for Cancel. Events may schedule further events.
 using EventRoutine = void (*)(void* context);
 uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context);
+// The same for an event the program cannot see (a card handing its output to the host): an idle
+// program does not wake for it (IdleUntilNextEvent), and in real time it may run up to 5 ms early,
+// along with another event, rather than wake the event thread for itself.
+uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context);
 void Cancel(uint32_t id);
 
 // The emulated program's threads. In fast and stepped time machine time moves only while every
@@ -69,7 +73,7 @@ void SkipWallClock(uint64_t ns);
 void WaitUntil(uint64_t atNs);
 
 // An attached thread's poll that found nothing to do: it waits until the machine's next event (an
-// interrupt, a scripted key) has run, or `longestNs` has passed, as an idle processor halts
+// interrupt, a scripted key; not a background event) has run, or `longestNs` has passed, as an idle processor halts
 // until its next interrupt. The program's loop then turns once per event, and the host thread
 // sleeps in between. In fast time it waits `longestNs` of machine time, or until a scripted key
 // falls due.

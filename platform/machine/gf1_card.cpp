@@ -130,7 +130,7 @@ void WantSink() {
     if (Gus.Take == RecordState::None) StartRecording();
     FixRecordRate();
     if (Gus.FlushEventId == 0)
-        Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
+        Gus.FlushEventId = ScheduleBackgroundAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
 }
 
 void OutputMayHaveStarted() {
@@ -181,7 +181,7 @@ static void Flush(bool fromEvent, bool last) {
         audio = Gus.Audio;
         if (fromEvent) {
             Gus.FlushEventId = 0;
-            if (Gus.Take == RecordState::Voiced) Gus.FlushEventId = ScheduleAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
+            if (Gus.Take == RecordState::Voiced) Gus.FlushEventId = ScheduleBackgroundAt(TimeNs() + FlushIntervalNs, FlushEvent, nullptr);
         }
         Gus.FramesToSink += lead + frames;
     }

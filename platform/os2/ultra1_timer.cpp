@@ -1,6 +1,6 @@
-// Timer 2 of the card on the machine clock. Each tick waits (boundedly) until the thread that
-// waits for the timer has run its tick and is back waiting: in fast time the clock would
-// otherwise race ahead of the player thread, and the card would play ticks that never happened.
+// Timer 2 of the card on the machine clock. In fast time each tick waits (boundedly) until the
+// thread that waits for the timer has run its tick and is back waiting: the clock would otherwise
+// race ahead of the player thread, and the card would play ticks that never happened.
 #include <chrono>
 
 #include "platform/machine/clock.h"
@@ -25,6 +25,10 @@ static void TimerEvent(void* context) {
     Ultra.NextTickNs += PeriodNs();
     Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, context);
     Ultra.TickArrived.notify_all();
+    // In real time the clock keeps to the wall clock whatever the waiter does, as the card's
+    // timer does: a tick the waiter is late for merges with the next, and waiting for it here
+    // would only cost a wake-up of this thread per tick.
+    if (!machine::FastTime()) return;
     const uint64_t tick = Ultra.Ticks;
     Ultra.TickTaken.wait_for(lock, LockstepLimit, [tick] {
         return !Ultra.TimerRunning || !WaiterActive || Ultra.Ticks != tick ||

@@ -114,6 +114,20 @@ static std::string OutputBar() {
     return bar;
 }
 
+void DrawScreenPass(bool whole) {
+    ZSS_ScreenBeginFrame();
+    if (whole) {
+        DrawFrame();
+        DrawGlobalSection();
+    }
+    DrawStatusLine();
+    DrawVolumeLine();
+    ZSS_GotoXY(1, 13);
+    DrawChannelList();
+    ZSS_GotoXY(1, 6);
+    ZSS_ScreenEndFrame();
+}
+
 void DrawFrame() {
     ZSS_Window(1, 1, ZSS_SCREEN_COLUMNS, ZSS_SCREEN_ROWS);
     ZSS_TextColour(7);

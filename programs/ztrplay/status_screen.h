@@ -6,6 +6,12 @@
 // Two hexadecimal digits of the low byte: 256 shows as "00".
 std::string HexByte(uint16_t value);
 
+// One pass of the main loop, shown by the display as one frame: each pass overwrites the last
+// one's lines piece by piece, and a line caught between two pieces would show columns of both, or
+// a column's closing bracket where the next one opens. `whole` draws the frame and the global
+// section first.
+void DrawScreenPass(bool whole);
+
 // Drawn once after the mode is set and again after the quiet mode.
 void DrawFrame();
 void DrawGlobalSection();

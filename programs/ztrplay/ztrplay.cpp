@@ -54,8 +54,13 @@ static void NextOrder() {
         ZSS_SetOrderPosition(static_cast<uint16_t>(order + 1));
 }
 
+// The frame and the global section are drawn with the first pass, and again with the first pass
+// after the quiet mode, which clears them.
+static bool WholeScreenDue = true;
+
 static void MultitaskMode() {
     DiscardKeys();
+    ZSS_ScreenBeginFrame();
     ZSS_TextColour(1);
     ZSS_TextBackground(0);
     ZSS_Window(1, 1, ZSS_SCREEN_COLUMNS, ZSS_SCREEN_ROWS);
@@ -63,14 +68,14 @@ static void MultitaskMode() {
     ZSS_GotoXY(3, 3);
     ZSS_ScreenWriteLine(std::string(" \xFE ZTRPLAY ") + ProgramVersion +
                         " MULTITASK MODE. PRESS ESC TO RETURN NORMAL MODE.");
+    ZSS_ScreenEndFrame();
     uint8_t key;
     do {
         ZSS_ReleaseTimeSlice();
         key = ZSS_ReadKey();
     } while (key != KeyEsc);
     DiscardKeys();
-    DrawFrame();
-    DrawGlobalSection();
+    WholeScreenDue = true;
 }
 
 static void HandleKey(uint8_t key) {
@@ -153,15 +158,11 @@ static int MainLoop() {
     // that the music is playing and how to stop it.
     if (std::string reason = ZSS_TerminalDisplayUnavailable(); !reason.empty())
         std::fprintf(stderr, "ztrplay: no full screen, as %s; the music plays, Esc stops it.\n", reason.c_str());
-    DrawFrame();
-    DrawGlobalSection();
     QuitRequested = false;
+    WholeScreenDue = true;
     while (!QuitRequested) {
-        DrawStatusLine();
-        DrawVolumeLine();
-        ZSS_GotoXY(1, 13);
-        DrawChannelList();
-        ZSS_GotoXY(1, 6);
+        DrawScreenPass(WholeScreenDue);
+        WholeScreenDue = false;
         if (ZSS_KeyPressed()) HandleKey(ZSS_ReadKey());
         ZSS_KeyWaitPause();
     }

@@ -237,6 +237,39 @@ TEST_F(ClockTest, RealTimeWaitPastItsTargetSleepsUntilTheEventEnds) {
     EXPECT_LT(cpuMs, 150.0);
 }
 
+// A card's output flush is a background event: an idle poll sleeps through it to the next event
+// the program can see.
+TEST_F(ClockTest, AnIdlePollSleepsThroughBackgroundEvents) {
+    StartMachine(machine::ClockMode::Real);
+    Chain flush{100};
+    Chain tick{1};
+    machine::ScheduleBackgroundAt(5 * Ms, ChainStep, &flush);
+    machine::ScheduleAt(60 * Ms, ChainStep, &tick);
+    machine::IdleUntilNextEvent(500 * Ms);
+    EXPECT_EQ(tick.Runs, 1u);
+    EXPECT_GE(machine::TimeNs(), 60 * Ms);
+    EXPECT_GE(flush.Runs, 1u);
+}
+
+// A wait whose target no event is due by any more, after one ran or was cancelled, goes on to its
+// target on the wall clock alone.
+void CancelLater(void* context) { machine::Cancel(*static_cast<uint32_t*>(context)); }
+
+TEST_F(ClockTest, RealTimeWaitsEndAfterTheEventsTheyWaitedFor) {
+    StartMachine(machine::ClockMode::Real);
+    Chain early{1};
+    machine::ScheduleAt(10 * Ms, ChainStep, &early);
+    machine::WaitUntil(50 * Ms);
+    EXPECT_EQ(early.Runs, 1u);
+    EXPECT_GE(machine::TimeNs(), 50 * Ms);
+    Chain cancelled{1};
+    uint32_t id = machine::ScheduleAt(150 * Ms, ChainStep, &cancelled);
+    machine::ScheduleAt(60 * Ms, CancelLater, &id);
+    machine::WaitUntil(200 * Ms);
+    EXPECT_EQ(cancelled.Runs, 0u);
+    EXPECT_GE(machine::TimeNs(), 200 * Ms);
+}
+
 TEST_F(ClockTest, StopDropsPendingEventsAndJoins) {
     StartMachine(machine::ClockMode::Stepped);
     Recorder r;

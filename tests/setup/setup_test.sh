@@ -85,7 +85,7 @@ install_line() {
 }
 
 PLAY="g++ make cmake pkg-config libsndfile1-dev libasound2-dev libncurses-dev"
-TEST="libgtest-dev libbenchmark-dev clang libclang-rt-dev sox tmux man-db"
+TEST="libgtest-dev libbenchmark-dev clang libclang-rt-dev sox tmux man-db emscripten chromium"
 
 run play failure
 [ "$(install_line)" = "$PLAY" ] || fail "play asked for: $(install_line)"
@@ -96,11 +96,12 @@ run test failure --test
 grep -q '^cmake' "$CALLS" && fail "--test built after the install failed"
 
 # --- The stages of --test, with every package found and tools that build and test nothing. ----
-mkdir "$WORK/stages" "$WORK/stages/examples" "$WORK/stages/fuzz" "$WORK/sbin"
+mkdir "$WORK/stages" "$WORK/stages/examples" "$WORK/stages/fuzz" "$WORK/stages/web" "$WORK/sbin"
 cp "$SETUP" "$WORK/stages/setup.sh"
 cp "$DEMO" "$WORK/stages/examples/demo.xm"
 # FAIL_BUILD names the build folder whose build fails, FAIL_TESTS the one whose tests fail (two of
-# them, as ctest lists them); FAIL_SOAK makes the soak fail, FAIL_FUZZ the fuzz run.
+# them, as ctest lists them); FAIL_SOAK makes the soak fail, FAIL_FUZZ the fuzz run, FAIL_WEB the
+# WebAssembly build.
 cat >"$WORK/sbin/dpkg" <<'EOF'
 #!/bin/sh
 exit 0
@@ -129,7 +130,11 @@ mkdir -p build-fuzz/fuzz
 echo fuzz_player >>build-fuzz/fuzz/failed-targets
 exit 1
 EOF
-chmod +x "$WORK/sbin/"* "$WORK/stages/fuzz/run.sh"
+cat >"$WORK/stages/web/build.sh" <<'EOF'
+#!/bin/sh
+[ -z "${FAIL_WEB:-}" ]
+EOF
+chmod +x "$WORK/sbin/"* "$WORK/stages/fuzz/run.sh" "$WORK/stages/web/build.sh"
 # Each build's zssrender is the real one, the play set-up's with PLANT before its options.
 mkdir -p "$WORK/stages/build" "$WORK/stages/build-play"
 printf '#!/bin/sh\nexec "%s" "$@"\n' "$ZSSRENDER" >"$WORK/stages/build/zssrender"
@@ -157,6 +162,7 @@ tests="Machine.KeepsTime Players/Stop.Continues/Dos"
 stage passing "setup: every test passed"
 stage normal-tests "setup: the normal stage failed: $tests" FAIL_TESTS=build
 stage normal-build "setup: the normal stage failed: the build in build/" FAIL_BUILD=build
+stage web-build "setup: the web stage failed: web/build.sh build-web" FAIL_WEB=1
 stage sanitizer-tests "setup: the sanitizers stage failed: $tests" FAIL_TESTS=build-asan
 stage soak "setup: the soak stage failed: $tests" FAIL_SOAK=1
 stage play-build "setup: the play set-up stage failed: the build in build-play/" FAIL_BUILD=build-play

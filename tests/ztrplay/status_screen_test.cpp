@@ -54,16 +54,8 @@ protected:
         ZSS_Devices().List[0] = nullptr;
     }
 
-    // What the main loop draws after the mode is set.
-    void DrawScreen() {
-        DrawFrame();
-        DrawGlobalSection();
-        DrawStatusLine();
-        DrawVolumeLine();
-        ZSS_GotoXY(1, 13);
-        DrawChannelList();
-        ZSS_GotoXY(1, 6);
-    }
+    // What the main loop draws first after the mode is set.
+    void DrawScreen() { DrawScreenPass(true); }
 
     ZSS_Voice& Sounding(int ch, uint8_t volume = 64, uint8_t panning = 128) {
         Voices[ch].Flags = ZSS_VF_ACTIVE;
@@ -73,6 +65,24 @@ protected:
         return Voices[ch];
     }
 };
+
+// A pass is one frame: it ends the frame it begins, and begins one of its own, so that inside a
+// frame of the test's it shows nothing yet.
+TEST_F(StatusScreen, APassIsOneFrame) {
+    static ZSS_ScreenFrame frame;
+    Sounding(0);
+    DrawScreen();
+    ASSERT_TRUE(ZSS_ScreenTakeFrame(frame, true));
+    EXPECT_EQ(std::memcmp(frame.Cells, ZSS_Screen.Cells, sizeof frame.Cells), 0);
+    EXPECT_EQ(frame.CursorRow, 6);
+    Voices[0].FinalVolume = 32;
+    ZSS_ScreenBeginFrame();
+    DrawScreenPass(false);
+    EXPECT_FALSE(ZSS_ScreenTakeFrame(frame, false));
+    ZSS_ScreenEndFrame();
+    ASSERT_TRUE(ZSS_ScreenTakeFrame(frame, false));
+    EXPECT_EQ(std::memcmp(frame.Cells, ZSS_Screen.Cells, sizeof frame.Cells), 0);
+}
 
 TEST_F(StatusScreen, ChannelLineFollowsTheColumnMap) {
     State.Channels[0].Note = note::C4;

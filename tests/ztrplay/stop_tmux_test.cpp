@@ -131,8 +131,9 @@ TEST_P(StopAndContinue, CtrlZStopsAndFgBringsScreenAndKeysBack) {
     Type("fg; s=$?; stty -a > " + ShellQuoted(SttyFile) + "; echo \"EXIT=$s\"");
     ASSERT_TRUE(Terminal.WaitFor(c.Playing));
     if (c.FullScreen) {
-        ASSERT_TRUE(Terminal.WaitFor({"STATUS: Speed/BPM-[", "System-[80]"}));
-        EXPECT_EQ(SplitLines(Terminal.Screen())[0].rfind(" ■ Zentari's Module Player", 0), 0u) << Terminal.Screen();
+        std::string screen;
+        ASSERT_TRUE(Terminal.WaitForSettled({"STATUS: Speed/BPM-[", "System-[80]"}, screen));
+        EXPECT_EQ(SplitLines(screen)[0].rfind(" ■ Zentari's Module Player", 0), 0u) << screen;
         // A key without Enter after it reaches the player: raw mode is back.
         Terminal.Keys("-l -- -");
         EXPECT_TRUE(Terminal.WaitFor("System-[7E]"));

@@ -29,8 +29,10 @@ public:
     static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
     // `name` tells the servers of one test program apart; the process id those of parallel runs.
+    // A count tells apart those of one process: kill-server returns before the server is gone,
+    // and the next test's session would go to the dying server on the same socket.
     explicit TmuxSession(const std::string& name)
-        : Socket(name + "-" + std::to_string(getpid())),
+        : Socket(name + "-" + std::to_string(getpid()) + "-" + std::to_string(NextNumber())),
           Config(testing::TempDir() + Socket + ".conf") {
         std::ofstream(Config) << "set -g status off\nset -g default-terminal screen-256color\n";
     }
@@ -63,10 +65,7 @@ public:
     // from hanging.
     bool WaitFor(std::initializer_list<std::string> texts) {
         for (int i = 0; i < 300; ++i) {
-            std::string screen = Screen();
-            bool all = true;
-            for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
-            if (all) return true;
+            if (ShowsAll(Screen(), texts)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         for (const std::string& text : texts) ADD_FAILURE() << "not shown: " << text;
@@ -75,7 +74,40 @@ public:
     }
     bool WaitFor(const std::string& text) { return WaitFor({text}); }
 
+    // As WaitFor, and then `screen` is a settled capture to check: two captures in a row agree
+    // and show every one of `texts`. The program shows whole frames only, but tmux may be caught
+    // between two writes of one refresh, which the next capture would not repeat. A torn frame
+    // from the program would stay on the pane for a whole refresh, long enough for two captures
+    // (a few milliseconds) to agree on it, so the checks would still see it.
+    bool WaitForSettled(std::initializer_list<std::string> texts, std::string& screen) {
+        std::string previous;
+        for (int waits = 0, captures = 0; waits < 300 && captures < 3000; ++captures) {
+            screen = Screen();
+            if (!ShowsAll(screen, texts)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ++waits;
+            } else if (screen == previous) {
+                return true;
+            }
+            previous = screen;
+        }
+        for (const std::string& text : texts) ADD_FAILURE() << "not shown or never settled: " << text;
+        ADD_FAILURE() << screen;
+        return false;
+    }
+
 private:
+    static int NextNumber() {
+        static int number = 0;
+        return ++number;
+    }
+
+    static bool ShowsAll(const std::string& screen, std::initializer_list<std::string> texts) {
+        for (const std::string& text : texts)
+            if (screen.find(text) == std::string::npos) return false;
+        return true;
+    }
+
     std::string Tmux(const std::string& arguments) {
         return ShellOutput("env LC_ALL=C.UTF-8 tmux -u -L " + Socket + " -f " + ShellQuoted(Config) + " " +
                            arguments + " 2>&1");

@@ -60,10 +60,13 @@ protected:
     void Keys(const std::string& keys) { Terminal.Keys(keys); }
     bool WaitFor(std::initializer_list<std::string> texts) { return Terminal.WaitFor(texts); }
     bool WaitFor(const std::string& text) { return Terminal.WaitFor(text); }
+    bool WaitForSettled(std::initializer_list<std::string> texts, std::string& screen) {
+        return Terminal.WaitForSettled(texts, screen);
+    }
 
     void ExpectTerminalGivenBack() {
-        ASSERT_TRUE(WaitFor("ZTR_DONE"));
-        std::string screen = Screen();
+        std::string screen;
+        ASSERT_TRUE(WaitForSettled({"ZTR_DONE"}, screen));
         EXPECT_EQ(screen.find("--[Channels]"), std::string::npos) << screen;
         std::string stty = " " + ReadFile(SttyFile) + " ";
         for (char& c : stty)
@@ -75,8 +78,9 @@ protected:
 
 TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     Start({});
-    ASSERT_TRUE(WaitFor({"Output: No Sound", "STATUS: Speed/BPM-[", "(+/- to change)", "[ 3]["}));
-    std::vector<std::string> rows = SplitLines(Screen());
+    std::string screen;
+    ASSERT_TRUE(WaitForSettled({"Output: No Sound", "STATUS: Speed/BPM-[", "(+/- to change)", "[ 3]["}, screen));
+    std::vector<std::string> rows = SplitLines(screen);
     ASSERT_GE(rows.size(), 50u);
     EXPECT_EQ(rows[0].rfind(" ■ Zentari's Module Player version 0.2.13 for DOS-GO32V2", 0), 0u) << rows[0];
     EXPECT_EQ(rows[2], "--[Global]" + std::string(70, '-'));
@@ -100,7 +104,7 @@ TEST_F(ZtrplayTerminal, FullScreenKeysQuietModeAndCredits) {
     Keys("Escape");
     ExpectTerminalGivenBack();
     // The credits on a cleared screen, at its top, the start-up lines gone from it.
-    std::string screen = Screen();
+    screen = Screen();
     EXPECT_EQ(screen.rfind("■ Zentari's Module Player version 0.2.13 for DOS-GO32V2", 0), 0u) << screen;
     EXPECT_NE(screen.find("■ ZSS Version : 0.2.1"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("ZTR_PLAY: Using Specified Filename"), std::string::npos) << screen;
@@ -169,9 +173,10 @@ TEST_F(ZtrplayTerminal, SmallTerminalSaysWhatItNeedsUntilEnlarged) {
     EXPECT_EQ(Screen().find("--[Global]"), std::string::npos);
     Keys("-l -- -");
     Terminal.Resize(80, 50);
-    ASSERT_TRUE(WaitFor({"--[Channels]", "System-[7E]", "Output: No Sound"}));
+    std::string screen;
+    ASSERT_TRUE(WaitForSettled({"--[Channels]", "System-[7E]", "Output: No Sound"}, screen));
     // The song plays on: its position moves on the screen.
-    std::vector<std::string> rows = SplitLines(Screen());
+    std::vector<std::string> rows = SplitLines(screen);
     ASSERT_GE(rows.size(), 50u);
     EXPECT_EQ(rows[0].rfind(" ■ Zentari's Module Player version", 0), 0u) << rows[0];
     EXPECT_TRUE(WaitForStatusOtherThan(rows[6]));
@@ -214,8 +219,9 @@ TEST_F(ZtrplayTerminal, AltKeysAndModifiedArrowsDoNothing) {
     Keys("S-Down");
     Keys("-l -- -");
     // The keys are handled in order: once "-" shows, the others have been read.
-    ASSERT_TRUE(WaitFor({"System-[7E]", "Order-[00/01]"}));
-    EXPECT_NE(Screen().find("--[Channels]"), std::string::npos);
+    std::string screen;
+    ASSERT_TRUE(WaitForSettled({"System-[7E]", "Order-[00/01]"}, screen));
+    EXPECT_NE(screen.find("--[Channels]"), std::string::npos) << screen;
     Keys("Right");
     EXPECT_TRUE(WaitFor("Order-[01/01]"));
     Keys("Escape");
@@ -240,8 +246,9 @@ TEST_F(ZtrplayTerminal, NotesAboveKeyOffShowTheirNames) {
     const char* const names[] = {"C#8",  "D-8",  "D#8",  "E-8",  "F-8",  "F#8", "G-8", "G#8", "A-8", "A#8",
                                  "B-8",  "C-9",  "C#9",  "D-9",  "D#9",  "E-9", "F-9", "F#9", "G-9", "G#9",
                                  "A-9",  "A#9",  "B-9",  "C-10", "C#10", "D-10", "D#10", "E-10", "F-10", "F#10"};
-    ASSERT_TRUE(WaitFor({"Order-[01/01]", "[29][F#10][", "[ 0][C#8]["}));
-    std::vector<std::string> rows = SplitLines(Screen());
+    std::string screen;
+    ASSERT_TRUE(WaitForSettled({"Order-[01/01]", "[29][F#10][", "[ 0][C#8]["}, screen));
+    std::vector<std::string> rows = SplitLines(screen);
     ASSERT_GE(rows.size(), 50u);
     for (int ch = 0; ch < 30; ++ch) {
         std::string number = (ch < 10 ? " " : "") + std::to_string(ch);
