@@ -50,14 +50,20 @@ struct ZSS_PlayerRecord {
     ZSS_PlayerState* State = nullptr;
     ZSS_Module* Module = nullptr;
     ZSS_RowBufferRow* RowBuffer = nullptr;  // ZSS_ROWBUFFER_ROWS rows
+    // The current pattern's rows decoded so far, where its packed data goes on, and whether it
+    // has ended (ZSS_DecodedRow).
+    uint16_t DecodedRows = 0;
+    uint32_t DecodePosition = 0;
+    bool DecodeEnded = false;
     uint8_t SongVolume = 64;                // the song's own global volume (G, H), 0..64
     uint32_t TickStep = 0;                  // clock units the next periodic call adds
     // Tools that follow the song tick by tick (tracing, song-end detection) set this; it is
     // called after every player tick, once the envelopes have moved. Null while nobody listens.
     void (*TickObserver)() = nullptr;
     uint32_t SamplesRefused = 0;  // samples the device refused at the last preparation
-    // The song's course alone (orders, rows, ticks, timing), for measuring its length: the
-    // envelopes and the voices' rates and volumes, which never steer it, are left as they are.
+    // The song's course alone (orders, rows, ticks, timing), for measuring its length: only the
+    // commands that steer it act (ZSS_ProcessRow); notes, the other commands, the envelopes and
+    // the voices' rates and volumes, which never steer it, are left as they are.
     bool CourseOnly = false;
 };
 
@@ -104,7 +110,9 @@ struct ZSS_Engine {
     ZSS_DeviceRecord Devices = {};
     ZSS_MixerRecord Mixer = {};
     ZSS_RuleRecord Rules = {};
-    ZSS_SongFollower Follower = {};
+    // Without an initialiser: an engine made with `new ZSS_Engine` (a measurement's) leaves its
+    // 8 KiB to ZSS_FollowerStart, which clears what is read; `{}` and static engines zero it.
+    ZSS_SongFollower Follower;
     ZSS_RenderOutput Render = {};
 };
 

@@ -140,10 +140,16 @@ long RenderFrames(ApiSong& song, void* buffer, std::size_t frames, bool floats, 
     if (song.BlockLeft != 0) block = ZSS_RenderMixedBlock(mixed);
     while (written < wanted) {
         if (song.BlockLeft == 0) {
-            ZSS_RenderNextBlock();
-            song.BlockUsed = 0;
+            // After a seek, the block that holds its target comes first, less the frames
+            // before the target.
+            uint32_t skip = 0;
+            if (ZSS_RenderBlockPending())
+                skip = ZSS_RenderMixPending();
+            else
+                ZSS_RenderNextBlock();
             block = ZSS_RenderMixedBlock(mixed);
-            song.BlockLeft = mixed;
+            song.BlockUsed = skip < mixed ? skip : mixed;
+            song.BlockLeft = mixed - song.BlockUsed;
             // The block of the row that comes round again is the first of the repeat: it
             // waits for looping or a jump.
             if (!song.Loop && ZSS_Follower().Repeated) song.Ended = true;

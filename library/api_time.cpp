@@ -1,7 +1,7 @@
 // Time in the song: its length (one pass, measured without mixing on an engine of its own), the
 // time rendered so far, and seeking, which passes the frames before the target as a render
 // plays them (the player tick by tick, the voices' sample positions by the mixer's arithmetic)
-// and mixes from the target on.
+// and leaves the block that holds the target to the next render, which mixes it from there.
 #include <cmath>
 
 #include "library/api_state.h"
@@ -66,12 +66,8 @@ int zss_seek(zss_song id, double seconds) {
         song->Frames = 0;
         if (!StartSong(*song))
             return Fail(ZSS_ERROR_MEMORY, "zss_seek: the render device's output did not start: out of memory");
+        // The block that holds the target is mixed by the next render (RenderFrames).
         const ZSS_SeekResult result = ZSS_RenderSeek(target);
-        uint32_t mixed = 0;
-        ZSS_RenderMixedBlock(mixed);
-        const uint32_t skip = result.Ended ? 0 : ZSS_RenderBlockSkip();
-        song->BlockUsed = skip < mixed ? skip : mixed;
-        song->BlockLeft = mixed - song->BlockUsed;
         // Past the end: the song stands at its end, which a looping song plays on from.
         song->Ended = result.Ended && !song->Loop;
         song->Frames = result.Frames;

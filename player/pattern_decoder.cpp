@@ -1,4 +1,4 @@
-// Unpacks the current pattern into the row buffer, once per order change.
+// Unpacks the current pattern into the row buffer, row by row as the player reaches them.
 #include <cstring>
 
 #include "core/engine.h"
@@ -48,17 +48,44 @@ static ZSS_Cell DecodeCell(PackedReader& r) {
     return cell;
 }
 
+// Rows are decoded as the player reaches them: a song that breaks out of a pattern after a few
+// rows, or a measurement that only follows the song's course, decodes only the rows it plays.
 void ZSS_DecodePattern() {
-    ZSS_PlayerState* s = ZSS_Player().State;
-    const ZSS_Pattern* pattern = s->PatternRecord;
-    uint16_t rows = s->PatternRows > ZSS_ROWBUFFER_ROWS ? static_cast<uint16_t>(ZSS_ROWBUFFER_ROWS) : s->PatternRows;
-    ZSS_RowBufferRow* buffer = ZSS_Player().RowBuffer;
-    std::memset(buffer, 0, sizeof(ZSS_RowBufferRow) * rows);
-    if (pattern == nullptr || pattern->DataSize == 0) return;
+    ZSS_PlayerRecord& p = ZSS_Player();
+    const ZSS_Pattern* pattern = p.State->PatternRecord;
+    p.DecodedRows = 0;
+    p.DecodePosition = 0;
+    p.DecodeEnded = pattern == nullptr || pattern->DataSize == 0;
+}
 
-    PackedReader r{pattern->Data, pattern->DataSize, 0, false};
-    uint16_t channels = ZSS_PlayedChannels();
-    uint16_t decodedRows = pattern->RowCount < rows ? pattern->RowCount : rows;
-    for (uint16_t row = 0; row < decodedRows && !r.Ended; ++row)
-        for (uint16_t c = 0; c < channels && !r.Ended; ++c) buffer[row][c] = DecodeCell(r);
+const ZSS_Cell* ZSS_DecodedRow(uint16_t row) {
+    ZSS_PlayerRecord& p = ZSS_Player();
+    const ZSS_PlayerState* s = p.State;
+    ZSS_RowBufferRow* buffer = p.RowBuffer;
+    const uint16_t rows = s->PatternRows > ZSS_ROWBUFFER_ROWS ? static_cast<uint16_t>(ZSS_ROWBUFFER_ROWS) : s->PatternRows;
+    const ZSS_Pattern* pattern = s->PatternRecord;
+    const uint16_t channels = ZSS_PlayedChannels();
+    while (p.DecodedRows <= row && p.DecodedRows < rows) {
+        ZSS_Cell* cells = buffer[p.DecodedRows];
+        if (p.DecodeEnded || p.DecodedRows >= pattern->RowCount) {
+            std::memset(cells, 0, sizeof(ZSS_RowBufferRow));
+            ++p.DecodedRows;
+            continue;
+        }
+        PackedReader r{pattern->Data, pattern->DataSize, p.DecodePosition, false};
+        uint16_t c = 0;
+        for (; c < channels && !r.Ended; ++c) cells[c] = DecodeCell(r);
+        p.DecodePosition = r.Position;
+        if (r.Ended) {
+            // The data ends here: the rest of the pattern is empty, in the channels after the
+            // cell cut short and in every row after this one.
+            std::memset(cells + c, 0, sizeof(ZSS_Cell) * (ZSS_ROWBUFFER_CHANNELS - c));
+            std::memset(buffer + p.DecodedRows + 1, 0, sizeof(ZSS_RowBufferRow) * (rows - p.DecodedRows - 1u));
+            p.DecodedRows = rows;
+            p.DecodeEnded = true;
+            break;
+        }
+        ++p.DecodedRows;
+    }
+    return buffer[row];
 }

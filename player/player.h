@@ -133,7 +133,10 @@ void ZSS_PlayerTick();
 void ZSS_SetBpm(uint16_t bpm);
 void ZSS_ChangeOrder();
 void ZSS_ApplyBreakRow();
+// Starts the current pattern's decoding; ZSS_DecodedRow decodes up to `row` (below the
+// pattern's rows and the buffer's) and returns its cells.
 void ZSS_DecodePattern();
+const ZSS_Cell* ZSS_DecodedRow(uint16_t row);
 void ZSS_ProcessRow();
 void ZSS_ProcessEffectTicks();
 void ZSS_TriggerNote();

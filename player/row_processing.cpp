@@ -46,9 +46,12 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ch.RowInstrument = instrument;
     s->CellVolume = cell.Volume;
     ch.RowVolume = cell.Volume;
-    s->CellEffect = cell.Effect;
+    // The tests below read the cell's bytes, not the state's fields just stored: a wide load of
+    // two narrow stores would wait for them to reach the cache.
+    const bool noArpeggio = cell.Effect == fx::Arpeggio && cell.Param == 0;
+    const bool keyOffNow = cell.Effect == fx::KeyOff && cell.Param == 0;
+    s->CellEffect = noArpeggio ? uint16_t{fx::None} : cell.Effect;
     s->CellEffectParam = cell.Param;
-    if (s->CellEffect == fx::Arpeggio && s->CellEffectParam == 0) s->CellEffect = fx::None;
 
     s->CellVolumeCommand = vol::NoCommand;
     if (s->CellVolume > vol::SetVolumeLast) {
@@ -72,7 +75,7 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer
     // (libxmp-test_ft2_k00_is_note_off, whose paired channels write these rows as key offs; the
     // player test KeyOffAtOnceTakesTheNotesPlace).
-    if (s->CellEffect == fx::KeyOff && s->CellEffectParam == 0) {
+    if (keyOffNow) {
         if (s->CellVolumeCommand != vol::TonePorta) s->CellNote = note::KeyOff;
         s->CellEffect = fx::None;
     }
@@ -117,20 +120,39 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     ZSS_StoreShared(ch.VolumeCommand, s->CellVolumeCommand);
 }
 
+// The commands that steer the song's course: they write only its walk (orders, rows, ticks,
+// timing) and read nothing but that walk and the channel's loop row and count, which only they
+// write; none acts on later ticks.
+static bool SteersTheCourse(uint8_t effect) {
+    return effect == fx::PositionJump || effect == fx::PatternBreak || effect == fx::SetSpeed ||
+           effect == fx::PatternLoop || effect == fx::PatternDelay;
+}
+
 void ZSS_ProcessRow() {
     ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     // Row is at least 1 here; a row past the buffer (never reached by the order walk) plays empty.
     uint16_t row = static_cast<uint16_t>(s->Row - 1);
-    static constexpr ZSS_Cell kEmpty{};
-    for (uint16_t c = 0; c < channels; ++c)
-        ProcessChannel(c, row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_Player().RowBuffer[row][c] : kEmpty);
+    static constexpr ZSS_Cell kEmpty[ZSS_ROWBUFFER_CHANNELS]{};
+    const ZSS_Cell* cells = row < ZSS_ROWBUFFER_ROWS && row < s->PatternRows ? ZSS_DecodedRow(row) : kEmpty;
+    if (ZSS_Player().CourseOnly) {
+        // The song's course alone: notes, instruments, volumes and every other command are left.
+        for (uint16_t c = 0; c < channels; ++c) {
+            if (!SteersTheCourse(cells[c].Effect)) continue;
+            s->CurrentChannel = c;
+            ZSS_EffectTable[cells[c].Effect].FirstTick(cells[c].Param);
+        }
+        return;
+    }
+    for (uint16_t c = 0; c < channels; ++c) ProcessChannel(c, cells[c]);
 }
 
 void ZSS_ProcessEffectTicks() {
     ZSS_PlayerState* s = ZSS_Player().State;
     uint16_t channels = ZSS_PlayedChannels();
     s->RowTick = static_cast<uint8_t>(s->RowTick + 1);
+    // No command that steers the course acts after its row's first tick.
+    if (ZSS_Player().CourseOnly) return;
     // Every channel's volume column moves before any main effect of the tick.
     for (uint16_t c = 0; c < channels; ++c) {
         s->CurrentChannel = c;

@@ -11,11 +11,31 @@ uint32_t ZSS_RenderBaseFrames(uint32_t rate) {
     return frames == 0 ? 1 : (frames > MaxBaseFrames ? MaxBaseFrames : frames);
 }
 
-uint32_t ZSS_RenderClockStep(ZSS_RenderClock& clock, uint32_t blocks) {
-    uint64_t units = uint64_t{ZSS_CLOCK_RATE} * clock.BaseFrames * blocks + clock.Remainder;
-    clock.Remainder = static_cast<uint32_t>(units % clock.Rate);
-    return static_cast<uint32_t>(units / clock.Rate);
+ZSS_RenderClock ZSS_RenderClockAt(uint32_t rate) {
+    const uint32_t base = ZSS_RenderBaseFrames(rate);
+    const uint64_t units = uint64_t{ZSS_CLOCK_RATE} * base;
+    if (rate == 0) return ZSS_RenderClock{0, base, 0, 0, 0};  // no device has it; nothing divides by it here
+    return ZSS_RenderClock{rate, base, 0, static_cast<uint32_t>(units / rate), static_cast<uint32_t>(units % rate)};
 }
+
+// The clock units of `blocks` base blocks and the remainder, `blocks` x (whole x Rate + rest)
+// + remainder over Rate: only the rests' sum is divided, a number that 32 bits hold (blocks of
+// at most 4096 frames and rates below 65536 keep it below 2^29).
+static uint32_t StepOf(ZSS_RenderClock& clock, uint32_t blocks) {
+    const uint64_t rests = uint64_t{blocks} * clock.UnitsRest + clock.Remainder;
+    uint32_t carried;
+    if (rests >> 32 == 0) {
+        const uint32_t small = static_cast<uint32_t>(rests);
+        carried = small / clock.Rate;
+        clock.Remainder = small % clock.Rate;
+    } else {
+        carried = static_cast<uint32_t>(rests / clock.Rate);
+        clock.Remainder = static_cast<uint32_t>(rests % clock.Rate);
+    }
+    return blocks * clock.UnitsWhole + carried;
+}
+
+uint32_t ZSS_RenderClockStep(ZSS_RenderClock& clock, uint32_t blocks) { return StepOf(clock, blocks); }
 
 ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator, uint32_t period, uint32_t maxBlocks) {
     // Every base block has the same units, so its step is the whole part or one more, as the
@@ -28,10 +48,16 @@ ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator,
     uint64_t blocks = maxBlocks == 0 ? 1 : maxBlocks;
     if (period != 0) {
         const uint64_t need = accumulator < period ? uint64_t{period - accumulator} * clock.Rate : 0;
-        const uint64_t first = need <= remainder ? 1 : (need - remainder + units - 1) / units;
-        if (first < blocks) blocks = first < 1 ? 1 : first;
+        // Only a tick within the longest block needs the division.
+        if (need <= remainder) {
+            blocks = 1;
+        } else if (need - remainder <= (blocks - 1) * units) {
+            const uint64_t above = need - remainder + units - 1;
+            const uint64_t first = above >> 32 == 0 ? static_cast<uint32_t>(above) / static_cast<uint32_t>(units)
+                                                    : above / units;
+            blocks = first < 1 ? 1 : first;
+        }
     }
-    const uint64_t total = blocks * units + remainder;
-    clock.Remainder = static_cast<uint32_t>(total % clock.Rate);
-    return ZSS_RenderPlan{static_cast<uint32_t>(blocks), static_cast<uint32_t>(total / clock.Rate)};
+    const uint32_t step = StepOf(clock, static_cast<uint32_t>(blocks));
+    return ZSS_RenderPlan{static_cast<uint32_t>(blocks), step};
 }

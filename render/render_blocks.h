@@ -11,10 +11,16 @@ struct ZSS_RenderClock {
     uint32_t Rate;
     uint32_t BaseFrames;  // frames of one base block
     uint32_t Remainder;   // clock units times Rate not yet given to a step
+    // A base block's clock units times Rate, divided by Rate: whole part and rest, so that a
+    // step divides only a small number.
+    uint32_t UnitsWhole;
+    uint32_t UnitsRest;
 };
 
 // Frames of the base block at `rate`: about a millisecond, as the render device always mixed.
 uint32_t ZSS_RenderBaseFrames(uint32_t rate);
+// The clock of `rate` from the song's start.
+ZSS_RenderClock ZSS_RenderClockAt(uint32_t rate);
 
 // The clock units of the next `blocks` base blocks exactly, carrying the remainder, so that the
 // song keeps time with the frames over any length.

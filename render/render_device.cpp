@@ -18,20 +18,24 @@ alignas(64) static uint8_t DefaultBuffer[ZSS_RENDER_BUFFER_BYTES];
 
 static bool RenderTrue() { return true; }
 
-// The clock and the mixer from the song's start.
+// The clock from the song's start, and the mixer unless the device only measures.
 static bool StartClock(ZSS_RenderOutput& out) {
     out.Clock.Remainder = 0;
     out.MixedFrames = 0;
     out.KeptBytes = 0;
     out.TickFramesLeft = 0;
     out.PassFrames = 0;
+    out.Passing = false;
     out.BlockPassed = false;
+    out.BlockPending = false;
+    out.PendingFrames = 0;
     out.BlockSkip = 0;
     out.LevelFrames = 0;
     out.StartsActive = 0;
     // The first call covers one base block, as any call that ticks the player starts one.
     out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     ZSS_RenderNextStep();
+    if (out.PassesAll) return true;
     if (!ZSS_MixerInit(out.Clock.Rate, out.Clock.BaseFrames * out.MaxBlocks, 0, reinterpret_cast<uintptr_t>(out.Buffer),
                        out.Device.Mode))
         return false;
@@ -58,6 +62,29 @@ static bool RenderStop(ZSS_PeriodicRoutine) {
     return true;
 }
 
+// Mixes a block of `frames` frames, whose first `skip` frames lie before the end of a pass, into
+// the buffer after what it keeps. The system's mix keeps nothing from frame to frame but the
+// voices' positions: those frames are passed as well and the block is mixed from there, the
+// very frames a whole block has. The quality path's filters and ramps need the whole block.
+static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
+    ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
+    out.BlockSkip = skip;
+    if (skip != 0 && mixer.Quality == nullptr) {
+        ZSS_MixAdvanceVoices(skip);
+        frames -= skip;
+        out.BlockSkip = 0;
+    }
+    if (out.KeepsVoiceStarts) ZSS_RenderKeepVoiceStarts(frames);
+    uint8_t* at = out.Buffer + out.KeptBytes;
+    mixer.BlockFrames = frames;
+    mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
+    ZSS_MixUpdateVoices();
+    // The quality path puts the right channel first, as the cards take it; the files want the
+    // left one first.
+    if (out.Stereo && mixer.Quality != nullptr) ZSS_AudioTurnStereo(at, frames, out.Bits);
+    out.MixedFrames = frames;
+}
+
 // Besides the output address between blocks, the device sets the mixer's block length, within
 // the buffer the mixer was set up with.
 static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
@@ -73,19 +100,20 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
         out.MixedFrames = frames;
         return;
     }
-    out.BlockSkip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
-    out.PassFrames = 0;
     out.BlockPassed = false;
-    if (out.KeepsVoiceStarts) ZSS_RenderKeepVoiceStarts(frames);
-    uint8_t* at = out.Buffer + out.KeptBytes;
-    ZSS_MixerStateRecord& mixer = *ZSS_Mixer().State;
-    mixer.BlockFrames = frames;
-    mixer.OutputAddress = reinterpret_cast<uintptr_t>(at);
-    ZSS_MixUpdateVoices();
-    // The quality path puts the right channel first, as the cards take it; the files want the
-    // left one first.
-    if (out.Stereo && mixer.Quality != nullptr) ZSS_AudioTurnStereo(at, frames, out.Bits);
-    out.MixedFrames = frames;
+    const uint32_t skip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
+    out.PassFrames = 0;
+    if (out.Passing) {
+        // The block that ends a pass is mixed when its frames are wanted, which a seek leaves to
+        // the render after it.
+        out.Passing = false;
+        out.BlockPending = true;
+        out.PendingFrames = frames;
+        out.BlockSkip = skip;
+        out.MixedFrames = 0;
+        return;
+    }
+    MixFrames(out, frames, 0);
 }
 
 // FT2's tick length: each call mixes the rest of a tick, at most a full block, and asks for the
@@ -106,8 +134,8 @@ static uint32_t Ft2TickBlock(ZSS_RenderOutput& out, const ZSS_PlayerState& s) {
 // The block's length is chosen here, after the call's ticks, when the tick period that the
 // song now runs at is known.
 static void RenderUpdateVoices() {
-    if (!ZSS_Mixer().Ready) return;
     ZSS_RenderOutput& out = ZSS_Render();
+    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
     const ZSS_PlayerState* s = ZSS_Player().State;
     if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0) {
         MixBlock(out, Ft2TickBlock(out, *s));
@@ -129,10 +157,10 @@ static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTr
                                   RenderStart,       RenderStop,        RenderUpdateVoices};
 
 // The measuring device plays a module that another device has prepared: its samples are taken
-// as they are and left so, and it says nothing.
+// as they are and left so, it mixes nothing (it has no mixer), and it says nothing.
 static bool MeasureSample(ZSS_Sample*) { return true; }
 static bool MeasureStart(ZSS_PeriodicRoutine) { return StartClock(ZSS_Render()); }
-static bool MeasureStop(ZSS_PeriodicRoutine) { return ZSS_MixerDone(); }
+static bool MeasureStop(ZSS_PeriodicRoutine) { return true; }
 
 static ZSS_DeviceOps MeasureOps = {RenderTrue,    RenderTrue,    RenderTrue,
                                    MeasureSample, MeasureSample, ZSS_DeviceReserved,
@@ -151,7 +179,7 @@ void ZSS_RenderConfigure(uint32_t rate, bool stereo, bool sixteenBit, bool longB
     out.Device.Caps = caps;
     out.Device.MixFrequency = static_cast<uint16_t>(rate);
     out.Device.MaxVoices = ZSS_MAX_VOICES;
-    out.Clock = ZSS_RenderClock{rate, ZSS_RenderBaseFrames(rate), 0};
+    out.Clock = ZSS_RenderClockAt(rate);
     out.MaxBlocks = longBlocks ? ZSS_RENDER_MAX_BLOCK_FRAMES / out.Clock.BaseFrames : 1;
     out.Bits = sixteenBit ? 16 : 8;
     out.Stereo = stereo;
@@ -168,7 +196,26 @@ void ZSS_RenderConfigureMeasure(uint32_t rate) {
     out.PassesAll = true;
 }
 
-void ZSS_RenderPass(uint64_t frames) { ZSS_Render().PassFrames = frames; }
+void ZSS_RenderPass(uint64_t frames) {
+    ZSS_Render().PassFrames = frames;
+    ZSS_Render().Passing = true;
+}
+
+void ZSS_RenderPassDone() {
+    ZSS_Render().PassFrames = 0;
+    ZSS_Render().Passing = false;
+}
+
+bool ZSS_RenderBlockPending() { return ZSS_Render().BlockPending; }
+
+uint32_t ZSS_RenderMixPending() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (!out.BlockPending) return 0;
+    out.BlockPending = false;
+    if (!ZSS_Mixer().Ready) return 0;
+    MixFrames(out, out.PendingFrames, out.BlockSkip);
+    return out.BlockSkip;
+}
 
 bool ZSS_RenderBlockPassed() { return ZSS_Render().BlockPassed; }
 

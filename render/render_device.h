@@ -45,12 +45,20 @@ void ZSS_RenderConfigureMeasure(uint32_t rate);
 
 // Seeking: the next `frames` frames pass without mixing; the player and the voices move on as
 // in a render, the voices' sample positions by the mixer's own arithmetic. The block that holds
-// the end of the pass is mixed, and so is the block where the song's follower finds a row come
-// round again (the pass ends there). Every block is as long as in a render.
+// the end of the pass, or where the song's follower finds a row come round again (the pass
+// ends there), is not mixed but waits for ZSS_RenderMixPending. Every block is as long as in a
+// render. ZSS_RenderPassDone ends a pass that did not reach its end.
 void ZSS_RenderPass(uint64_t frames);
-// Whether the last block was passed without mixing; for a mixed one, how many of its first
-// frames still belonged to the pass.
+void ZSS_RenderPassDone();
+// Whether the last block was passed without mixing.
 bool ZSS_RenderBlockPassed();
+// Whether the block that ended a pass waits to be mixed; ZSS_RenderMixPending mixes it (the
+// block the last call mixed from then on) and returns how many of its first frames still
+// belonged to the pass: none under the system's mix, which keeps nothing between frames but the
+// voices' positions and mixes it from there on. 0 when none waits.
+bool ZSS_RenderBlockPending();
+uint32_t ZSS_RenderMixPending();
+// Frames of the block ZSS_RenderMixPending mixed that lie before the end of the pass.
 uint32_t ZSS_RenderBlockSkip();
 // Drops the first `frames` frames of the block the last call mixed.
 void ZSS_RenderDropFront(uint32_t frames);

@@ -34,7 +34,10 @@ struct ZSS_RenderOutput {
     // a song's length passes every block and has no buffer.
     uint64_t PassFrames;
     bool PassesAll;
+    bool Passing;        // a pass is under way: the block that ends it waits to be mixed
     bool BlockPassed;    // the last block was passed, not mixed
+    bool BlockPending;   // the block that ended the pass waits for ZSS_RenderMixPending
+    uint32_t PendingFrames;
     uint32_t BlockSkip;  // frames of the last mixed block before the end of the pass
     // Levels: the voices as the last mixed block started them, kept when KeepsVoiceStarts.
     bool KeepsVoiceStarts;

@@ -1,6 +1,7 @@
 #include "render/song_follower.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/device.h"
@@ -53,6 +54,11 @@ static uint64_t LoopStateKey(uint32_t pair) {
 // Whether `key` was kept before; keeps it otherwise.
 static bool SeenLoopState(uint64_t key) {
     ZSS_SongFollower& f = ZSS_Follower();
+    // 32 KiB, cleared only for a song whose loops count.
+    if (!f.LoopStatesClear) {
+        std::memset(f.LoopStates, 0, sizeof f.LoopStates);
+        f.LoopStatesClear = true;
+    }
     uint32_t slot = static_cast<uint32_t>(key) & (ZSS_FOLLOWER_LOOP_STATES - 1u);
     for (uint32_t probe = 0; probe < ZSS_FOLLOWER_LOOP_STATES; ++probe) {
         uint64_t& entry = f.LoopStates[(slot + probe) & (ZSS_FOLLOWER_LOOP_STATES - 1u)];
@@ -106,8 +112,19 @@ static void Observe() {
     if (byLoopState) KeepLoopCounts(s);
 }
 
+// The bytes of Played that the song's orders use: the player never stands past its last order,
+// so the rest is never read.
+static std::size_t PlayedBytes() {
+    const ZSS_Module* m = ZSS_Player().Module;
+    if (m == nullptr) return sizeof ZSS_Follower().Played;
+    const std::size_t orders = m->SongLength == 0 ? 1 : (m->SongLength > 256 ? 256 : m->SongLength);
+    return orders * (256 / 8);
+}
+
 void ZSS_FollowerStart() {
-    std::memset(&ZSS_Follower(), 0, sizeof ZSS_Follower());
+    ZSS_SongFollower& f = ZSS_Follower();
+    std::memset(&f, 0, offsetof(ZSS_SongFollower, Played));
+    std::memset(f.Played, 0, PlayedBytes());
     // Started within the song (after a jump, or when looping stops), rows count from the loop
     // counts that stand.
     if (ZSS_Player().State != nullptr && ZSS_Player().Module != nullptr) KeepLoopCounts(ZSS_Player().State);
@@ -120,9 +137,9 @@ void ZSS_FollowerNextCall() { ZSS_Follower().TicksThisCall = 0; }
 
 void ZSS_FollowerNextPass() {
     ZSS_SongFollower& f = ZSS_Follower();
-    std::memset(f.Played, 0, sizeof f.Played);
+    std::memset(f.Played, 0, PlayedBytes());
     f.Repeated = false;
-    std::memset(f.LoopStates, 0, sizeof f.LoopStates);
+    f.LoopStatesClear = false;
     f.LoopStateCount = 0;
     const uint32_t pair = PairOf(f.RepeatOrder, f.RepeatRow);
     if (f.RepeatKey != 0)

@@ -22,12 +22,15 @@ struct ZSS_SongFollower {
     uint16_t LoopOrder;
     uint16_t LoopFromRow;
     uint16_t LoopToRow;
+    uint32_t LoopStateCount;
+    bool LoopStatesClear;     // LoopStates holds no key of an earlier pass
+    uint8_t LoopCounts[32];   // each channel's loop count at the end of the last tick
+    // The tables last: ZSS_FollowerStart clears the fields before them, and of Played only the
+    // bytes of the song's orders; LoopStates is cleared when first used (LoopStatesClear).
     uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times (no loop counting)
     // ZSS_FT2_LOOP_STATE_END: keys of (order, row, loop counts) seen at row times while some
     // channel's loop counts, open addressing, 0 free. Once full no more are kept: such a song then
     // runs to the caller's limit.
-    uint32_t LoopStateCount;
-    uint8_t LoopCounts[32];   // each channel's loop count at the end of the last tick
     uint64_t LoopStates[ZSS_FOLLOWER_LOOP_STATES];
 };
 

@@ -36,7 +36,8 @@ bool ZSS_SongPassFrames(ZSS_Module* module, ZSS_Rules rules, uint32_t rate, uint
     // The module's use flags belong to the engine that plays it.
     const uint16_t useFlags = module->UseFlags;
     Measure measure;
-    measure.Engine = new (std::nothrow) ZSS_Engine{};
+    // Default-initialised: the follower's record is left to ZSS_FollowerStart.
+    measure.Engine = new (std::nothrow) ZSS_Engine;
     if (measure.Engine == nullptr) return false;
     bool measured = false;
     {
@@ -77,18 +78,18 @@ ZSS_SeekResult ZSS_RenderSeek(uint64_t target) {
         ZSS_RenderNextBlock();
         uint32_t mixed = 0;
         ZSS_RenderMixedBlock(mixed);
-        if (mixed == 0) break;  // the player has stopped
         if (ZSS_RenderBlockPassed()) {
             result.Frames += mixed;
             continue;
         }
-        if (ZSS_Follower().Repeated) {
+        if (!ZSS_RenderBlockPending()) break;  // the player has stopped
+        // The pass ends in this block: the song stands at the target.
+        if (ZSS_Follower().Repeated)
             result.Ended = true;
-        } else {
-            result.Frames += ZSS_RenderBlockSkip();
-        }
+        else
+            result.Frames = target;
         break;
     }
-    ZSS_RenderPass(0);
+    ZSS_RenderPassDone();
     return result;
 }

@@ -23,6 +23,7 @@ struct ZSS_SeekResult {
 };
 
 // On the current engine, with output started from the song's first tick and the follower
-// started: passes `target` frames without mixing them. The block in hand afterwards is mixed;
-// its first ZSS_RenderBlockSkip() frames lie before the target.
+// started: passes `target` frames without mixing them. The block that holds the target then
+// waits to be mixed (ZSS_RenderMixPending), from the target on or with the frames before it
+// to drop (the count ZSS_RenderMixPending returns).
 ZSS_SeekResult ZSS_RenderSeek(uint64_t target);

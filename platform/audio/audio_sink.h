@@ -55,8 +55,13 @@ ZSS_AudioSink* ZSS_AudioOpenAlsa(const ZSS_AudioFormat& format);
 // it grows, so a program that dies leaves a file readers take. A plain WAV counts at most
 // ZSS_WavMaxPlainFrames frames and takes no more; when `plannedFrames` is more than that, the
 // file is RF64, which has no such limit.
+//
+// With `keepExisting`, these file sinks only ever create their file (O_CREAT | O_EXCL): a name
+// already taken, by a file made at any moment before the open too, is refused with
+// ZSS_AudioFileExists as the reason, and the file is left as it is.
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames = 0,
-                                std::string* refusal = nullptr);
+                                std::string* refusal = nullptr, bool keepExisting = false);
+extern const char* const ZSS_AudioFileExists;
 uint64_t ZSS_WavMaxPlainFrames(const ZSS_AudioFormat& format);
 // A WAV file's header then counts all but at most a tenth of a second of what the file holds
 // at every moment, in the middle of a large write too (ZSS_AUDIO's recordings); without it,
@@ -65,13 +70,15 @@ void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink);
 // A sound file of any container, under the same rules as a WAV file; FLAC and Ogg Vorbis keep
 // no header up to date while they grow (their encoders finish the file when it is closed).
 ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,
-                                      uint64_t plannedFrames = 0, std::string* refusal = nullptr);
+                                      uint64_t plannedFrames = 0, std::string* refusal = nullptr,
+                                      bool keepExisting = false);
 // Whether this host's libsndfile writes the container (FLAC and Ogg Vorbis are optional in it).
 bool ZSS_AudioContainerWritable(ZSS_AudioContainer container);
 // Raw PCM to a descriptor that stays the caller's, or into a regular file (the same rules as a
 // WAV file) that the sink closes.
 ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format);
-ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr);
+ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr,
+                                    bool keepExisting = false);
 // Raw PCM to a character device that takes writes (/dev/null, say); anything else is refused
 // without being opened.
 ZSS_AudioSink* ZSS_AudioOpenRawDevice(const char* path, const ZSS_AudioFormat& format, std::string* refusal = nullptr);

@@ -16,12 +16,17 @@ static int Refuse(std::string* refusal, const std::string& why, int fd = -1) {
     return -1;
 }
 
-int ZSS_AudioOpenOutputFile(const char* path, std::string* refusal) {
+extern const char* const ZSS_AudioFileExists = "the file exists";
+
+int ZSS_AudioOpenOutputFile(const char* path, std::string* refusal, bool keepExisting) {
     const char* const notRegular = "not a regular file";
     struct stat info {};
     // A FIFO or device is never opened: its open may block, or have effects of its own.
     if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return Refuse(refusal, notRegular);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int create = keepExisting ? O_CREAT | O_EXCL : O_CREAT;
+    int fd = ::open(path, O_WRONLY | create | O_NONBLOCK | O_CLOEXEC, 0666);
+    // EEXIST under O_EXCL: the name is taken (a symbolic link too, wherever it points).
+    if (fd < 0 && keepExisting && errno == EEXIST) return Refuse(refusal, ZSS_AudioFileExists);
     // ENXIO: a FIFO without a reader that appeared since the check.
     if (fd < 0) return Refuse(refusal, errno == ENXIO ? notRegular : std::strerror(errno));
     if (::fstat(fd, &info) != 0) return Refuse(refusal, std::strerror(errno), fd);

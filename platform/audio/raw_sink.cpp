@@ -45,12 +45,13 @@ ZSS_AudioSink* ZSS_AudioOpenRaw(int fd, const ZSS_AudioFormat& format) {
     return sink;
 }
 
-ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal) {
+ZSS_AudioSink* ZSS_AudioOpenRawFile(const char* path, const ZSS_AudioFormat& format, std::string* refusal,
+                                    bool keepExisting) {
     if (path == nullptr || !ZSS_AudioFormatValid(format)) {
         if (refusal != nullptr) *refusal = "unusable format";
         return nullptr;
     }
-    int fd = ZSS_AudioOpenOutputFile(path, refusal);
+    int fd = ZSS_AudioOpenOutputFile(path, refusal, keepExisting);
     if (fd < 0) return nullptr;
     ZSS_AudioSink* sink = ZSS_AudioNewSink(&RawFileOps, format);
     sink->Fd = fd;

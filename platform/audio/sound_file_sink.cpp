@@ -183,7 +183,7 @@ bool ZSS_AudioContainerWritable(ZSS_AudioContainer container) {
 }
 
 ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,
-                                      uint64_t plannedFrames, std::string* refusal) {
+                                      uint64_t plannedFrames, std::string* refusal, bool keepExisting) {
     if (path == nullptr || !ZSS_AudioFormatValid(format)) {
         if (refusal != nullptr) *refusal = "unusable format";
         return nullptr;
@@ -199,7 +199,7 @@ ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& f
         if (refusal != nullptr) *refusal = "this libsndfile cannot write that format";
         return nullptr;
     }
-    int fd = ZSS_AudioOpenOutputFile(path, refusal);
+    int fd = ZSS_AudioOpenOutputFile(path, refusal, keepExisting);
     if (fd < 0) return nullptr;
     // libsndfile closes the descriptor with the file, or at once when it cannot open it.
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
@@ -216,8 +216,8 @@ ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& f
 }
 
 ZSS_AudioSink* ZSS_AudioOpenWav(const char* path, const ZSS_AudioFormat& format, uint64_t plannedFrames,
-                                std::string* refusal) {
-    return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Wav, plannedFrames, refusal);
+                                std::string* refusal, bool keepExisting) {
+    return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Wav, plannedFrames, refusal, keepExisting);
 }
 
 void ZSS_AudioBoundHeaderLag(ZSS_AudioSink* sink) {

@@ -194,6 +194,55 @@ TEST(WavSink, WritesOnlyARegularFileThatIsNotTheModule) {
     ZSS_AudioClose(fresh);
 }
 
+// Asked to keep what exists, each file sink only creates its file: a name already taken (a file,
+// or a link to one) is refused with ZSS_AudioFileExists and left as it was, a free name is
+// written, and a FIFO or device is refused as ever without being opened.
+TEST(WavSink, KeepingExistingFilesOnlyCreates) {
+    const std::string dir = AudioTestDirectory() + "/keep";
+    std::filesystem::create_directories(dir);
+    const ZSS_AudioFormat format{44100, 2, 16};
+    using Open = ZSS_AudioSink* (*)(const std::string&, std::string&);
+    struct Sink {
+        const char* Kind;
+        Open Opener;
+    };
+    const Sink sinks[] = {
+        {"wav", [](const std::string& p, std::string& r) { return ZSS_AudioOpenWav(p.c_str(), {44100, 2, 16}, 0, &r, true); }},
+        {"raw", [](const std::string& p, std::string& r) { return ZSS_AudioOpenRawFile(p.c_str(), {44100, 2, 16}, &r, true); }},
+    };
+    for (const Sink& sink : sinks) {
+        SCOPED_TRACE(sink.Kind);
+        const std::string taken = dir + "/taken." + sink.Kind, link = dir + "/link." + sink.Kind;
+        const std::string fresh = dir + "/fresh." + sink.Kind, dangling = dir + "/dangling." + sink.Kind;
+        std::ofstream(taken) << "kept bytes";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(taken, link);
+        std::filesystem::remove(dangling);
+        std::filesystem::create_symlink(dir + "/nowhere", dangling);
+        std::filesystem::remove(fresh);
+        for (const std::string& path : {taken, link, dangling}) {
+            SCOPED_TRACE(path);
+            std::string refusal;
+            ZSS_AudioSink* opened = sink.Opener(path, refusal);
+            EXPECT_EQ(opened, nullptr);
+            ZSS_AudioClose(opened);
+            EXPECT_EQ(refusal, ZSS_AudioFileExists);
+        }
+        EXPECT_EQ(ReadFile(taken), "kept bytes");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
+        std::string refusal;
+        ZSS_AudioSink* opened = sink.Opener(fresh, refusal);
+        ASSERT_NE(opened, nullptr) << refusal;
+        std::vector<char> frames = TestFrames(format, 100);
+        EXPECT_TRUE(ZSS_AudioWrite(opened, frames.data(), 100));
+        ZSS_AudioClose(opened);
+        EXPECT_GE(std::filesystem::file_size(fresh), 400u);
+    }
+    std::string refusal;
+    EXPECT_EQ(ZSS_AudioOpenWav("/dev/null", format, 0, &refusal, true), nullptr);
+    EXPECT_EQ(refusal, "not a regular file");
+}
+
 // Records into ZSS_AUDIO's file under a 64 KiB file-size limit, then says what the sink took.
 static void RecordPastTheLimit(const std::string& path) {
     std::signal(SIGXFSZ, SIG_IGN);

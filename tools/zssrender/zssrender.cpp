@@ -153,7 +153,8 @@ static RenderResult RenderSong(const RenderOptions& options, ZSS_AudioSink* sink
     bool held = false;
     if (options.StartMicroseconds != 0) {
         const ZSS_SeekResult seek = ZSS_RenderSeek(StartFrames(options));
-        ZSS_RenderDropFront(seek.Ended ? 0 : ZSS_RenderBlockSkip());
+        const uint32_t before = ZSS_RenderMixPending();
+        ZSS_RenderDropFront(seek.Ended ? 0 : before);
         held = true;
         if (seek.Ended && untilRepeat && passEnds()) {
             result.SongEnded = true;
@@ -205,18 +206,21 @@ static ZSS_AudioSink* OpenOutput(const RenderOptions& options, const RenderJob& 
                                                                             : 16;
     ZSS_AudioFormat format{options.Rate, static_cast<uint16_t>(options.Mono ? 1 : 2), bits};
     const char* path = job.Output.c_str();
+    // Without -f a file is only created, never opened over one made since Kept looked.
+    const bool keep = !options.Force;
     switch (job.Kind) {
         case RenderOutputKind::Nowhere: return ZSS_AudioOpenSilent(format);
         case RenderOutputKind::StandardOutput: return ZSS_AudioOpenRaw(dataFd, format);
         case RenderOutputKind::Device: return ZSS_AudioOpenRawDevice(path, format, &refusal);
-        case RenderOutputKind::Raw: return ZSS_AudioOpenRawFile(path, format, &refusal);
+        case RenderOutputKind::Raw: return ZSS_AudioOpenRawFile(path, format, &refusal, keep);
         case RenderOutputKind::Flac:
-            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, 0, &refusal);
-        case RenderOutputKind::Ogg: return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Ogg, 0, &refusal);
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Flac, 0, &refusal, keep);
+        case RenderOutputKind::Ogg:
+            return ZSS_AudioOpenSoundFile(path, format, ZSS_AudioContainer::Ogg, 0, &refusal, keep);
         case RenderOutputKind::Wav: break;
     }
     // The longest render this can be decides between a plain WAV and RF64.
-    return ZSS_AudioOpenWav(path, format, FrameLimit(options), &refusal);
+    return ZSS_AudioOpenWav(path, format, FrameLimit(options), &refusal, keep);
 }
 
 static double ProcessSeconds() {
@@ -256,14 +260,18 @@ static std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+static void SayKept(const RenderJob& job) { Fail(OutputName(job) + " exists; it is kept (-f replaces it)"); }
+
 // Files are kept unless -f is given; devices and standard output are written as ever, and
-// whatever else the name is (a FIFO, say) the sink refuses with its own reason.
+// whatever else the name is (a FIFO, say) the sink refuses with its own reason. This look
+// before anything is rendered spares a render; the sink's open, which only creates the file,
+// keeps one made after it too.
 static bool Kept(const RenderOptions& options, const RenderJob& job) {
     struct stat info {};
     if (options.Force || job.Output.empty() || job.Kind == RenderOutputKind::Device ||
         ::stat(job.Output.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    Fail(OutputName(job) + " exists; it is kept (-f replaces it)");
+    SayKept(job);
     return true;
 }
 
@@ -305,7 +313,10 @@ static int RenderModule(const RenderOptions& options, const RenderJob& job, ZSS_
     if (shown) progress.Begin(true, ZSS_Printable(BaseName(job.Input)), ExpectedFrames(options, module));
     ZSS_AudioSink* sink = OpenOutput(options, job, dataFd, refusal);
     if (sink == nullptr) {
-        Fail("cannot write " + OutputName(job) + ": " + refusal);
+        if (refusal == ZSS_AudioFileExists)
+            SayKept(job);
+        else
+            Fail("cannot write " + OutputName(job) + ": " + refusal);
     } else if (ZSS_StartModulePlay()) {
         ZSS_FollowerStart();
         const double start = ProcessSeconds();
