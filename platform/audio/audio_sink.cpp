@@ -97,7 +97,7 @@ static const char* AudioSetting() {
 ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
     const char* setting = AudioSetting();
     if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
-    ZSS_AudioFileKind kind;
+    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
     if (ZSS_AudioFileKindOf(setting, kind)) {
         std::string refusal;
         ZSS_AudioSink* file = ZSS_AudioOpenFile(setting, kind, format, 0, &refusal);
@@ -129,7 +129,7 @@ ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
 void ZSS_AudioNoCardNotice(const char* cardSettings) {
     static bool shown = false;
     const char* setting = AudioSetting();
-    ZSS_AudioFileKind kind;
+    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
     if (shown || !ZSS_AudioFileKindOf(setting, kind)) return;
     shown = true;
     std::fprintf(stderr,
@@ -147,7 +147,7 @@ void ZSS_AudioRepeatNoDeviceNotice() {
 
 void ZSS_AudioCheckSetting() {
     const char* setting = AudioSetting();
-    ZSS_AudioFileKind kind;
+    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
     if (std::strcmp(setting, "none") == 0 || ZSS_AudioFileKindOf(setting, kind)) return;
     ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
 }

@@ -194,7 +194,7 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
             options.Output = value;
             return true;
         case FormatOption: {
-            RenderOutputKind kind;
+            RenderOutputKind kind = RenderOutputKind::Wav;
             // The kind's name alone, not a file name that ends in one.
             if (std::strchr(value, '.') != nullptr || !OutputKindOf(std::string(".") + value, kind)) return false;
             options.Format = OutputExtension(kind);
@@ -326,7 +326,7 @@ const KindName KindNames[] = {{RenderOutputKind::Wav, "wav"},
 
 bool OutputKindOf(const std::string& name, RenderOutputKind& kind) {
     // The same rule as ZSS_AUDIO's recordings.
-    ZSS_AudioFileKind file;
+    ZSS_AudioFileKind file = ZSS_AudioFileKind::Wav;
     if (!ZSS_AudioFileKindOf(name, file)) return false;
     switch (file) {
         case ZSS_AudioFileKind::Wav: kind = RenderOutputKind::Wav; break;
