@@ -28,9 +28,9 @@ glissando off|system|player/effect_table.cpp|s/\{ZSS_GlissandoFirst, ZSS_NoOther
 mixer weight|system|mixer/mix_update.cpp|s/\(mix\.MixPanning \+ 1u\) \* mix\.MixVolume/(mix.MixPanning + 2u) * mix.MixVolume/
 volume slide doubled|system|player/effects_volume.cpp|s/ch\.Volume \+ ch\.VolumeSlide/ch.Volume + 2 * ch.VolumeSlide/
 portamento up doubled|system|player/effects_pitch.cpp|s/ZSS_PeriodSlidUp\(ch\.Period, 4u \* ch\.PortaUpSpeed\)/ZSS_PeriodSlidUp(ch.Period, 8u * ch.PortaUpSpeed)/
-note cut late|system|player/effects_volume.cpp|s/ch\.EventTick != PlayerState->RowTick \|\|/ch.EventTick + 1 != PlayerState->RowTick ||/
+note cut late|system|player/effects_volume.cpp|s/if \(ch\.EventTick != ZSS_EffectTick\(\) \|\|/if (ch.EventTick + 1 != ZSS_EffectTick() ||/
 tremolo depth|system|player/effects_tremolo.cpp|s/\* ch\.TremoloDepth \/ 64/* ch.TremoloDepth \/ 32/
-sample offset ignored|system|player/effects_sample_restart.cpp|s/if \(PlayerState->CellNote != 0\) ZSS_SetVoiceSampleOffset/if (false) ZSS_SetVoiceSampleOffset/
+sample offset ignored|system|player/effects_sample_restart.cpp|s/if \(s->CellNote != 0\) ZSS_SetVoiceSampleOffset/if (false) ZSS_SetVoiceSampleOffset/
 retrigger off|system|player/effect_table.cpp|s/\{ZSS_RetriggerFirst, ZSS_RetriggerTicks\}/{ZSS_NoFirstTick, ZSS_NoOtherTicks}/
 auto-vibrato off|system|core/voice_update.cpp|s/static_cast<int32_t>\(v\.Period\) \+ v\.AutoVibratoOffset/static_cast<int32_t>(v.Period)/
 EOF
