@@ -1,6 +1,6 @@
 // Voices moved on without mixing, for seeking: each active voice's position follows the block
-// routine's own stepping, loop and end rules (ZSS_MixVoiceBlock, whose bounds are worked out the
-// same way here), so that a block mixed afterwards starts exactly where a mixed run would have
+// routine's own stepping, loop and end rules (ZSS_MixVoiceBlock, with the same walk of
+// mix_voice_span.h), so that a block mixed afterwards starts exactly where a mixed run would have
 // started it. Inside a loop the rest of the block is worked out in fewer steps: FT2's carried
 // overshoot makes it a remainder, and the system's dropped overshoot leaves one of two step
 // counts per turn, chosen by a comparison where the mixer divides.
@@ -10,6 +10,7 @@
 #include "core/rules.h"
 #include "core/voice.h"
 #include "mixer/mix_voice.h"
+#include "mixer/mix_voice_span.h"
 #include "mixer/mixer.h"
 
 namespace {
@@ -68,26 +69,18 @@ uint64_t RestOfLoop(uint64_t fixed, uint64_t step, uint32_t loopStart, uint32_t 
 }  // namespace
 
 bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
-    const ZSS_Sample* sample = voice.PlaySample;
-    if (sample == nullptr || sample->DeviceData == 0) return true;
-    const bool wide = (sample->Flags & ZSS_SMP_16BIT) != 0;
-    const bool loops = (sample->Flags & ZSS_SMP_LOOP) != 0;
-    const uint32_t shift = wide ? 1 : 0;
-    voice.EndByte = loops ? sample->LoopEnd : sample->Length;
-    const uint32_t dataBytes = (sample->Flags & ZSS_SMP_PINGPONG) ? sample->LoopEnd : sample->Length;
-    const uint32_t readable = dataBytes >> shift;
-    const uint32_t end = std::min((voice.EndByte >> shift) + (voice.EndByte & shift), readable);
-    const uint32_t loopStart = sample->LoopStart >> shift;
-    const uint32_t lengthPoints = sample->Length >> shift;
-    if (loops && loopStart >= end) return true;
+    ZSS_MixSpan bounds;
+    if (!ZSS_MixSpanOf(voice, bounds)) return true;
+    const uint32_t end = bounds.End;
+    const uint32_t loopStart = bounds.LoopStart;
     const bool carries = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
 
     uint32_t pos = voice.Position;
     uint32_t frac = voice.PositionFraction & 0xFFFF;
-    if (pos >= readable) {
-        if (!loops) {
-            voice.Position = lengthPoints;
+    if (pos >= bounds.Readable) {
+        if (!bounds.Loops) {
+            voice.Position = bounds.LengthPoints;
             return false;
         }
         pos = loopStart;
@@ -95,34 +88,23 @@ bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
     uint64_t fixed = (uint64_t{pos} << 16) | frac;
     uint32_t done = 0;
     while (done < frames) {
-        uint32_t count = frames - done;
-        bool reaches = false;
-        if (pos >= end) {
-            count = 1;
-            reaches = true;
-        } else if (step != 0) {
-            const uint64_t distance = (uint64_t{end} << 16) - fixed;
-            uint64_t span;
-            if (__builtin_mul_overflow(uint64_t{count}, step, &span) || span >= distance) {
-                count = static_cast<uint32_t>((distance - 1) / step + 1);
-                reaches = true;
-            }
-        }
+        bool reaches;
+        const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
         fixed += count * step;
         done += count;
         if (!reaches) break;
         pos = static_cast<uint32_t>(fixed >> 16);
         frac = static_cast<uint32_t>(fixed & 0xFFFF);
         if (pos >= end) {
-            if (!loops) {
-                voice.Position = lengthPoints;
+            if (!bounds.Loops) {
+                voice.Position = bounds.LengthPoints;
                 voice.PositionFraction = frac;
                 return false;
             }
-            pos = carries ? loopStart + (pos - end) % (end - loopStart) : loopStart;
+            pos = ZSS_MixLoopedPosition(bounds, pos, carries);
         }
         fixed = (uint64_t{pos} << 16) | frac;
-        if (loops && done < frames && step != 0 && step < LargestQuickStep) {
+        if (bounds.Loops && done < frames && step != 0 && step < LargestQuickStep) {
             fixed = RestOfLoop(fixed, step, loopStart, end, frames - done, carries);
             break;
         }

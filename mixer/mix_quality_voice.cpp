@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/rules.h"
+#include "mixer/mix_voice_span.h"
 
 // A point of the points behind DeviceData, for the single frame read at or past a loop's end.
 static float QualityRawPoint(const ZSS_Sample& sample, uint32_t index) {
@@ -19,19 +20,12 @@ static float QualityRawPoint(const ZSS_Sample& sample, uint32_t index) {
 uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, const ZSS_QualityKernels& kernels,
                                float* out, uint32_t frames, bool& ended) {
     ended = false;
+    ZSS_MixSpan bounds;
+    if (!ZSS_MixSpanOf(voice, bounds)) return 0;
     const ZSS_Sample* sample = voice.PlaySample;
-    if (sample == nullptr || sample->DeviceData == 0) return 0;
-    const bool wide = (sample->Flags & ZSS_SMP_16BIT) != 0;
-    const bool loops = (sample->Flags & ZSS_SMP_LOOP) != 0;
+    const bool wide = bounds.Wide;
     const uint32_t shift = wide ? 1 : 0;
-    voice.EndByte = loops ? sample->LoopEnd : sample->Length;
-
-    const uint32_t dataBytes = (sample->Flags & ZSS_SMP_PINGPONG) ? sample->LoopEnd : sample->Length;
-    const uint32_t readable = dataBytes >> shift;
-    const uint32_t end = std::min((voice.EndByte >> shift) + (voice.EndByte & shift), readable);
-    const uint32_t loopStart = sample->LoopStart >> shift;
-    const uint32_t lengthPoints = sample->Length >> shift;
-    if (loops && loopStart >= end) return 0;
+    const uint32_t end = bounds.End;
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
 
     // A copy made for another sample (the voice changed samples without a start) is not read.
@@ -49,41 +43,30 @@ uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, c
 
     uint32_t pos = voice.Position;
     uint32_t frac = voice.PositionFraction & 0xFFFF;
-    if (pos >= readable) {
-        if (!loops) {
-            voice.Position = lengthPoints;
+    if (pos >= bounds.Readable) {
+        if (!bounds.Loops) {
+            voice.Position = bounds.LengthPoints;
             ended = true;
             return 0;
         }
-        pos = loopStart;
+        pos = bounds.LoopStart;
         reader.Looped = true;
     }
 
     uint64_t fixed = (uint64_t{pos} << 16) | frac;
     uint32_t done = 0;
     while (done < frames) {
-        uint32_t count = frames - done;
-        bool reaches = false;
+        bool reaches;
+        const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
         run.Points = reader.Looped ? loopedPass : firstPass;
         if (pos >= end) {
             // Started past the loop end: one frame of the point there, as the system's mixer plays it.
             if (out != nullptr) out[done] = QualityRawPoint(*sample, pos);
             fixed += step;
-            count = 1;
-            reaches = true;
+        } else if (out == nullptr) {
+            fixed += count * step;
         } else {
-            if (step != 0) {
-                const uint64_t distance = (uint64_t{end} << 16) - fixed;
-                uint64_t span;
-                if (__builtin_mul_overflow(uint64_t{count}, step, &span) || span >= distance) {
-                    count = static_cast<uint32_t>((distance - 1) / step + 1);
-                    reaches = true;
-                }
-            }
-            if (out == nullptr)
-                fixed += count * step;
-            else
-                fixed = kernel(run, fixed, out + done, count);
+            fixed = kernel(run, fixed, out + done, count);
         }
         done += count;
         if (!reaches) break;
@@ -91,13 +74,13 @@ uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, c
         pos = static_cast<uint32_t>(fixed >> 16);
         frac = static_cast<uint32_t>(fixed & 0xFFFF);
         if (pos >= end) {
-            if (!loops) {
-                voice.Position = lengthPoints;
+            if (!bounds.Loops) {
+                voice.Position = bounds.LengthPoints;
                 voice.PositionFraction = frac;
                 ended = true;
                 return done;
             }
-            pos = carriesOvershoot ? loopStart + (pos - end) % (end - loopStart) : loopStart;
+            pos = ZSS_MixLoopedPosition(bounds, pos, carriesOvershoot);
             reader.Looped = true;
         }
         fixed = (uint64_t{pos} << 16) | frac;

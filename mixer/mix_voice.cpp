@@ -21,6 +21,7 @@
 
 #include "core/rules.h"
 #include "mixer/mix_stereo_vector.h"
+#include "mixer/mix_voice_span.h"
 
 static_assert(std::endian::native == std::endian::little, "the packed stereo pairs assume little-endian");
 
@@ -112,22 +113,11 @@ bool ZSS_MixVoiceBlock(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bo
 
 // The voice's runs over the block; `done` counts the frames written.
 static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool stereo, bool fill, uint32_t& done) {
+    ZSS_MixSpan bounds;
+    // A loop with nothing in it plays nothing.
+    if (!ZSS_MixSpanOf(voice, bounds)) return true;
     const ZSS_Sample* sample = voice.PlaySample;
-    // Without data handed over by ZSS_MixLoadSample there is nothing that may be read.
-    if (sample == nullptr || sample->DeviceData == 0) return true;
-    const bool wide = (sample->Flags & ZSS_SMP_16BIT) != 0;
-    const bool loops = (sample->Flags & ZSS_SMP_LOOP) != 0;
-    const uint32_t shift = wide ? 1 : 0;
-    voice.EndByte = loops ? sample->LoopEnd : sample->Length;
-
-    // Points that exist behind DeviceData: an unrolled copy ends with its loop.
-    const uint32_t dataBytes = (sample->Flags & ZSS_SMP_PINGPONG) ? sample->LoopEnd : sample->Length;
-    const uint32_t readable = dataBytes >> shift;
-    // First point at or beyond EndByte; a 16-bit end on an odd byte would leave half a point.
-    const uint32_t end = std::min((voice.EndByte >> shift) + (voice.EndByte & shift), readable);
-    const uint32_t loopStart = sample->LoopStart >> shift;
-    const uint32_t lengthPoints = sample->Length >> shift;
-    if (loops && loopStart >= end) return true;  // a loop with nothing in it plays nothing
+    const bool wide = bounds.Wide;
     const bool carriesOvershoot = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
 
     const uint8_t* points = reinterpret_cast<const uint8_t*>(sample->DeviceData);
@@ -140,35 +130,24 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
     const FrameRun run = FrameRuns[fill][wide][stereo];
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
     const ZSS_MixStereoVectorRun vectorRun = stereo && !silent ? ZSS_MixStereoVector(wide, fill, step) : nullptr;
+    const uint32_t readable = bounds.Readable;
+    const uint32_t end = bounds.End;
 
     uint32_t pos = voice.Position;
     uint32_t frac = voice.PositionFraction & 0xFFFF;
     // A start offset past the points behind DeviceData counts as having reached the end.
     if (pos >= readable) {
-        if (!loops) {
-            voice.Position = lengthPoints;
+        if (!bounds.Loops) {
+            voice.Position = bounds.LengthPoints;
             return false;
         }
-        pos = loopStart;
+        pos = bounds.LoopStart;
     }
 
     uint64_t fixed = (uint64_t{pos} << 16) | frac;
     while (done < frames) {
-        uint32_t count = frames - done;
-        bool reaches = false;
-        if (pos >= end) {
-            // Started past the loop end: the next advance is checked against it.
-            count = 1;
-            reaches = true;
-        } else if (step != 0) {
-            const uint64_t distance = (uint64_t{end} << 16) - fixed;
-            // Short blocks mostly end before the voice's end: that needs a multiplication, not a division.
-            uint64_t span;
-            if (__builtin_mul_overflow(uint64_t{count}, step, &span) || span >= distance) {
-                count = static_cast<uint32_t>((distance - 1) / step + 1);  // the last advance reaches the end
-                reaches = true;
-            }
-        }
+        bool reaches;
+        const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
         if (silent) {
             fixed += count * step;
             if (fill) std::memset(buffer + size_t{done} * channels, 0, sizeof(int32_t) * count * channels);
@@ -184,15 +163,15 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
         pos = static_cast<uint32_t>(fixed >> 16);
         frac = static_cast<uint32_t>(fixed & 0xFFFF);
         if (pos >= end) {
-            if (!loops) {
+            if (!bounds.Loops) {
                 // The rest of the block gets nothing from this voice.
-                voice.Position = lengthPoints;
+                voice.Position = bounds.LengthPoints;
                 voice.PositionFraction = frac;
                 return false;
             }
             // The overshoot is dropped, not carried into the loop; FT2 carries it, which keeps a
             // loop shorter than a few steps in tune.
-            pos = carriesOvershoot ? loopStart + (pos - end) % (end - loopStart) : loopStart;
+            pos = ZSS_MixLoopedPosition(bounds, pos, carriesOvershoot);
         }
         fixed = (uint64_t{pos} << 16) | frac;
     }
