@@ -6,49 +6,12 @@
 #include <thread>
 
 #include "tests/dosdevices/blaster_fixture.h"
+#include "tests/support/stalling_sink.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t Rate = 21739;  // the SB 2.0's mono rate
 constexpr auto Stall = std::chrono::seconds(1);
-
-// Keeps real time as a sound card does: a write waits while what was written runs more than
-// 60 ms ahead, and after a gap the count starts over. Half a second in, one write stalls.
-struct StallingSink {
-    Clock::time_point Start;
-    uint64_t Frames = 0;
-    bool Stalled = false;
-    std::atomic<bool> StallOver{false};
-};
-StallingSink Sink;
-
-ZSS_AudioSink* SinkOpen(const ZSS_AudioFormat&) {
-    Sink.Start = Clock::now();
-    Sink.Frames = 0;
-    return reinterpret_cast<ZSS_AudioSink*>(&Sink);
-}
-
-bool SinkWrite(ZSS_AudioSink*, const void*, uint32_t frames) {
-    if (!Sink.Stalled && Sink.Frames >= Rate / 2) {
-        Sink.Stalled = true;
-        std::this_thread::sleep_for(Stall);
-        Sink.StallOver = true;
-    }
-    Sink.Frames += frames;
-    auto written = std::chrono::nanoseconds(Sink.Frames * 1'000'000'000ull / Rate);
-    auto ahead = Sink.Start + written - Clock::now();
-    if (ahead < -std::chrono::milliseconds(200)) {
-        Sink.Start = Clock::now() - written;
-    } else if (ahead > std::chrono::milliseconds(60)) {
-        std::this_thread::sleep_for(ahead - std::chrono::milliseconds(60));
-    }
-    return true;
-}
-
-void SinkClose(ZSS_AudioSink*) {}
-
-const ZSS_CardAudioOps StallingAudio = {SinkOpen, SinkWrite, SinkClose};
 
 void Nothing() {}
 
@@ -71,14 +34,14 @@ TEST_F(BlasterStallTest, BlocksAfterASlowWriteKeepToTheClock) {
     ::setenv("BLASTER", "A220 I5 D1", 1);
     machine::SoundBlasterJumpers jumpers;
     ASSERT_TRUE(machine::SoundBlasterJumpersFrom("A220 I5 D1", &jumpers));
+    StallingSinkUse(Rate, Stall);
     ASSERT_TRUE(machine::SoundBlasterPlugIn(2, 1, jumpers, &StallingAudio));
     ASSERT_TRUE(RegisterAndSelect());
     ASSERT_TRUE(ZSS_BlasterStart(Nothing));
     ASSERT_EQ(machine::SoundBlasterSnapshot().SinkRate, Rate);
 
     // The deadline only keeps a broken run from hanging.
-    for (int i = 0; i < 200 && !Sink.StallOver; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(Sink.StallOver);
+    ASSERT_TRUE(StallingSinkWaitForStallEnd());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     // Due now, the probe runs before any block that falls due after it: at most the block in

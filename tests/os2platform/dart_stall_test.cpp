@@ -12,63 +12,26 @@
 #include "mixer/mixer.h"
 #include "platform/machine/clock.h"
 #include "platform/os2/dart_internal.h"
+#include "tests/support/stalling_sink.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t Rate = 44100;
 constexpr auto Stall = std::chrono::seconds(2);
-
-// Keeps real time as a sound card does: a write waits while what was written runs more than
-// 60 ms ahead, and after a gap the count starts over. Half a second in, one write stalls.
-struct StallingSink {
-    Clock::time_point Start;
-    uint64_t Frames = 0;
-    bool Stalled = false;
-    std::atomic<bool> StallOver{false};
-};
-StallingSink Sink;
-
-ZSS_AudioSink* SinkOpen(const ZSS_AudioFormat&) {
-    Sink.Start = Clock::now();
-    Sink.Frames = 0;
-    return reinterpret_cast<ZSS_AudioSink*>(&Sink);
-}
-
-bool SinkWrite(ZSS_AudioSink*, const void*, uint32_t frames) {
-    if (!Sink.Stalled && Sink.Frames >= Rate / 2) {
-        Sink.Stalled = true;
-        std::this_thread::sleep_for(Stall);
-        Sink.StallOver = true;
-    }
-    Sink.Frames += frames;
-    auto written = std::chrono::nanoseconds(Sink.Frames * 1'000'000'000ull / Rate);
-    auto ahead = Sink.Start + written - Clock::now();
-    if (ahead < -std::chrono::milliseconds(200)) {
-        Sink.Start = Clock::now() - written;
-    } else if (ahead > std::chrono::milliseconds(60)) {
-        std::this_thread::sleep_for(ahead - std::chrono::milliseconds(60));
-    }
-    return true;
-}
-
-void SinkClose(ZSS_AudioSink*) {}
-
-const ZSS_CardAudioOps StallingAudio = {SinkOpen, SinkWrite, SinkClose};
 
 void Nothing() {}
 
 TEST(DartStall, AStreamThatStoodStillCatchesUpWithMachineTime) {
     machine::Stop();
     machine::SelectMode(machine::ClockMode::Real);
+    StallingSinkUse(Rate, Stall);
     os2emu::DartAudioUse(&StallingAudio);
     machine::Start();
     ZSS_RegisterDartDevice();
     ASSERT_TRUE(DartStartOutput(Nothing));
 
     // The deadline only keeps a broken run from hanging.
-    for (int i = 0; i < 200 && !Sink.StallOver; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(Sink.StallOver);
+    ASSERT_TRUE(StallingSinkWaitForStallEnd());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     uint64_t playhead, now;
     {
