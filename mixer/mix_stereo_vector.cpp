@@ -66,6 +66,17 @@ inline uint32_t StepsThatFit(uint64_t pos, uint64_t step, uint32_t frames, uint3
     return static_cast<uint32_t>((limit - 1 - first) / (uint64_t{each} * step) + 1);
 }
 
+// The words the multiply-add takes for each pair of points, from the block routine's weight (both
+// sides' volumes, scaled for 8-bit points): point x first, point x 0 | point x second, sign x
+// (first != 0).
+template <bool Wide>
+int64_t PairWeights(int64_t weight) {
+    constexpr uint32_t scale = Wide ? 1 : 256;
+    const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
+    const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
+    return static_cast<int64_t>(uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48));
+}
+
 // Eight frames a step: the frames' positions are kept in the order 0, 1, 4, 5 | 2, 3, 6, 7, so
 // that the low lane of the picks serves frames 0-1 and 4-5 and the high lane frames 2-3 and 6-7;
 // each window is broadcast to both lanes, and the two results are frames 0-3 and 4-7 in order.
@@ -74,12 +85,7 @@ __attribute__((target("avx2"))) uint64_t StereoAvx2(const uint8_t* __restrict po
                                                    uint64_t step, int32_t* __restrict out, uint32_t frames,
                                                    int64_t weight, uint32_t readable) {
     constexpr uint32_t size = Wide ? 2 : 1;
-    constexpr uint32_t scale = Wide ? 1 : 256;
-    const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
-    const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
-    // Words of each pair: point x first, point x 0 | point x second, sign x (first != 0).
-    const __m256i weights = _mm256_set1_epi64x(static_cast<int64_t>(
-        uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48)));
+    const __m256i weights = _mm256_set1_epi64x(PairWeights<Wide>(weight));
     // Window offsets of each frame's point, from the frames' relative indexes d: 2d, 2d + 1 for
     // 16-bit points; for 8-bit ones a zero low byte under d, so the word is the point x 256.
     const __m256i spread = Wide ? _mm256_set1_epi32(0x0202) : _mm256_set1_epi32(0x0100);
@@ -142,11 +148,7 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
                                                       uint64_t step, int32_t* __restrict out, uint32_t frames,
                                                       int64_t weight, uint32_t readable) {
     constexpr uint32_t size = Wide ? 2 : 1;
-    constexpr uint32_t scale = Wide ? 1 : 256;
-    const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(weight) & 0xFFFFFFFFu) / scale;
-    const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
-    const __m128i weights = _mm_set1_epi64x(static_cast<int64_t>(
-        uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48)));
+    const __m128i weights = _mm_set1_epi64x(PairWeights<Wide>(weight));
     const __m128i spread = Wide ? _mm_set1_epi32(0x0202) : _mm_set1_epi32(0x0100);
     const __m128i offsets = Wide ? _mm_set1_epi32(0x0100) : _mm_set1_epi32(0x0080);
     const __m128i pickLow = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
