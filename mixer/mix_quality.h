@@ -3,7 +3,9 @@
 // stays the default and runs untouched; any other setting, or float output, mixes through the
 // quality path (mix_quality_update.cpp), which sums in float.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "mixer/mix_sample_copy.h"
 
@@ -24,6 +26,23 @@ struct ZSS_MixQuality {
 };
 
 constexpr uint16_t ZSS_MAX_SEPARATION = 200;
+
+// The interpolation a name gives: nearest, linear, cubic or sinc. False for any other name.
+inline bool ZSS_InterpolationNamed(std::string_view name, ZSS_Interpolation& kind) {
+    static constexpr struct {
+        std::string_view Name;
+        ZSS_Interpolation Kind;
+    } Kinds[] = {{"nearest", ZSS_Interpolation::Nearest},
+                 {"linear", ZSS_Interpolation::Linear},
+                 {"cubic", ZSS_Interpolation::Cubic},
+                 {"sinc", ZSS_Interpolation::Sinc}};
+    for (const auto& k : Kinds)
+        if (name == k.Name) return kind = k.Kind, true;
+    return false;
+}
+
+// The mix's factor for a gain in decibels (0 dB is exactly 1).
+inline float ZSS_GainFactor(double decibels) { return static_cast<float>(std::pow(10.0, decibels / 20.0)); }
 
 // The engine's quality: the settings the next mixer start takes (and the next sample loads, for
 // the copies the interpolating kernels read: a sample loaded under the nearest point has none and

@@ -19,15 +19,7 @@ static bool QualityNumber(const std::string& text, double low, double high, bool
 }
 
 static bool QualityItem(const std::string& item, ZSS_MixQuality& quality) {
-    static const struct {
-        const char* Name;
-        ZSS_Interpolation Kind;
-    } kinds[] = {{"nearest", ZSS_Interpolation::Nearest},
-                 {"linear", ZSS_Interpolation::Linear},
-                 {"cubic", ZSS_Interpolation::Cubic},
-                 {"sinc", ZSS_Interpolation::Sinc}};
-    for (const auto& k : kinds)
-        if (item == k.Name) return quality.Interpolation = k.Kind, true;
+    if (ZSS_InterpolationNamed(item, quality.Interpolation)) return true;
     if (item == "ramping") return quality.Ramping = true, true;
     double value = 0;
     if (item.rfind("stereo=", 0) == 0) {
@@ -37,7 +29,7 @@ static bool QualityItem(const std::string& item, ZSS_MixQuality& quality) {
     }
     if (item.rfind("gain=", 0) == 0) {
         if (!QualityNumber(item.substr(5), -60, 60, false, value)) return false;
-        quality.Gain = value == 0 ? 1.0f : static_cast<float>(std::pow(10.0, value / 20.0));
+        quality.Gain = ZSS_GainFactor(value);
         return true;
     }
     return false;

@@ -215,18 +215,7 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
                 return false;
             options.Volume = static_cast<uint32_t>(number);
             return true;
-        case InterpolationOption: {
-            static const struct {
-                const char* Name;
-                ZSS_Interpolation Kind;
-            } kinds[] = {{"nearest", ZSS_Interpolation::Nearest},
-                         {"linear", ZSS_Interpolation::Linear},
-                         {"cubic", ZSS_Interpolation::Cubic},
-                         {"sinc", ZSS_Interpolation::Sinc}};
-            for (const auto& k : kinds)
-                if (std::strcmp(value, k.Name) == 0) return options.Quality.Interpolation = k.Kind, true;
-            return false;
-        }
+        case InterpolationOption: return ZSS_InterpolationNamed(value, options.Quality.Interpolation);
         case StereoOption:
             if (!ParseNumber(value, number) || number < 0 || number > ZSS_MAX_SEPARATION || number != std::floor(number))
                 return false;
@@ -235,7 +224,7 @@ static bool TakeValue(int option, const char* value, RenderOptions& options) {
         case GainOption:
             if (!ParseNumber(value, number) || number < -MaxGainDecibels || number > MaxGainDecibels) return false;
             options.GainDecibels = number;
-            options.Quality.Gain = number == 0 ? 1.0f : static_cast<float>(std::pow(10.0, number / 20.0));
+            options.Quality.Gain = ZSS_GainFactor(number);
             return true;
         case SampleFormatOption:
             if (std::strcmp(value, "s16") == 0) options.SampleFormat = RenderSampleFormat::S16;

@@ -408,7 +408,7 @@ static int Render(const RenderOptions& options, const RenderJob& job, int dataFd
     RenderOptions normalized = options;
     const double peakDecibels = measure.Peak > 0 ? 20.0 * std::log10(static_cast<double>(measure.Peak)) : 0.0;
     normalized.GainDecibels = measure.Peak > 0 ? NormalizePeakDecibels - peakDecibels : 0.0;
-    normalized.Quality.Gain = static_cast<float>(std::pow(10.0, normalized.GainDecibels / 20.0));
+    normalized.Quality.Gain = ZSS_GainFactor(normalized.GainDecibels);
     ZSS_Write("RND_GAIN: peak ");
     char figures[96];
     std::snprintf(figures, sizeof figures, "%.2f dBFS, gain %+.2f dB", peakDecibels, normalized.GainDecibels);
