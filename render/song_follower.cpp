@@ -153,17 +153,28 @@ static void Append(std::string& line, const char* name, uint64_t value) {
     line += std::to_string(value);
 }
 
-std::string ZSS_FollowerTraceLine() {
+// Both traces' start of a line: the tick and where the song is.
+static void AppendPlace(std::string& line) {
     const ZSS_PlayerState* s = ZSS_Player().State;
-    std::string line;
     Append(line, "tick=", ZSS_Follower().Ticks - 1);
     Append(line, " ord=", s->Order);
     Append(line, " pat=", s->Pattern);
     Append(line, " row=", s->Row == 0 ? 0u : s->Row - 1u);
     Append(line, " speed=", s->Speed);
     Append(line, " bpm=", s->Bpm);
-    uint32_t channels = ZSS_Player().Module->ChannelCount;
-    if (channels > ZSS_MAX_VOICES) channels = ZSS_MAX_VOICES;
+}
+
+// The channels a trace line shows: the module's, at most one a voice.
+static uint32_t TracedChannels() {
+    const uint32_t channels = ZSS_Player().Module->ChannelCount;
+    return channels > ZSS_MAX_VOICES ? ZSS_MAX_VOICES : channels;
+}
+
+std::string ZSS_FollowerTraceLine() {
+    const ZSS_PlayerState* s = ZSS_Player().State;
+    std::string line;
+    AppendPlace(line);
+    const uint32_t channels = TracedChannels();
     for (uint32_t c = 0; c < channels; ++c) {
         const ZSS_PlayerChannel& channel = s->Channels[c];
         const ZSS_Voice* voice = ZSS_Voices().Table != nullptr ? &ZSS_Voices().Table[c] : nullptr;
@@ -196,34 +207,25 @@ static void SampleNumbers(const ZSS_Voice& voice, uint32_t& instrument, uint32_t
     }
 }
 
-void ZSS_FollowerVoiceTrace(std::string& line, std::string& channelsText) {
-    const ZSS_PlayerState* s = ZSS_Player().State;
-    line.clear();
-    Append(line, "tick=", ZSS_Follower().Ticks - 1);
-    Append(line, " ord=", s->Order);
-    Append(line, " pat=", s->Pattern);
-    Append(line, " row=", s->Row == 0 ? 0u : s->Row - 1u);
-    Append(line, " speed=", s->Speed);
-    Append(line, " bpm=", s->Bpm);
-    Append(line, " gvol=", ZSS_Player().SongVolume);
-    std::string& text = channelsText;
-    text.clear();
-    uint32_t channels = ZSS_Player().Module->ChannelCount;
-    if (channels > ZSS_MAX_VOICES) channels = ZSS_MAX_VOICES;
-    for (uint32_t c = 0; c < channels; ++c) {
-        text += " |";
+void ZSS_FollowerVoiceTrace(std::string& head, std::string& channels) {
+    head.clear();
+    AppendPlace(head);
+    Append(head, " gvol=", ZSS_Player().SongVolume);
+    channels.clear();
+    for (uint32_t c = 0, n = TracedChannels(); c < n; ++c) {
+        channels += " |";
         if (ZSS_Voices().Table == nullptr || (ZSS_Voices().Table[c].Flags & ZSS_VF_ACTIVE) == 0) continue;
         const ZSS_Voice& voice = ZSS_Voices().Table[c];
         uint32_t instrument = 0, sample = 0;
         SampleNumbers(voice, instrument, sample);
-        Append(text, "", instrument);
-        Append(text, ".", sample);
-        Append(text, ",", voice.Frequency);
-        text += ',';
-        text += std::to_string(static_cast<int64_t>(voice.Period) + voice.AutoVibratoOffset);
-        Append(text, ",", voice.FinalVolume);
-        Append(text, ",", voice.FinalPanning);
-        Append(text, ",", ZSS_Mixer().Ready ? ZSS_Mixer().State->MixVoices[c].Position : 0u);
+        Append(channels, "", instrument);
+        Append(channels, ".", sample);
+        Append(channels, ",", voice.Frequency);
+        channels += ',';
+        channels += std::to_string(static_cast<int64_t>(voice.Period) + voice.AutoVibratoOffset);
+        Append(channels, ",", voice.FinalVolume);
+        Append(channels, ",", voice.FinalPanning);
+        Append(channels, ",", ZSS_Mixer().Ready ? ZSS_Mixer().State->MixVoices[c].Position : 0u);
     }
-    text += '\n';
+    channels += '\n';
 }
