@@ -146,9 +146,10 @@ TEST_F(RenderControl, AnExistingFileIsKeptUnlessForced) {
     EXPECT_GT(fs::file_size(Dir + "/song.wav"), 4u);
     const RenderRun stem = Run("--stems song.xm");
     EXPECT_EQ(stem.ExitCode, 0) << stem.Err;
-    const RenderRun again = Run("--stems song.xm");
-    EXPECT_EQ(again.ExitCode, 1);
-    EXPECT_NE(again.Err.find("song-02.wav exists"), std::string::npos) << again.Err;
+    // The same command once more finds its own stems there and keeps them.
+    const RenderRun second = Run("--stems song.xm");
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_NE(second.Err.find("song-02.wav exists"), std::string::npos) << second.Err;
 }
 
 // -q leaves errors alone; without a terminal no progress line is drawn.
