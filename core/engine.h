@@ -38,6 +38,7 @@ struct ZSS_LoaderRecord {
     // Why the last load was refused, in words for a person ("pattern 3: header cut short"); empty
     // after a load that succeeded. Loading clears it first; the first reason given is kept.
     ZSS_Text Failure = {};
+    ZSS_LoadFailureKind FailureKind = ZSS_LoadFailureKind::Damaged;
     // What a load that succeeded had to leave out because the file ends early, in the same words
     // ("instrument 11: header cut short"): the first structure cut short, which is kept as far as
     // it goes, everything after it empty. Empty after a whole file and after a refusal.

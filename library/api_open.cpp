@@ -17,23 +17,22 @@ struct Opening {
     ApiSong* Song = nullptr;
     ~Opening() { ReleaseSong(Song); }
 };
-
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 }  // namespace
 
-// The code and message for the loader's refusal of `source`, from the reason it gave.
+// The code and message for the loader's refusal of `source`, from the kind of reason it gave.
 static int LoadFailure(const char* source) {
     const std::string_view reason = ZSS_Loaders().Failure.View();
     const int length = static_cast<int>(reason.size());
-    if (reason == "out of memory") return Fail(ZSS_ERROR_MEMORY, "%s: out of memory", source);
-    if (StartsWith(reason, "cannot ") || reason == "not a regular file")
-        return Fail(ZSS_ERROR_FILE, "%s: %.*s", source, length, reason.data());
-    if (reason == "the file is empty" || reason == "no loader knows the file's format")
-        return Fail(ZSS_ERROR_FORMAT, "%s: not an extended module (.XM): %.*s", source, length, reason.data());
+    switch (ZSS_Loaders().FailureKind) {
+        case ZSS_LoadFailureKind::Memory: return Fail(ZSS_ERROR_MEMORY, "%s: out of memory", source);
+        case ZSS_LoadFailureKind::File: return Fail(ZSS_ERROR_FILE, "%s: %.*s", source, length, reason.data());
+        case ZSS_LoadFailureKind::Format:
+            return Fail(ZSS_ERROR_FORMAT, "%s: not an extended module (.XM): %.*s", source, length, reason.data());
+        case ZSS_LoadFailureKind::Damaged: break;
+    }
     return Fail(ZSS_ERROR_DAMAGED, "%s: a truncated, damaged or oversized extended module: %.*s", source, length,
                 reason.data());
 }
-
 
 // The device side for the song's loaded module (from `source`, for messages), on its engine.
 static int Prepare(ApiSong& song, const char* source) {

@@ -36,8 +36,15 @@ void ZSS_RegisterXmLoader();
 enum class ZSS_HeaderJudgement : uint8_t { Module, NotModule, Damaged };
 ZSS_HeaderJudgement ZSS_XmJudgeHeader(const uint8_t* image, std::size_t size, uint16_t& channels);
 
-// Records `reason` unless the load already has one; returns false, for `return ZSS_RefuseLoad(...)`.
-bool ZSS_RefuseLoad(std::string_view reason);
+// What kind of refusal a load's reason is, for callers that answer with a code: the file could not
+// be read, it is no module a loader knows, memory ran out, or the module is damaged.
+enum class ZSS_LoadFailureKind : uint8_t { Damaged, File, Format, Memory };
+
+// Records `reason` and its kind unless the load already has one; returns false, for
+// `return ZSS_RefuseLoad(...)`.
+bool ZSS_RefuseLoad(std::string_view reason, ZSS_LoadFailureKind kind = ZSS_LoadFailureKind::Damaged);
+// ZSS_RefuseLoad of running out of memory.
+inline bool ZSS_RefuseLoadForMemory() { return ZSS_RefuseLoad("out of memory", ZSS_LoadFailureKind::Memory); }
 // Records where the file was first found cut short (ZSS_Loaders().Shortfall), unless the load
 // already has a note.
 void ZSS_NoteShortfall(std::string_view what);

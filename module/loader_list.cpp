@@ -7,8 +7,11 @@
 #include "module/loader.h"
 
 
-bool ZSS_RefuseLoad(std::string_view reason) {
-    if (ZSS_Loaders().Failure.Empty()) ZSS_Loaders().Failure.Assign(reason);
+bool ZSS_RefuseLoad(std::string_view reason, ZSS_LoadFailureKind kind) {
+    if (ZSS_Loaders().Failure.Empty()) {
+        ZSS_Loaders().Failure.Assign(reason);
+        ZSS_Loaders().FailureKind = kind;
+    }
     return false;
 }
 
@@ -75,7 +78,7 @@ static void ReleaseModuleTree(ZSS_Module* m) {
 static bool AllocateRecords(void** table, uint32_t count, std::size_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         table[i] = std::calloc(1, size);
-        if (!table[i]) return ZSS_RefuseLoad("out of memory");
+        if (!table[i]) return ZSS_RefuseLoadForMemory();
     }
     return true;
 }
@@ -103,11 +106,11 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
             break;
         }
     }
-    if (!loader) return ZSS_RefuseLoad("no loader knows the file's format");
+    if (!loader) return ZSS_RefuseLoad("no loader knows the file's format", ZSS_LoadFailureKind::Format);
 
     loader->Begin();
     loader->Module = static_cast<ZSS_Module*>(std::calloc(1, sizeof(ZSS_Module)));
-    if (!loader->Module) return ZSS_RefuseLoad("out of memory");
+    if (!loader->Module) return ZSS_RefuseLoadForMemory();
     ZSS_Module* m = loader->Module;
     // The loaders' reasons are built as strings: running out of memory there refuses the file
     // like any other failure, and releases what was built.
@@ -121,7 +124,7 @@ bool ZSS_LoadModuleFromMemory(const uint8_t* image, std::size_t size, ZSS_Module
             !loader->LoadInstruments())
             return FailLoad(loader);
     } catch (...) {
-        ZSS_RefuseLoad("out of memory");
+        ZSS_RefuseLoadForMemory();
         return FailLoad(loader);
     }
     loader->End();

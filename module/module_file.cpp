@@ -31,28 +31,28 @@ static bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
 static bool RefuseWithErrno(const char* what, int error) {
     char reason[160];
     std::snprintf(reason, sizeof reason, "%s: %s", what, std::strerror(error));
-    return ZSS_RefuseLoad(reason);
+    return ZSS_RefuseLoad(reason, ZSS_LoadFailureKind::File);
 }
 
 // Reads the open file whole and builds the module from it; a refusal records its reason.
 static bool LoadOpenFile(int fd, const char* path, ZSS_Module*& module) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return RefuseWithErrno("cannot read the file", errno);
-    if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad("not a regular file");
+    if (!S_ISREG(info.st_mode)) return ZSS_RefuseLoad("not a regular file", ZSS_LoadFailureKind::File);
     // Whatever the players write from now on (a recording) must not land on this file; a song
     // of the C interface writes no file, and the note is the process's one.
     if (&ZSS_CurrentEngine() == &ZSS_DefaultEngine) ZSS_NoteModuleFile(path, info);
-    if (info.st_size == 0) return ZSS_RefuseLoad("the file is empty");
+    if (info.st_size == 0) return ZSS_RefuseLoad("the file is empty", ZSS_LoadFailureKind::Format);
     if (info.st_size > kMaxModuleFileSize) return ZSS_RefuseLoad("the file is larger than 256 MB");
     std::size_t size = static_cast<std::size_t>(info.st_size);
     uint8_t prefix[ZSS_IDENTIFY_BYTES];
     std::size_t prefixSize = size < ZSS_IDENTIFY_BYTES ? size : ZSS_IDENTIFY_BYTES;
-    if (!ReadFully(fd, prefix, prefixSize)) return ZSS_RefuseLoad("cannot read the file");
-    if (!ZSS_LoaderKnows(prefix, prefixSize)) return ZSS_RefuseLoad("no loader knows the file's format");
+    if (!ReadFully(fd, prefix, prefixSize)) return ZSS_RefuseLoad("cannot read the file", ZSS_LoadFailureKind::File);
+    if (!ZSS_LoaderKnows(prefix, prefixSize)) return ZSS_RefuseLoad("no loader knows the file's format", ZSS_LoadFailureKind::Format);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
-    if (!buffer) return ZSS_RefuseLoad("out of memory");
+    if (!buffer) return ZSS_RefuseLoadForMemory();
     bool result = ReadFully(fd, buffer, size) ? ZSS_LoadModuleFromMemory(buffer, size, module)
-                                              : ZSS_RefuseLoad("cannot read the file");
+                                              : ZSS_RefuseLoad("cannot read the file", ZSS_LoadFailureKind::File);
     std::free(buffer);
     return result;
 }

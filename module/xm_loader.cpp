@@ -138,7 +138,7 @@ static bool XmFillEmpty(ZSS_Pattern* pattern, uint16_t rows, uint16_t channels) 
     pattern->DataSize = static_cast<uint32_t>(rows) * channels;
     if (pattern->DataSize == 0) return true;
     pattern->Data = static_cast<uint8_t*>(std::malloc(pattern->DataSize));
-    if (!pattern->Data) return ZSS_RefuseLoad("out of memory");
+    if (!pattern->Data) return ZSS_RefuseLoadForMemory();
     std::memset(pattern->Data, 0x80, pattern->DataSize);
     return true;
 }
@@ -294,7 +294,7 @@ static bool XmLoadPatterns() {
         pattern->DataSize = static_cast<uint32_t>(data.Size);
         if (data.Size) {
             pattern->Data = static_cast<uint8_t*>(std::malloc(data.Size));
-            if (!pattern->Data) return ZSS_RefuseLoad("out of memory");
+            if (!pattern->Data) return ZSS_RefuseLoadForMemory();
             std::memcpy(pattern->Data, data.Data, data.Size);
         }
         p = h + headerLength + packedSize;
@@ -391,7 +391,7 @@ static bool XmDecodeAdpcm(ByteReader& r, ZSS_Sample* s, const XmSampleAt& at) {
     XmCutSample(s, present * 2);
     if (s->Length == 0) return true;
     s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
-    if (!s->Data) return ZSS_RefuseLoad("out of memory");
+    if (!s->Data) return ZSS_RefuseLoadForMemory();
     const uint8_t* codes = r.Data + r.Position;
     uint8_t value = 0;
     for (uint32_t i = 0; i < s->Length; ++i) {
@@ -420,7 +420,7 @@ static bool XmLoadSampleData(ByteReader& r, ZSS_Sample* s, bool adpcm, std::size
     XmCutSample(s, present);
     if (s->Length == 0) return true;
     s->Data = static_cast<uint8_t*>(std::malloc(s->Length));
-    if (!s->Data) return ZSS_RefuseLoad("out of memory");
+    if (!s->Data) return ZSS_RefuseLoadForMemory();
     std::memcpy(s->Data, r.Data + r.Position, s->Length);
     XmUndoDelta(s);
     return true;
@@ -455,13 +455,13 @@ static bool XmLoadInstruments() {
         ins->SampleCount = count;
         if (count > ZSS_MAX_SAMPLES) {
             ins->MoreSamples = static_cast<ZSS_Sample**>(std::calloc(count - ZSS_MAX_SAMPLES, sizeof(ZSS_Sample*)));
-            if (!ins->MoreSamples) return ZSS_RefuseLoad("out of memory");
+            if (!ins->MoreSamples) return ZSS_RefuseLoadForMemory();
         }
         bool adpcm[ZSS_MAX_INSTRUMENT_SAMPLES];
         r.Seek(samples);
         for (uint16_t s = 0; s < count; ++s) {
             ZSS_Sample* sample = static_cast<ZSS_Sample*>(std::calloc(1, sizeof(ZSS_Sample)));
-            if (!sample) return ZSS_RefuseLoad("out of memory");
+            if (!sample) return ZSS_RefuseLoadForMemory();
             XmSampleSlot(ins, s) = sample;
             adpcm[s] = XmReadSampleHeader(r, sample);
         }
