@@ -101,7 +101,7 @@ struct ZSS_MixerRecord {
 // core/rules.h: the rules chosen for the next preparation and those of the module prepared.
 struct ZSS_RuleRecord {
     ZSS_Rules Chosen = {};  // ZSS_Rules::System
-    uint32_t Active = 0;
+    uint64_t Active = 0;
 };
 
 struct ZSS_Engine {

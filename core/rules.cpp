@@ -10,7 +10,7 @@ ZSS_Rules ZSS_GetPlayerRules() { return ZSS_PlayRules().Chosen; }
 constexpr uint16_t kLinearFrequencies = 1;
 
 void ZSS_ApplyPlayerRules(uint16_t moduleFlags) {
-    uint32_t rules = ZSS_PlayRules().Chosen == ZSS_Rules::Ft2 ? ZSS_FT2_ALL_RULES : 0;
-    if (moduleFlags & kLinearFrequencies) rules &= ~static_cast<uint32_t>(ZSS_FT2_AMIGA_PERIODS);
+    uint64_t rules = ZSS_PlayRules().Chosen == ZSS_Rules::Ft2 ? ZSS_FT2_ALL_RULES : 0;
+    if (moduleFlags & kLinearFrequencies) rules &= ~static_cast<uint64_t>(ZSS_FT2_AMIGA_PERIODS);
     ZSS_PlayRules().Active = rules;
 }

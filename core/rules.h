@@ -8,115 +8,115 @@
 
 enum class ZSS_Rules : uint8_t { System, Ft2 };
 
-enum ZSS_Ft2Rule : uint32_t {
+enum ZSS_Ft2Rule : uint64_t {
     // An instrument number without a note becomes the channel's instrument and restarts its
     // envelopes, fade-out and auto-vibrato; a note without one restarts nothing.
     // libxmp-test_ft2_envelope_reset, openmpt-test_Porta-Pickup, openmpt-test_envretrig (FT2's
     // recording: the note without instrument on row 2 stays silent).
-    ZSS_FT2_INSTRUMENT_RESETS = 1u << 0,
+    ZSS_FT2_INSTRUMENT_RESETS = 1ull << 0,
     // A note with an instrument number the module lacks cuts the voice. milkytracker_theday
     // (instruments 8 and 9 of 7, order 25 row 6), libxmp alike.
-    ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1u << 1,
+    ZSS_FT2_MISSING_INSTRUMENT_CUTS = 1ull << 1,
     // The mixer carries the part of a step past a loop's end into the loop, so that short loops
     // stay in tune at high notes. A loop of 4 points at 3 points a frame: mixer block tests. The
     // Gravis cards loop by themselves and carry it under either rules.
-    ZSS_FT2_LOOP_OVERSHOOT = 1u << 2,
+    ZSS_FT2_LOOP_OVERSHOOT = 1ull << 2,
     // A file whose flags ask for Amiga frequencies plays FT2's Amiga periods (its table, its
     // rate 8363 x 1712 / period, arpeggio and glissando on its semitones; the slides move these
     // periods). libxm-test_pitch-slides-amiga, libxm-test_glissando-control-amiga.
-    ZSS_FT2_AMIGA_PERIODS = 1u << 3,
+    ZSS_FT2_AMIGA_PERIODS = 1ull << 3,
     // A volume slide with both nibbles set (Axy, 5xy, 6xy, Hxy) slides up by x: a fade-in
     // written A11 starts at once. rafkill-data_song2 (A31 on pattern 1, row 45), libxmp alike.
-    ZSS_FT2_SLIDE_UP_WINS = 1u << 4,
+    ZSS_FT2_SLIDE_UP_WINS = 1ull << 4,
     // EA0 and EB0 repeat the last EAx and EBx step. libxmp-test_finefx_ft2,
     // openmpt-test_FineVol-LinkMem.
-    ZSS_FT2_FINE_VOLUME_MEMORY = 1u << 5,
+    ZSS_FT2_FINE_VOLUME_MEMORY = 1ull << 5,
     // A fade-out that reaches 0 leaves the voice running silently; an instrument number brings
     // it back. libxm-test_instrument-fadeout, butano_mj_totsnuk01 (libxmp alike).
-    ZSS_FT2_FADE_OUT_KEEPS_VOICE = 1u << 6,
+    ZSS_FT2_FADE_OUT_KEEPS_VOICE = 1ull << 6,
     // A key off on an instrument without volume envelope sets the volume to 0 and fades out; the
     // voice runs on, and a later volume is heard. openmpt-test_keyoff+instr (FT2's recording),
     // openmpt-test_NoteOff2, openmpt-test_OffDelay, libxmp-test_ft2_note_off_fade.
-    ZSS_FT2_KEY_OFF_SILENCES = 1u << 7,
+    ZSS_FT2_KEY_OFF_SILENCES = 1ull << 7,
     // The volume column's Cx pans to x times 16 (CF is 240, not full right).
     // libxm-test_glissando-control-amiga (C1: 16 in libxmp).
-    ZSS_FT2_PANNING_STEPS_OF_16 = 1u << 8,
+    ZSS_FT2_PANNING_STEPS_OF_16 = 1ull << 8,
     // A row with ED1..EDF waits for the delayed tick: the volume column's volume and panning apply
     // only there, the note starts with its envelopes restarted even without instrument number, and
     // a row without note plays the last one again; a delayed key off is so undone at once.
     // openmpt-test_envretrig (FT2's recording, row 4), openmpt-test_OffDelay (FT2 plays on after
     // off ED1), libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx, libxm-test_note-delay.
-    ZSS_FT2_NOTE_DELAY_ROW = 1u << 9,
+    ZSS_FT2_NOTE_DELAY_ROW = 1ull << 9,
     // Vibrato as FT2's: four times as deep (depth x wave / 32), lowering the pitch first, still on
     // a row's first tick, and its wave restarted only where an instrument number restarts the
     // envelopes, unless E4x sets bit 2. libxmp's periods on openmpt-test_VibratoWaveforms (41F:
     // 8, 20, 32, 44 sixty-fourths of a semitone, downwards). The tremolo's wave restarts with
     // every note under both rules: libxmp and libopenmpt alike on milkytracker_theday (E-5 without
     // instrument beside 700, order 0 row 48).
-    ZSS_FT2_VIBRATO = 1u << 10,
+    ZSS_FT2_VIBRATO = 1ull << 10,
     // A start offset (9xx) at or past a looping sample's loop end leaves the voice silent
     // instead of starting the loop, on the mixer and the Gravis cards alike. libxmp_roadblas
     // (G-4 03 with 910..930), libxmp alike.
-    ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1u << 11,
+    ZSS_FT2_OFFSET_PAST_LOOP_SILENT = 1ull << 11,
     // Linear periods on FT2's table: a finetune moves the note in sixteenths of a semitone, its
     // value rounded down to a multiple of 8 (finetune -1 plays 4 units lower than 0).
-    ZSS_FT2_FINETUNE_STEPS = 1u << 12,
+    ZSS_FT2_FINETUNE_STEPS = 1ull << 12,
     // A tone portamento's target takes the finetune the sounding note was started with, E5x's
     // included, not the sample's own. FT2's replayer (no recording here shows it).
-    ZSS_FT2_PORTA_TARGET_FINETUNE = 1u << 13,
+    ZSS_FT2_PORTA_TARGET_FINETUNE = 1ull << 13,
     // E9x starts the last note again as a new one (its period, envelopes, fade-out and waves),
     // on the row's later ticks only. FT2's replayer (no recording here shows it).
-    ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1u << 14,
+    ZSS_FT2_RETRIGGER_RESTARTS_NOTE = 1ull << 14,
     // EC0 cuts the note on the row's first tick. libxmp-test_ft2_delay_volume_column (row 32),
     // libxmp alike.
-    ZSS_FT2_NOTE_CUT_AT_ONCE = 1u << 15,
+    ZSS_FT2_NOTE_CUT_AT_ONCE = 1ull << 15,
     // With the volume column's Fx on a row, 3xx there keeps its speed out: the volume column's
     // and the main effect's tone portamentos both slide at Fx's speed. FT2's replayer;
     // libxmp-test_mpt_xm_double_toneporta, libxmp-test_rstst_double_toneporta.
-    ZSS_FT2_VOLUME_PORTA_SPEED = 1u << 16,
+    ZSS_FT2_VOLUME_PORTA_SPEED = 1ull << 16,
     // Envelope values as FT2 walks them: a segment's slope in 256ths, rounded towards zero, added
     // each tick, and the whole part shown; a falling segment shows one less wherever the exact
     // value has a fraction. FT2's recording in openmpt-test_Porta-Pickup (64 to 0 over five ticks:
     // 64, 51, 38, 25, 12, 0; libxmp and the system's walk 52, 39, 26, 13).
-    ZSS_FT2_ENVELOPE_ROUNDING = 1u << 17,
+    ZSS_FT2_ENVELOPE_ROUNDING = 1ull << 17,
     // The final volume as FT2's one product of envelope, volume, fade-out and global volume, on its
     // scale of 0..256 (rounded down twice) and then to 0..64, instead of rounding at every factor.
     // FT2's replayer; raylib_spy_versus_spy (volume 16, envelope 6, G38: 1 as in libxmp, not 0).
-    ZSS_FT2_VOLUME_PRODUCT = 1u << 18,
+    ZSS_FT2_VOLUME_PRODUCT = 1ull << 18,
     // A multi-retrigger (Rxy) starts the sample again also after a sample without loop has run
     // out. milkytracker_theday (R09 on order 17 row 54, with libxmp and libopenmpt).
-    ZSS_FT2_RETRIG_AFTER_END = 1u << 19,
+    ZSS_FT2_RETRIG_AFTER_END = 1ull << 19,
     // Rxy's count on a row's first tick: a note leaves it running and counts the tick without a
     // restart, an instrument number (not with a key off) sets it back, and only a set volume of 1
     // to 64 keeps the tick from counting. openmpt-test_RetrigTick0 (FT2's recording: restarts on
     // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
-    ZSS_FT2_RETRIG_COUNT = 1u << 20,
+    ZSS_FT2_RETRIG_COUNT = 1ull << 20,
     // Notes 1..96 play, B-7 too; a note whose note - 1 + its sample's relative note falls outside
     // 0..118 is ignored, leaving the cell its instrument number. openmpt-test_NoteLimit (FT2's
     // recording leaves out F-7, F#7, G-7 with relative note +30 and C#0 with -2; libxmp alike).
-    ZSS_FT2_NOTE_RANGE = 1u << 21,
+    ZSS_FT2_NOTE_RANGE = 1ull << 21,
     // 1xx, 2xx, E1x, E2x, X1x and X2x keep the period within 1..31999, linear and Amiga alike.
     // libxm-test_period-clamp (1FF from C-4 to the top, then 22D and E16, ends on C-3 X21's period).
-    ZSS_FT2_PERIOD_LIMITS = 1u << 22,
+    ZSS_FT2_PERIOD_LIMITS = 1ull << 22,
     // On the render device each tick is a whole number of frames, rate * 5 / (2 * BPM) with the
     // fraction dropped, as FT2's mixer counts them, instead of the 1 ms grid. libopenmpt alike
     // (765 frames a tick at 144 BPM and 44.1 kHz: its ticks on milkytracker_theday).
-    ZSS_FT2_TICK_FRAMES = 1u << 23,
+    ZSS_FT2_TICK_FRAMES = 1ull << 23,
     // 9xx beside the volume column's tone portamento (Fx) is ignored, its parameter not remembered
     // either. libopenmpt's FT2 path (porta-offset.xm: ProcessSampleOffset is not reached with a
     // portamento). Without a note 9xx is still remembered, as in both peers.
-    ZSS_FT2_PORTA_IGNORES_OFFSET = 1u << 24,
+    ZSS_FT2_PORTA_IGNORES_OFFSET = 1ull << 24,
     // The mixer's stereo weights on FT2's square-root pan law, 256 x sqrt(p / 256) on the side of
     // panning p and 256 x sqrt((256 - p) / 256) on the other, instead of the linear weights
     // p + 1 and 256 - p: a centred voice plays 181 on each side, and panning 1 and 255 mirror
     // each other. libopenmpt's FT2 path (kFT2PanLaw, XMPanningTable), peer_envelope.py in
     // conformance/RESULTS.md. The Gravis cards pan by themselves under either rules.
-    ZSS_FT2_PAN_LAW = 1u << 25,
+    ZSS_FT2_PAN_LAW = 1ull << 25,
     // A song played until it repeats ends where a row comes round again with the same pattern-loop
     // counts on every channel, the rows a loop plays again included, so that a pattern loop that
     // never ends ends the song. libopenmpt's RowVisitor (its loop states), which ends
     // openmpt-test_PatLoop-Break after 56 rows, where forgetting the looped rows ended it at 24.
-    ZSS_FT2_LOOP_STATE_END = 1u << 26,
+    ZSS_FT2_LOOP_STATE_END = 1ull << 26,
     // A pattern delay's (EEx) repeats count their ticks from 0, as the row's first pass does, for
     // the effects that count ticks: a note delay (ED1..EDF) plays its note again on each repeat's
     // tick x, ECx and Kxx act on tick x (so never at x >= speed), E9x restarts on the repeat's tick
@@ -125,33 +125,33 @@ enum ZSS_Ft2Rule : uint32_t {
     // out a row each: B-4 012 beside EE2 at speed 3 plays base, +1, +2 in each repeat, G-4 K02 at
     // speed 2 never releases, E93 restarts on each repeat's tick 0), libopenmpt's
     // kRowDelayWithNoteDelay ("FastTracker 2 does the same").
-    ZSS_FT2_DELAY_IN_REPEATS = 1u << 27,
+    ZSS_FT2_DELAY_IN_REPEATS = 1ull << 27,
     // A note that plays an empty sample (no points) starts nothing, but that sample's default
     // volume and panning become the channel's, on the note's row and for a later instrument
     // number alone, until a note starts a sample. libxmp-test_ft2_invalid_ins_defaults (its
     // channels agree: C-5 01 on an empty sample of volume 8, then 01 alone, then C-4 plays at 8;
     // libxmp and libopenmpt alike).
-    ZSS_FT2_EMPTY_SAMPLE_DEFAULTS = 1u << 28,
+    ZSS_FT2_EMPTY_SAMPLE_DEFAULTS = 1ull << 28,
     // E90 on a row without note starts the last note again on the row's first tick, as E9x does
     // on its later ticks. openmpt-test_E90 (channel 1 writes C-4 where channel 0 has E90, their
     // samples cancel: libopenmpt and libxmp render silence).
-    ZSS_FT2_E90_RESTARTS = 1u << 29,
+    ZSS_FT2_E90_RESTARTS = 1ull << 29,
     // Bxx past the song's last order goes on at the restart position, as the song's end does,
     // instead of at the last order. FT2's replayer (the song position becomes xx - 1, then the
     // next row's step adds 1 and takes the restart position from the song's length on);
     // libxm-test_position-jump (BFF beside three orders: both peers end the song at the restart
     // position after 8.7 s, where the last order played 64 empty rows more, 16.3 s).
-    ZSS_FT2_JUMP_PAST_END_RESTARTS = 1u << 30,
+    ZSS_FT2_JUMP_PAST_END_RESTARTS = 1ull << 30,
     // A multi-retrigger (Rxy) restarts with the sample the channel's instrument maps the last note
     // to, so that after an instrument number alone it plays the new instrument's sample (as a new
     // note of it: its period), where the system's restart replays the sounding sample.
     // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
     // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
-    ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1u << 31,
+    ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1ull << 31,
 };
 
 // Every rule at once: FT2's rules.
-constexpr uint32_t ZSS_FT2_ALL_RULES = 0xFFFFFFFFu;
+constexpr uint64_t ZSS_FT2_ALL_RULES = ~uint64_t{0};
 
 // Chooses the rules of the modules prepared from now on (ZSS_InitModulePlay); a module already
 // prepared keeps the rules it was prepared with. The system's own rules are the default.

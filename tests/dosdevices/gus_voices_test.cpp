@@ -142,7 +142,7 @@ TEST_F(GusVoiceTest, ARefusedSampleStartsNothing) {
 TEST_F(GusVoiceTest, AStartPastTheLoopEndUnderBothRules) {
     TestSample looped(1000, ZSS_SMP_LOOP, 200, 800);
     ASSERT_TRUE(ZSS_GusLoadSample(&looped.Record));
-    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+    for (uint64_t rules : {uint64_t{0}, uint64_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         SCOPED_TRACE(rules);
         ZSS_PlayRules().Active = rules;
         for (uint32_t offset : {800u, 900u}) {

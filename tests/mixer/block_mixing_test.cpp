@@ -47,7 +47,7 @@ TEST_F(MixerTest, LoopRestartsAtItsStartWithoutTheOvershoot) {
 // FT2's rules carry the overshoot into the loop, under the system's it is dropped.
 TEST_F(MixerTest, LoopOvershootUnderBothRules) {
     struct Case {
-        uint32_t Rules;
+        uint64_t Rules;
         std::vector<int32_t> Narrow, Wide;
     };
     const Case cases[] = {
@@ -74,7 +74,7 @@ TEST_F(MixerTest, LoopOvershootUnderBothRules) {
 
 // A start past the loop's end: the system's rules play on into the loop, FT2's leave the voice silent.
 TEST_F(MixerTest, StartPastTheLoopEndUnderBothRules) {
-    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+    for (uint64_t rules : {uint64_t{0}, uint64_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         SCOPED_TRACE(rules);
         ZSS_PlayRules().Active = rules;
         Start(1000, 4, kMono16);

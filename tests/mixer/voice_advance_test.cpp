@@ -17,7 +17,7 @@ TEST_F(MixerTest, AdvancingWithoutMixingLandsWhereMixingDoes) {
     std::vector<int32_t> sums(2 * 4096);
     for (int trial = 0; trial < 3000; ++trial) {
         SCOPED_TRACE(trial);
-        ZSS_PlayRules().Active = below(2) ? uint32_t{ZSS_FT2_LOOP_OVERSHOOT} : 0u;
+        ZSS_PlayRules().Active = below(2) ? uint64_t{ZSS_FT2_LOOP_OVERSHOOT} : 0u;
         const bool wide = below(2);
         // Loops of one or a few points come often: their turns are the ones counted at once.
         const uint32_t points = below(3) == 0 ? 1 + below(4) : 1 + below(300);

@@ -52,7 +52,7 @@ TEST_F(MixerTest, VolumeAndPanningBecomeStereoWeights) {
 // are mirror images; the system's linear weights p + 1 and 256 - p mirror p and 255 - p instead.
 TEST_F(MixerTest, Ft2sPanLawWeighsEachSideByTheSquareRootOfItsShare) {
     struct Case {
-        uint32_t Rules;
+        uint64_t Rules;
         uint8_t Volume, Panning;
         uint16_t First, Second;
     };

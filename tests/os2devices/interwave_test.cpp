@@ -227,7 +227,7 @@ TEST_F(Gf1DeviceTest, AStartPastTheLoopEndUnderBothRules) {
     TestSample looped(1000, ZSS_SMP_LOOP, 200, 800);
     ASSERT_TRUE(Gf1LoadSample(&looped.Record));
     ZSS_Voice* voices = UseVoices(4);
-    for (uint32_t rules : {0u, uint32_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
+    for (uint64_t rules : {uint64_t{0}, uint64_t{ZSS_FT2_OFFSET_PAST_LOOP_SILENT}}) {
         for (uint32_t offset : {799u, 800u, 900u}) {
             SCOPED_TRACE(testing::Message() << "rules " << rules << ", offset " << offset);
             ZSS_PlayRules().Active = rules;

@@ -44,8 +44,8 @@ EOF
             done
     done
     # Each FT2 rule switched off where the active rules are set.
-    sed -n 's/^ *\(ZSS_FT2_[A-Z0-9_]*\) = 1u << [0-9]*,$/\1/p' "$SRC/core/rules.h" | while read -r rule; do
-        printf '%s off|ft2|core/rules.cpp|s/(    ZSS_PlayRules\\(\\)\\.Active = rules;)/$1\\n    ZSS_PlayRules().Active \&= ~static_cast<uint32_t>(%s);/\n' "$rule" "$rule"
+    sed -n 's/^ *\(ZSS_FT2_[A-Z0-9_]*\) = 1ull << [0-9]*,$/\1/p' "$SRC/core/rules.h" | while read -r rule; do
+        printf '%s off|ft2|core/rules.cpp|s/(    ZSS_PlayRules\\(\\)\\.Active = rules;)/$1\\n    ZSS_PlayRules().Active \&= ~static_cast<uint64_t>(%s);/\n' "$rule" "$rule"
     done
 }
 
