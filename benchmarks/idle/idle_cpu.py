@@ -8,12 +8,13 @@ threads, from wait4) over the wall time of the run is printed as a percentage of
 ztrplay runs on a pseudo-terminal of 80x50 cells with TERM=xterm, so that it draws its full
 screen as it does for a user; the screen's bytes are read and dropped.
 
-    benchmarks/idle/idle_cpu.py [--build DIR] [--seconds N] [--runs N] [--module FILE]
+    benchmarks/idle/idle_cpu.py [--build DIR]... [--seconds N] [--runs N] [--module FILE]
                                 [--only SUBSTRING] [--cpus LIST]
 
 Each cell is the median of --runs runs (alternating between the cells, so that a slow moment
-of the machine hits all of them). --only keeps the rows whose name holds the text; --cpus
-pins every run with taskset.
+of the machine hits all of them). --build may be given more than once (a build before and after
+a change, say): each gets a column, and the runs alternate between them. --only keeps the rows
+whose name holds the text; --cpus pins every run with taskset.
 """
 import argparse
 import fcntl
@@ -98,7 +99,7 @@ def run_once(command, settings, seconds, terminal):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", action="append")
     parser.add_argument("--seconds", type=float, default=20.0)
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--module", default=os.path.join(ROOT, "examples", "demo.xm"))
@@ -106,39 +107,45 @@ def main():
     parser.add_argument("--cpus", default="")
     args = parser.parse_args()
 
-    cells = []
+    builds = args.build or [os.path.join(ROOT, "build")]
+    rows = []
     for build, program, devices in PROGRAMS:
-        exe = os.path.join(args.build, build, program)
         for device, settings in devices:
             name = "%s %s, %s" % ("DOS" if build == "dos" else "OS/2", program, device)
             if args.only and args.only not in name:
                 continue
-            command = [exe, args.module]
-            if args.cpus:
-                command = ["taskset", "-c", args.cpus] + command
-            cells.append((name, command, settings, program == "ztrplay"))
-    if not cells:
+            rows.append((name, build, program, settings))
+    if not rows:
         sys.exit("no player and device matches --only")
 
-    results = {name: [] for name, _, _, _ in cells}
+    results = {(name, b): [] for name, _, _, _ in rows for b in range(len(builds))}
     for _ in range(args.runs):
-        for name, command, settings, terminal in cells:
-            percent = run_once(command, settings, args.seconds, terminal)
-            results[name].append(percent)
-            print("  %-40s %s" % (name, "failed" if percent is None else "%.2f %%" % percent),
-                  file=sys.stderr, flush=True)
+        for name, build, program, settings in rows:
+            for b, folder in enumerate(builds):
+                command = [os.path.join(folder, build, program), args.module]
+                if args.cpus:
+                    command = ["taskset", "-c", args.cpus] + command
+                percent = run_once(command, settings, args.seconds, program == "ztrplay")
+                results[(name, b)].append(percent)
+                print("  %-40s %-24s %s" % (name, os.path.basename(os.path.normpath(folder)),
+                                            "failed" if percent is None else "%.2f %%" % percent),
+                      file=sys.stderr, flush=True)
 
-    print("%-40s %8s   (%g s of real-time play, median of %d)" % ("player, device", "CPU", args.seconds, args.runs))
-    worst = 0.0
-    for name, _, _, _ in cells:
-        good = [p for p in results[name] if p is not None]
-        if not good:
-            print("%-40s %8s" % (name, "failed"))
-            continue
-        median = statistics.median(good)
-        worst = max(worst, median)
-        print("%-40s %6.2f %%" % (name, median))
-    print("%-40s %6.2f %%" % ("highest", worst))
+    print("CPU, %% of one core, over %g s of real-time play (median of %d)" % (args.seconds, args.runs))
+    print("%-40s" % "player, device" + "".join(" %12s" % os.path.basename(os.path.normpath(b))[:12] for b in builds))
+    worst = [0.0] * len(builds)
+    for name, _, _, _ in rows:
+        cells = ""
+        for b in range(len(builds)):
+            good = [p for p in results[(name, b)] if p is not None]
+            if not good:
+                cells += " %12s" % "failed"
+                continue
+            median = statistics.median(good)
+            worst[b] = max(worst[b], median)
+            cells += " %10.2f %%" % median
+        print("%-40s%s" % (name, cells))
+    print("%-40s%s" % ("highest", "".join(" %10.2f %%" % w for w in worst)))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ struct Event {
     EventRoutine Routine;
     void* Context;
     bool Background;  // the program cannot see it: an idle program does not wake for it
+    bool Ahead;       // a timer interrupt that may run early at its own time (ScheduleTimerAt)
 };
 
 constexpr uint32_t MaxEvents = 64;
@@ -44,6 +45,19 @@ constexpr auto WatchPeriod = std::chrono::milliseconds(100);
 // Real time: a background event due this soon runs at once when the event thread is awake for
 // another event, so that it rarely needs a wake-up of its own.
 constexpr uint64_t BackgroundLeadNs = 5'000'000;
+// Real time: a background event waits this long past its time for the event thread to wake for
+// another event, rather than wake it for itself.
+constexpr uint64_t BackgroundLateNs = 10'000'000;
+// Real time: a timer interrupt due this soon runs at once, at its own machine time, when the
+// event thread is awake for another event (ScheduleTimerAt): the Gravis cards' 140 Hz timer then
+// wakes the thread for every other interrupt only.
+constexpr uint64_t TimerLeadNs = 10'000'000;
+// Real time: an idle poll gives up the rest of the program's time slice, as a DOS box's yield
+// does: the thread runs again at the first event it can see that falls due at least this long
+// after its last idle poll returned. Every interrupt still runs on time on the event thread; a
+// polling loop turns at most about 60 times a second, however fast the interrupts come, instead
+// of once per interrupt (140 times a second on the Gravis cards).
+constexpr uint64_t IdleSliceNs = 16'666'667;
 
 // An attached thread; one sleeping in WaitUntil stops time where it wakes.
 struct ProgramSlot {
@@ -57,6 +71,11 @@ struct ProgramSlot {
 struct WaitTarget {
     bool Used;
     uint64_t At;
+    // Real time, an idle poll: it ends once an event the program can see, due at or after
+    // SliceEnd, has run at ResumeAt or later (Seen). Forever for other waits.
+    uint64_t SliceEnd;
+    uint64_t ResumeAt;
+    bool Seen;
 };
 
 struct ClockState {
@@ -97,6 +116,7 @@ struct ClockState {
     std::thread* Thread = nullptr;
     std::thread* Watch = nullptr;
     std::thread::id ThreadId;
+    uint32_t Starts = 0;  // counts the starts, each of which restarts machine time at 0
 };
 }  // namespace
 
@@ -104,6 +124,12 @@ static ClockState Clock;
 static thread_local bool ProgramThread = false;
 static thread_local uint32_t OwnSlot = 0;
 static thread_local uint32_t WaitDepth = 0;
+// The event thread, real time: the due time of a timer interrupt it runs early, which is then its
+// machine time; 0 otherwise.
+static thread_local uint64_t RunningAheadTo = 0;
+// Real time: when this thread's last idle poll returned, and in which run of the machine.
+static thread_local uint64_t IdleReturnedAt = 0;
+static thread_local uint32_t IdleReturnedIn = 0;
 
 // The earliest time an attached thread wakes at.
 static uint64_t EarliestWake() {
@@ -157,7 +183,10 @@ static SteadyClock::time_point RealAt(uint64_t ns) { return WallAt(ns + Clock.St
 
 static uint64_t NowLocked() {
     ClockMode mode = CurrentMode();
-    if (mode == ClockMode::Real) return RealNowLocked();
+    if (mode == ClockMode::Real) {
+        const uint64_t now = RealNowLocked();
+        return now < RunningAheadTo ? RunningAheadTo : now;
+    }
     if (mode == ClockMode::Fast && Clock.Idle) return Clock.FastNow + (WallNs() - Clock.IdleSinceWall);
     return Clock.FastNow;
 }
@@ -192,6 +221,18 @@ static uint64_t EarliestWaitTarget() {
     for (const WaitTarget& t : Clock.Targets)
         if (t.Used && t.At < earliest) earliest = t.At;
     return earliest;
+}
+
+// Caller holds the lock; real time. An event the program can see, due at `atNs`, has run at
+// `nowNs`: the idle polls whose slice it ends may go on. True when one did.
+static bool EndSlices(uint64_t atNs, uint64_t nowNs) {
+    bool ended = false;
+    for (WaitTarget& t : Clock.Targets)
+        if (t.Used && !t.Seen && t.SliceEnd != Forever && t.SliceEnd <= atNs && t.ResumeAt <= nowNs) {
+            t.Seen = true;
+            ended = true;
+        }
+    return ended;
 }
 
 // Caller holds the lock. True when a thread in WaitUntil may have something new to see: in real
@@ -283,6 +324,26 @@ static int BackgroundDueBy(uint64_t byNs) {
     return -1;
 }
 
+// Real time: when the event thread must wake for the pending events, Forever with none.
+static uint64_t RealWakeAt() {
+    uint64_t earliest = Forever;
+    for (uint32_t i = 0; i < Clock.EventCount; ++i) {
+        const Event& e = Clock.Events[i];
+        const uint64_t at = e.Background ? e.At + BackgroundLateNs : e.At;
+        if (at < earliest) earliest = at;
+    }
+    return earliest;
+}
+
+// Real time: the event thread is awake and the earliest event, `next`, is not due yet: one that
+// may run now instead (a background event due within BackgroundLeadNs, or `next` itself when it
+// is a timer interrupt due within TimerLeadNs), or -1.
+static int EarlyRunnable(int next, uint64_t now) {
+    const int background = BackgroundDueBy(now + BackgroundLeadNs);
+    if (background >= 0) return background;
+    return Clock.Events[next].Ahead && Clock.Events[next].At <= now + TimerLeadNs ? next : -1;
+}
+
 static void EventThread() {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     bool ran = false;  // real time: the thread has just run an event, so it is awake anyway
@@ -298,9 +359,9 @@ static void EventThread() {
             const uint64_t at = Clock.Events[next].At;
             const uint64_t now = RealNowLocked();
             if (at > now) {
-                next = ran ? BackgroundDueBy(now + BackgroundLeadNs) : -1;
+                next = ran ? EarlyRunnable(next, now) : -1;
                 if (next < 0) {
-                    Clock.Wake.wait_until(lock, RealAt(at));
+                    Clock.Wake.wait_until(lock, RealAt(RealWakeAt()));
                     ran = false;
                     continue;
                 }
@@ -340,12 +401,16 @@ static void EventThread() {
         RemoveEvent(static_cast<uint32_t>(next));
         Clock.Busy = true;
         Clock.BusyAt = event.At;
+        if (mode == ClockMode::Real && event.Ahead) RunningAheadTo = event.At;
         lock.unlock();
         event.Routine(event.Context);
         lock.lock();
+        RunningAheadTo = 0;
         ran = true;
         Clock.Busy = false;
-        if (WaitersConcerned(mode)) Clock.Progress.notify_all();
+        const bool sliceEnded =
+            mode == ClockMode::Real && !event.Background && EndSlices(event.At, RealNowLocked());
+        if (sliceEnded || WaitersConcerned(mode)) Clock.Progress.notify_all();
     }
 }
 
@@ -366,13 +431,13 @@ void SelectMode(ClockMode mode) {
     Clock.ModeChosen = true;
 }
 
-static uint32_t Schedule(uint64_t atNs, EventRoutine routine, void* context, bool background) {
+static uint32_t Schedule(uint64_t atNs, EventRoutine routine, void* context, bool background, bool ahead = false) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
     uint32_t id = Clock.NextId++;
     if (Clock.NextId == 0) Clock.NextId = 1;
-    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, background};
+    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, background, ahead};
     if (std::this_thread::get_id() != Clock.ThreadId) Clock.Wake.notify_one();
     return id;
 }
@@ -383,6 +448,10 @@ uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context) {
 
 uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context) {
     return Schedule(atNs, routine, context, true);
+}
+
+uint32_t ScheduleTimerAt(uint64_t atNs, EventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, false, true);
 }
 
 void AttachProgramThread() {
@@ -440,7 +509,12 @@ void WakeProgramThread(uint32_t id) {
 
 void HoldForInput() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
-    if (Clock.ProgramThreads == 0 || CurrentMode() == ClockMode::Real) return;
+    if (CurrentMode() == ClockMode::Real) {
+        // A key wakes an idle program at once, its slice or not.
+        if (EndSlices(Forever, Forever)) Clock.Progress.notify_all();
+        return;
+    }
+    if (Clock.ProgramThreads == 0) return;
     Clock.InputHeld = true;
     Clock.Progress.notify_all();
 }
@@ -502,6 +576,7 @@ void Start() {
     Clock.Stopping = false;
     Clock.StoppedNs = Clock.LastWallNs = Clock.SkippedNs = 0;
     Clock.Started = true;
+    ++Clock.Starts;
     Clock.Thread = new std::thread(EventThread);
     Clock.ThreadId = Clock.Thread->get_id();
     if (Clock.Mode == ClockMode::Real) Clock.Watch = new std::thread(WatchThread);
@@ -549,7 +624,9 @@ bool OnEventThread() {
     return Clock.Started && std::this_thread::get_id() == Clock.ThreadId;
 }
 
-void WaitUntil(uint64_t atNs) {
+// WaitUntil; with `sliceEnd` short of Forever (real time, an idle poll), the wait also ends once
+// an event the program can see, due at or after it, has run.
+static void WaitFor(uint64_t atNs, uint64_t sliceEnd, uint64_t resumeAt) {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     ClockMode mode = CurrentMode();
     if (!Clock.Started) {
@@ -580,12 +657,13 @@ void WaitUntil(uint64_t atNs) {
     uint32_t target = 0;
     while (target < MaxKnownWaiters && Clock.Targets[target].Used) ++target;
     if (target < MaxKnownWaiters)
-        Clock.Targets[target] = WaitTarget{true, atNs};
+        Clock.Targets[target] = WaitTarget{true, atNs, sliceEnd, resumeAt, false};
     else
         ++Clock.UnknownWaiters;
     while (Clock.Started && !Clock.Stopping) {
         // A key that fell due wakes a sleeping program: time holds until it has seen it.
         if (program && Clock.InputHeld) break;
+        if (target < MaxKnownWaiters && Clock.Targets[target].Seen) break;
         bool due = EventDueBy(atNs);
         if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
         if (mode == ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
@@ -617,18 +695,35 @@ void WaitUntil(uint64_t atNs) {
     }
 }
 
+void WaitUntil(uint64_t atNs) { WaitFor(atNs, Forever, 0); }
+
 void IdleUntilNextEvent(uint64_t longestNs) {
     uint64_t at;
+    uint64_t sliceEnd = Forever;
+    uint64_t resume = 0;
+    bool real;
     {
         std::lock_guard<std::mutex> lock(Clock.Lock);
-        at = NowLocked() + longestNs;
+        const uint64_t now = NowLocked();
+        at = now + longestNs;
         // In fast time the events run at once anyway and a scripted key wakes the wait: stopping
         // at each one would only make the program turn for nothing.
-        const int next = CurrentMode() == ClockMode::Real ? EarliestEvent(false) : -1;
-        // An event already due is waited for until it has run.
-        if (next >= 0 && Clock.Events[next].At < at) at = Clock.Events[next].At;
+        real = CurrentMode() == ClockMode::Real;
+        if (real) {
+            // The next event the program can see, or the first to run once the slice is over;
+            // `longestNs` counts from the slice's end.
+            resume = IdleReturnedIn == Clock.Starts ? IdleReturnedAt + IdleSliceNs : 0;
+            if (resume > now) at = resume + longestNs;
+            const int next = EarliestEvent(false);
+            sliceEnd = next >= 0 && Clock.Events[next].At > now ? Clock.Events[next].At : now;
+            if (sliceEnd > at) sliceEnd = at;
+        }
     }
-    WaitUntil(at);
+    WaitFor(at, sliceEnd, resume);
+    if (!real) return;
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    IdleReturnedAt = RealNowLocked();
+    IdleReturnedIn = Clock.Starts;
 }
 
 uint64_t ClockUnitsToNs(uint64_t units) {
