@@ -76,12 +76,15 @@ struct WaitTarget {
     uint64_t SliceEnd;
     uint64_t ResumeAt;
     bool Seen;
+    bool Untimed;  // real time: waits for the event thread to wake it
 };
 
 struct ClockState {
     std::mutex Lock;
     std::condition_variable Wake;      // the event thread
-    std::condition_variable Progress;  // threads in WaitUntil
+    std::condition_variable Progress;  // threads in WaitUntil beyond the table of targets
+    // Each known waiter's own, so that real time wakes only the waiters an event concerns.
+    std::condition_variable TargetWake[MaxKnownWaiters];
     Event Events[MaxEvents];
     uint32_t EventCount = 0;
     uint32_t NextId = 1;
@@ -91,6 +94,7 @@ struct ClockState {
     bool Stopping = false;
     bool Busy = false;  // an event routine is running
     uint64_t BusyAt = 0;  // the time it was due
+    bool BusyWaited = false;  // and whether waits wait for it (WaitedFor)
     uint32_t Waiters = 0;
     WaitTarget Targets[MaxKnownWaiters] = {};
     uint32_t UnknownWaiters = 0;  // waiters beyond the table
@@ -202,25 +206,42 @@ static int EarliestEvent(bool withBackground = true) {
     return best;
 }
 
+// Caller holds the lock. Whether a wait waits for the event: in real time a background event,
+// which the program cannot see and which may run late, keeps no wait going.
+static bool WaitedFor(const Event& e) { return !e.Background || CurrentMode() != ClockMode::Real; }
+
 static bool EventDueBy(uint64_t atNs) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
-        if (Clock.Events[i].At <= atNs) return true;
+        if (Clock.Events[i].At <= atNs && WaitedFor(Clock.Events[i])) return true;
     return false;
 }
 
-// The time of the earliest pending event, Forever with none.
+// The time of the earliest pending event that waits wait for, Forever with none.
 static uint64_t EarliestEventAt() {
-    const int next = EarliestEvent();
+    const int next = EarliestEvent(CurrentMode() != ClockMode::Real);
     return next < 0 ? Forever : Clock.Events[next].At;
 }
 
 // The earliest target of a thread in WaitUntil (0 when some are not known).
-static uint64_t EarliestWaitTarget() {
+static uint64_t EarliestWaitTarget(bool untimedOnly) {
     if (Clock.UnknownWaiters > 0) return 0;
     uint64_t earliest = Forever;
     for (const WaitTarget& t : Clock.Targets)
-        if (t.Used && t.At < earliest) earliest = t.At;
+        if (t.Used && (t.Untimed || !untimedOnly) && t.At < earliest) earliest = t.At;
     return earliest;
+}
+
+// Caller holds the lock: every thread in WaitUntil looks again.
+static void WakeWaiters() {
+    Clock.Progress.notify_all();
+    for (uint32_t i = 0; i < MaxKnownWaiters; ++i)
+        if (Clock.Targets[i].Used) Clock.TargetWake[i].notify_one();
+}
+
+static bool EventDueAt(uint64_t atNs) {
+    for (uint32_t i = 0; i < Clock.EventCount; ++i)
+        if (Clock.Events[i].At == atNs && WaitedFor(Clock.Events[i])) return true;
+    return false;
 }
 
 // Caller holds the lock; real time. An event the program can see, due at `atNs`, has run at
@@ -236,13 +257,33 @@ static bool EndSlices(uint64_t atNs, uint64_t nowNs) {
 }
 
 // Caller holds the lock. True when a thread in WaitUntil may have something new to see: in real
-// time, only one whose target no pending event is due by any more (its time has come, or it now
-// waits for the wall clock alone) is woken, so that an event the waiters do not wait for, such
-// as a card's output flush, costs them no wake-up.
+// time, only one that waits for the event thread (its target has come, or an event is due at its
+// very target) and whose target no pending event is due by any more is woken, so that an event
+// the waiters do not wait for, such as a card's output flush, costs them no wake-up; the others
+// sleep until their target on the wall clock.
 static bool WaitersConcerned(ClockMode mode) {
     if (Clock.Waiters == 0) return false;
     if (mode != ClockMode::Real) return true;
-    return EarliestWaitTarget() < EarliestEventAt();
+    return EarliestWaitTarget(true) < EarliestEventAt();
+}
+
+// Caller holds the lock; real time. `event` has run: wakes the idle polls whose slice it ends and
+// the waiters that WaitersConcerned names, each on its own.
+static void WakeConcernedWaiters(const Event& event) {
+    if (Clock.Waiters == 0) return;
+    const uint64_t now = RealNowLocked();
+    const uint64_t nextAt = EarliestEventAt();
+    if (Clock.UnknownWaiters > 0) Clock.Progress.notify_all();
+    for (uint32_t i = 0; i < MaxKnownWaiters; ++i) {
+        WaitTarget& t = Clock.Targets[i];
+        if (!t.Used) continue;
+        bool concerned = t.Untimed && t.At < nextAt;
+        if (!event.Background && !t.Seen && t.SliceEnd != Forever && t.SliceEnd <= event.At && t.ResumeAt <= now) {
+            t.Seen = true;
+            concerned = true;
+        }
+        if (concerned) Clock.TargetWake[i].notify_one();
+    }
 }
 
 static void RemoveEvent(uint32_t index) {
@@ -370,7 +411,7 @@ static void EventThread() {
             uint64_t deadline = 0;
             if (HeldForProgram(deadline)) {
                 EndIdle();
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, deadline);
                 continue;
             }
@@ -379,7 +420,7 @@ static void EventThread() {
                 // A sleeping program wakes before anything else happens: time stops there.
                 EndIdle();
                 if (Clock.FastNow < wake) Clock.FastNow = wake;
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, Forever);
                 continue;
             }
@@ -390,7 +431,7 @@ static void EventThread() {
                 } else {
                     BeginIdle();
                 }
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, Forever);
                 continue;
             }
@@ -401,6 +442,7 @@ static void EventThread() {
         RemoveEvent(static_cast<uint32_t>(next));
         Clock.Busy = true;
         Clock.BusyAt = event.At;
+        Clock.BusyWaited = WaitedFor(event);
         if (mode == ClockMode::Real && event.Ahead) RunningAheadTo = event.At;
         lock.unlock();
         event.Routine(event.Context);
@@ -408,9 +450,10 @@ static void EventThread() {
         RunningAheadTo = 0;
         ran = true;
         Clock.Busy = false;
-        const bool sliceEnded =
-            mode == ClockMode::Real && !event.Background && EndSlices(event.At, RealNowLocked());
-        if (sliceEnded || WaitersConcerned(mode)) Clock.Progress.notify_all();
+        if (mode == ClockMode::Real)
+            WakeConcernedWaiters(event);
+        else if (WaitersConcerned(mode))
+            WakeWaiters();
     }
 }
 
@@ -511,12 +554,12 @@ void HoldForInput() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (CurrentMode() == ClockMode::Real) {
         // A key wakes an idle program at once, its slice or not.
-        if (EndSlices(Forever, Forever)) Clock.Progress.notify_all();
+        if (EndSlices(Forever, Forever)) WakeWaiters();
         return;
     }
     if (Clock.ProgramThreads == 0) return;
     Clock.InputHeld = true;
-    Clock.Progress.notify_all();
+    WakeWaiters();
 }
 
 void InputSeen() {
@@ -537,7 +580,7 @@ void Cancel(uint32_t id) {
         if (Clock.Events[i].Id == id) {
             RemoveEvent(i);
             // A waiter may have waited for this event alone.
-            if (WaitersConcerned(CurrentMode())) Clock.Progress.notify_all();
+            if (WaitersConcerned(CurrentMode())) WakeWaiters();
             return;
         }
 }
@@ -611,7 +654,7 @@ void Stop() {
     Clock.ThreadId = std::thread::id();
     Clock.Started = false;
     Clock.Stopping = false;
-    Clock.Progress.notify_all();
+    WakeWaiters();
 }
 
 bool Running() {
@@ -657,15 +700,16 @@ static void WaitFor(uint64_t atNs, uint64_t sliceEnd, uint64_t resumeAt) {
     uint32_t target = 0;
     while (target < MaxKnownWaiters && Clock.Targets[target].Used) ++target;
     if (target < MaxKnownWaiters)
-        Clock.Targets[target] = WaitTarget{true, atNs, sliceEnd, resumeAt, false};
+        Clock.Targets[target] = WaitTarget{true, atNs, sliceEnd, resumeAt, false, false};
     else
         ++Clock.UnknownWaiters;
+    std::condition_variable& wake = target < MaxKnownWaiters ? Clock.TargetWake[target] : Clock.Progress;
     while (Clock.Started && !Clock.Stopping) {
         // A key that fell due wakes a sleeping program: time holds until it has seen it.
         if (program && Clock.InputHeld) break;
         if (target < MaxKnownWaiters && Clock.Targets[target].Seen) break;
         bool due = EventDueBy(atNs);
-        if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
+        if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyWaited && Clock.BusyAt <= atNs) && !due) break;
         if (mode == ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
             // Nothing can happen before the target: jump there. An event thread following the
             // wall clock up to some input reckons from the new start.
@@ -674,12 +718,17 @@ static void WaitFor(uint64_t atNs, uint64_t sliceEnd, uint64_t resumeAt) {
             Clock.Wake.notify_one();
             continue;
         }
-        // Events due by the target keep the wait going: the end of the last of them wakes it (in
-        // real time, too, the wall clock's target is looked at only once none is due).
-        if (mode == ClockMode::Real && NowLocked() < atNs && !due)
-            Clock.Progress.wait_until(lock, RealAt(atNs));
-        else
-            Clock.Progress.wait(lock);
+        // Events due by the target keep the wait going: the end of the last of them wakes it. In
+        // real time the thread sleeps to its target on the wall clock, by when the events before it
+        // have run, and waits for the event thread only past its target or for an event due at
+        // the target itself (rather than wake beside it and again once it has run).
+        if (mode == ClockMode::Real && NowLocked() < atNs && !EventDueAt(atNs)) {
+            wake.wait_until(lock, RealAt(atNs));
+            continue;
+        }
+        if (target < MaxKnownWaiters) Clock.Targets[target].Untimed = true;
+        wake.wait(lock);
+        if (target < MaxKnownWaiters) Clock.Targets[target].Untimed = false;
     }
     --Clock.Waiters;
     if (target < MaxKnownWaiters)
