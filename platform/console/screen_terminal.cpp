@@ -321,6 +321,7 @@ static void RefreshLoop() {
     bool first = true;
     if (T.Requested.ws_row != 0) WaitForTheRequestedSize();
     while (!T.StopRequested.load(std::memory_order_acquire)) {
+        const uint32_t wakes = ZSS_ScreenDisplayWakes();
         if (ZSS_TerminalTakeStopRequest()) {
             StopAndComeBack();
             first = true;  // the next refresh brings the full screen back
@@ -342,6 +343,9 @@ static void RefreshLoop() {
             refresh();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        // Then nothing until the program has drawn a new frame: a screen that stands still (the
+        // quiet mode) costs no wake-ups but those that follow the terminal's size and Ctrl-Z.
+        if (!T.StopRequested.load(std::memory_order_acquire)) ZSS_ScreenWaitForChange(frame.Changes, wakes, 100);
     }
 }
 
@@ -474,6 +478,7 @@ void ZSS_TerminalDisplayStart() {
 void ZSS_TerminalDisplayStop(bool clearAfter) {
     if (!T.Running) return;
     T.StopRequested.store(true, std::memory_order_release);
+    ZSS_ScreenWakeDisplay();
     if (T.Refresher.joinable()) T.Refresher.join();
     T.Showing = 0;
     curs_set(1);
