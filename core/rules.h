@@ -148,6 +148,17 @@ enum ZSS_Ft2Rule : uint64_t {
     // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
     // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
     ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1ull << 31,
+    // A row's start drops a vibrato's or an arpeggio's offset from the voice only where the row
+    // before played an arpeggio, or a 4xy or 6xy that this row's effect does not continue; after
+    // any other effect, the volume column's vibrato (Bx) included, the pitch the last tick played
+    // stays until something sets it, an arpeggio's first tick too. FT2's replayer (getNewNote
+    // sets the period back on these two conditions alone, the arpeggio acts on later ticks only);
+    // libxm-test_vibrato-arp-reset (ft2-clone; its channel 1 writes channel 0's pitch with other
+    // effects: after BF, "... 00 001" at speed 1 keeps the vibrato's pitch as the channel beside
+    // it does, and the row after the arpeggio sets it back as E20 there does),
+    // libxm-test_waveform-control-vibrato ("... B0 .00" after "C-4 01 B0 E41" goes on from the
+    // vibrato's pitch, as both peers do).
+    ZSS_FT2_ROW_KEEPS_PITCH_OFFSET = 1ull << 40,
 };
 
 // Every rule at once: FT2's rules.

@@ -493,6 +493,13 @@ std::vector<RuleCase> RuleCases() {
                                {2, 0, {note::E4, 1, vol::Empty, fx::KeyOff, 3}},
                                {2, 1, EffectCell(fx::PatternDelay, 1)}},
                               3)});
+    cases.push_back({"row-keeps-pitch-offset",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0), fx::VibratoControl, 0x00}},
+                               {2, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0)}},
+                               {3, 0, EffectCell(fx::Arpeggio, 0x10)},
+                               {4, 0, EffectCell(fx::PortaUp, 0x00)}},
+                              3)});
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
