@@ -159,6 +159,14 @@ enum ZSS_Ft2Rule : uint64_t {
     // libxm-test_waveform-control-vibrato ("... B0 .00" after "C-4 01 B0 E41" goes on from the
     // vibrato's pitch, as both peers do).
     ZSS_FT2_ROW_KEEPS_PITCH_OFFSET = 1ull << 40,
+    // A ping-pong loop turns by mirroring the position at each end: the way back plays the loop's
+    // last point first and its first point last, each end twice in a row, where the system's
+    // unrolled loop goes back from the point after the loop's end. libxmp's unrolled loops
+    // (unroll_loop) and libopenmpt's precise turns (BidiPrecision.xm) alike: a ping-pong sample
+    // and a forward loop of its mirrored points, inverted, cancel to silence in both peers, and
+    // to -20 dBFS under the system's turn (conformance/RESULTS.md). The Gravis cards turn by
+    // themselves under either rules.
+    ZSS_FT2_PINGPONG_MIRRORS = 1ull << 41,
 };
 
 // Every rule at once: FT2's rules.

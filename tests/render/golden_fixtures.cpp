@@ -500,6 +500,15 @@ std::vector<RuleCase> RuleCases() {
                                {3, 0, EffectCell(fx::Arpeggio, 0x10)},
                                {4, 0, EffectCell(fx::PortaUp, 0x00)}},
                               3)});
+    {
+        // A ping-pong loop of 5 points with a loud point after it, which only the system's turn plays.
+        XmSong song = SongWith({{0, 0, {note::C5, 1}}}, 6);
+        song.Instruments[0].Samples[0].Values = {0, 20, 90, -60, 30, -90, 40, 127, 0};
+        song.Instruments[0].Samples[0].Loop = XmLoop::PingPong;
+        song.Instruments[0].Samples[0].LoopStart = 2;
+        song.Instruments[0].Samples[0].LoopLength = 5;
+        cases.push_back({"pingpong-mirrors", song});
+    }
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
