@@ -167,6 +167,19 @@ enum ZSS_Ft2Rule : uint64_t {
     // to -20 dBFS under the system's turn (conformance/RESULTS.md). The Gravis cards turn by
     // themselves under either rules.
     ZSS_FT2_PINGPONG_MIRRORS = 1ull << 41,
+    // An envelope loop whose end is the sustain point loops while the key is held and runs on past
+    // it after the release; without the sustain flag the loop is taken whatever the sustain
+    // index. The system's loop never jumps from the sustain index. libxmp alike (held: 16, 32,
+    // 48, 16, ... for a loop 16 to 64 ending on the sustain point; released: on to the last
+    // points), libopenmpt alike while held and without the flag (its kFT2EnvelopeEscape,
+    // EnvLoops.xm, for the release).
+    ZSS_FT2_ENVELOPE_LOOP_AT_SUSTAIN = 1ull << 42,
+    // The panning envelope holds at its sustain point only if it gets there before the key is
+    // released, and then for good; released before, it passes the point as the volume envelope
+    // does. FT2's key off winds back the volume envelope's tick count only (the panning one's
+    // only when that envelope is off, a slip libopenmpt keeps as kFT2PanSustainRelease,
+    // PanSustainRelease.xm). Both peers pass the point after an early release; the system holds.
+    ZSS_FT2_PANNING_SUSTAIN_RELEASE = 1ull << 43,
 };
 
 // Every rule at once: FT2's rules.
