@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """What zssrender's process costs around its render: wall time and peak memory of whole runs.
 
-Runs `zssrender -q -o /dev/null [-s SECONDS] MODULE` --runs times (and, with --peer, a plain
+Runs `zssrender -q -f -o OUTPUT -s SECONDS MODULE` --runs times (OUTPUT /dev/null by default) (and, with --peer, a plain
 program of the same kind over libxmp, built from benchmarks/side_by_side/render_libxmp.c) and
 prints the median and lowest wall time from start to exit and the peak resident set (GNU time's
 %M) of each.
 
-    benchmarks/startup/startup.py [--build DIR] [--runs 50] [--seconds 1] [--peer] [MODULE]
+    benchmarks/startup/startup.py [--build DIR] [--runs 50] [--seconds 1] [--output FILE] [--peer] [MODULE]
 """
 import argparse
 import os
@@ -51,11 +51,12 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=50)
     parser.add_argument("--seconds", default="1")
+    parser.add_argument("--output", default="/dev/null")
     parser.add_argument("--peer", action="store_true")
     parser.add_argument("module", nargs="?", default=os.path.join(ROOT, "examples", "demo.xm"))
     args = parser.parse_args()
 
-    rows = [("zssrender", [os.path.join(args.build, "zssrender"), "-q", "-o", "/dev/null", "-s", args.seconds,
+    rows = [("zssrender", [os.path.join(args.build, "zssrender"), "-q", "-f", "-o", args.output, "-s", args.seconds,
                            args.module])]
     scratch = None
     if args.peer:
@@ -66,8 +67,9 @@ def main():
         subprocess.run([os.environ.get("CC", "cc"), "-O2", os.path.join(ROOT, "benchmarks", "side_by_side",
                         "render_libxmp.c"), "-o", peer] + flags, check=True)
         rows.append(("libxmp program", [peer, args.module, args.seconds]))
-    print("%-16s %12s %12s %12s   (%d runs, %s s of %s)" % ("program", "median ms", "lowest ms", "peak RSS KB",
-                                                          args.runs, args.seconds, os.path.basename(args.module)))
+    print("%-16s %12s %12s %12s   (%d runs, %s s of %s to %s)" % ("program", "median ms", "lowest ms", "peak RSS KB",
+                                                                args.runs, args.seconds, os.path.basename(args.module),
+                                                                args.output))
     for name, command in rows:
         median, lowest, peak = measure(command, args.runs)
         print("%-16s %12.2f %12.2f %12d" % (name, median * 1000, lowest * 1000, peak))
