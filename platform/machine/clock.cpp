@@ -245,14 +245,17 @@ static bool EventDueAt(uint64_t atNs) {
 }
 
 // Caller holds the lock; real time. An event the program can see, due at `atNs`, has run at
-// `nowNs`: the idle polls whose slice it ends may go on. True when one did.
+// `nowNs`: true when that ends the idle slice of `t`, which may then go on.
+static bool EndsSlice(WaitTarget& t, uint64_t atNs, uint64_t nowNs) {
+    if (!t.Used || t.Seen || t.SliceEnd == Forever || t.SliceEnd > atNs || t.ResumeAt > nowNs) return false;
+    t.Seen = true;
+    return true;
+}
+
+// The same for every idle poll; true when one ended.
 static bool EndSlices(uint64_t atNs, uint64_t nowNs) {
     bool ended = false;
-    for (WaitTarget& t : Clock.Targets)
-        if (t.Used && !t.Seen && t.SliceEnd != Forever && t.SliceEnd <= atNs && t.ResumeAt <= nowNs) {
-            t.Seen = true;
-            ended = true;
-        }
+    for (WaitTarget& t : Clock.Targets) ended = EndsSlice(t, atNs, nowNs) || ended;
     return ended;
 }
 
@@ -277,12 +280,8 @@ static void WakeConcernedWaiters(const Event& event) {
     for (uint32_t i = 0; i < MaxKnownWaiters; ++i) {
         WaitTarget& t = Clock.Targets[i];
         if (!t.Used) continue;
-        bool concerned = t.Untimed && t.At < nextAt;
-        if (!event.Background && !t.Seen && t.SliceEnd != Forever && t.SliceEnd <= event.At && t.ResumeAt <= now) {
-            t.Seen = true;
-            concerned = true;
-        }
-        if (concerned) Clock.TargetWake[i].notify_one();
+        const bool sliceEnded = !event.Background && EndsSlice(t, event.At, now);
+        if (sliceEnded || (t.Untimed && t.At < nextAt)) Clock.TargetWake[i].notify_one();
     }
 }
 

@@ -75,7 +75,8 @@ bool OnEventThread();
 // Tests: makes `ns` of wall time pass at once for every thread, as a stop of the process does.
 void SkipWallClock(uint64_t ns);
 
-// Blocks until machine time has reached `atNs` and every event due by then has run.
+// Blocks until machine time has reached `atNs` and every event due by then has run (in real time
+// every such event the program can see: a background event may run late).
 void WaitUntil(uint64_t atNs);
 
 // An attached thread's poll that found nothing to do: it waits until the machine's next event (an
