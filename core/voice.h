@@ -79,6 +79,9 @@ void ZSS_UpdateEnvelopes();
 // Moves the voice's envelopes to a tick position (effect Lxx); in envelopes.cpp.
 void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position);
 void ZSS_UpdateVoices();
+// Ends the deferral of levels (ZSS_VoiceRecord::LevelsDeferred): the final volumes and pannings
+// whose flags are set, as the calls passed meanwhile would have left them.
+void ZSS_SettleVoiceLevels();
 // Empties every voice record, so that nothing names the samples and instruments of a module
 // about to be freed.
 void ZSS_ClearVoices();

@@ -101,6 +101,7 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
         return;
     }
     out.BlockPassed = false;
+    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
     const uint32_t skip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
     out.PassFrames = 0;
     if (out.Passing) {
@@ -199,11 +200,13 @@ void ZSS_RenderConfigureMeasure(uint32_t rate) {
 void ZSS_RenderPass(uint64_t frames) {
     ZSS_Render().PassFrames = frames;
     ZSS_Render().Passing = true;
+    ZSS_Voices().LevelsDeferred = true;
 }
 
 void ZSS_RenderPassDone() {
     ZSS_Render().PassFrames = 0;
     ZSS_Render().Passing = false;
+    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
 }
 
 bool ZSS_RenderBlockPending() { return ZSS_Render().BlockPending; }
