@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
+#include "mixer/mix_quality_state.h"
 #include "mixer/mix_voice.h"
 #include "mixer/mix_voice_span.h"
 #include "mixer/mixer.h"
@@ -117,6 +118,7 @@ bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
 void ZSS_MixAdvanceVoices(uint32_t frames) {
     if (!ZSS_Mixer().Ready || frames == 0) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    if (state.Quality != nullptr) return ZSS_MixQualityPassVoices(state, frames);
     const uint32_t count = ZSS_MixApplyAllRequests();
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/platform.h"
 #include "core/rules.h"
+#include "mixer/mix_quality_state.h"
 #include "mixer/mixer.h"
 #include "mixer/stereo_turn.h"
 #include "player/player.h"
@@ -92,11 +93,19 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
     // (the row that comes round again), whose block is mixed for a song that loops on.
     if (out.PassesAll || (out.PassFrames >= frames && !ZSS_Follower().Repeated)) {
         // The song's course does not depend on the voices' positions: a measurement leaves them.
+        out.BlockPassed = true;
         if (!out.PassesAll) {
             out.PassFrames -= frames;
+            // The quality path mixes the last blocks before the pass's end and drops them, so
+            // that its ramps, fades and tails stand as a whole render leaves them.
+            const ZSS_MixQualityState* quality = ZSS_Mixer().Ready ? ZSS_Mixer().State->Quality : nullptr;
+            if (quality != nullptr && out.PassFrames < ZSS_MixQualityPreRoll(*quality)) {
+                if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+                MixFrames(out, frames, 0);
+                return;
+            }
             ZSS_MixAdvanceVoices(frames);
         }
-        out.BlockPassed = true;
         out.MixedFrames = frames;
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -174,4 +175,151 @@ TEST_F(LibraryApiTest, TimeCountsRenderedFramesAndAJumpLeavesIt) {
     EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
     ASSERT_EQ(zss_jump(Song, 1), ZSS_OK);
     EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
+}
+
+namespace {
+std::vector<float> RenderFloats(zss_song song, std::size_t chunk, std::size_t limit) {
+    std::vector<float> all;
+    std::vector<float> buffer(chunk * 2);
+    while (all.size() < limit * 2) {
+        const std::size_t left = limit - all.size() / 2;
+        const long n = zss_render_float(song, buffer.data(), left < chunk ? left : chunk);
+        EXPECT_GE(n, 0) << zss_last_error();
+        if (n <= 0) break;
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n * 2);
+    }
+    return all;
+}
+
+struct Quality {
+    const char* Name;
+    int Interpolation;
+    int Ramping;
+    bool Floats;
+};
+
+zss_song OpenWith(const std::string& path, int rules, const Quality& q) {
+    zss_song song = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK) << zss_last_error();
+    EXPECT_EQ(zss_set_rules(song, rules), ZSS_OK);
+    EXPECT_EQ(zss_set_interpolation(song, q.Interpolation), ZSS_OK);
+    EXPECT_EQ(zss_set_ramping(song, q.Ramping), ZSS_OK);
+    return song;
+}
+
+// The frames of a song, in floats or 16 bits (as floats), from where it stands.
+std::vector<float> Stretch(zss_song song, bool floats, std::size_t frames) {
+    if (floats) return RenderFloats(song, 1000, frames);
+    const std::string pcm = RenderAll(song, Stereo, 1000, frames);
+    std::vector<float> out(pcm.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int16_t word;
+        std::memcpy(&word, pcm.data() + 2 * i, 2);
+        out[i] = word;
+    }
+    return out;
+}
+}  // namespace
+
+// With interpolation, ramping or float frames a seek leaves the quality path's voices (their
+// readers' loops, the loop overshoot their kernels carry, ramps, fades and tails) as a whole
+// render with the same settings has them: what follows is the same to the sample.
+TEST_F(LibraryApiTest, SeeksOnTheQualityPathMatchAWholeRender) {
+    const std::string path = WriteFile(Dir + "/moving.xm", Image(MovingSong()));
+    const Quality cases[] = {{"cubic", ZSS_INTERPOLATION_CUBIC, 0, false},
+                             {"sinc and ramping", ZSS_INTERPOLATION_SINC, 1, false},
+                             {"floats", ZSS_INTERPOLATION_NEAREST, 0, true},
+                             {"linear, ramping, floats", ZSS_INTERPOLATION_LINEAR, 1, true}};
+    for (const Quality& q : cases)
+        for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) {
+            SCOPED_TRACE(std::string(q.Name) + (rules == ZSS_RULES_FT2 ? " (ft2)" : " (system)"));
+            zss_song whole = OpenWith(path, rules, q);
+            const std::vector<float> all = Stretch(whole, q.Floats, 600 * 44100);
+            EXPECT_EQ(zss_close(whole), ZSS_OK);
+            const std::size_t length = all.size() / 2;
+            ASSERT_GT(length, 44100u);
+            // Every base block over a tick and more, at three places: some targets start the
+            // block that follows a tick, where nothing mixed before them hides a ramp.
+            for (std::size_t tenths : {2u, 5u, 8u})
+                for (std::size_t at = length * tenths / 10 / 44 * 44, last = at + 44 * 24; at < last; at += 44) {
+                    const std::size_t frames = std::min<std::size_t>(4410, length - at);
+                    zss_song song = OpenWith(path, rules, q);
+                    ASSERT_EQ(zss_seek(song, static_cast<double>(at) / 44100), ZSS_OK) << zss_last_error();
+                    const std::vector<float> after = Stretch(song, q.Floats, frames);
+                    EXPECT_EQ(zss_close(song), ZSS_OK);
+                    ASSERT_EQ(after.size(), 2 * frames) << "at frame " << at;
+                    std::size_t differ = 0;
+                    for (std::size_t i = 0; i < after.size(); ++i) differ += after[i] != all[2 * at + i];
+                    ASSERT_EQ(differ, 0u) << "at frame " << at;
+                }
+        }
+}
+
+// A seek leaves the choice of frames open: float frames after it continue from the seek's time,
+// 16-bit ones too; once a render or jump has run, floats are refused.
+TEST_F(LibraryApiTest, SeekAndFloatFramesInEveryOrder) {
+    OpenSong(ShortSong());
+    const std::string path = Dir + "/song.xm";
+    zss_song reference = 0;
+    ASSERT_EQ(zss_open_file(path.c_str(), &reference), ZSS_OK);
+    const std::vector<float> floats = RenderFloats(reference, 4096, 60 * 44100);
+    EXPECT_EQ(zss_close(reference), ZSS_OK);
+    ASSERT_EQ(zss_open_file(path.c_str(), &reference), ZSS_OK);
+    const std::string pcm = RenderAll(reference, Stereo, 4096, 60 * 44100);
+    EXPECT_EQ(zss_close(reference), ZSS_OK);
+
+    enum Step { Seek, Render, RenderFloat, Jump };
+    struct Case {
+        const char* Name;
+        std::vector<Step> Steps;
+        bool FloatsRefused;  // the last step, a zss_render_float, fails
+    };
+    const Case cases[] = {{"seek, float", {Seek, RenderFloat}, false},
+                          {"seek, seek, float", {Seek, Seek, RenderFloat}, false},
+                          {"seek, 16-bit", {Seek, Render}, false},
+                          {"float, seek, float", {RenderFloat, Seek, RenderFloat}, false},
+                          {"seek, float, seek, 16-bit", {Seek, RenderFloat, Seek, Render}, false},
+                          {"16-bit, seek, float", {Render, Seek, RenderFloat}, true},
+                          {"jump, seek, float", {Jump, Seek, RenderFloat}, true}};
+    constexpr std::size_t At = 44100 / 2, Frames = 44100 / 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zss_song song = 0;
+        ASSERT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+        for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+            const bool last = i + 1 == c.Steps.size();
+            switch (c.Steps[i]) {
+                case Seek:
+                    ASSERT_EQ(zss_seek(song, static_cast<double>(At) / 44100), ZSS_OK) << zss_last_error();
+                    break;
+                case Jump:
+                    ASSERT_EQ(zss_jump(song, 0), ZSS_OK);
+                    break;
+                case Render:
+                    if (!last) {
+                        RenderAll(song, Stereo, 1000, 1000);
+                        break;
+                    }
+                    EXPECT_TRUE(RenderAll(song, Stereo, 1000, Frames) == pcm.substr(At * 4, Frames * 4));
+                    break;
+                case RenderFloat: {
+                    if (!last) {
+                        RenderFloats(song, 1000, 1000);
+                        break;
+                    }
+                    std::vector<float> buffer(2 * Frames);
+                    const long got = zss_render_float(song, buffer.data(), Frames);
+                    if (c.FloatsRefused) {
+                        EXPECT_EQ(got, ZSS_ERROR_STATE);
+                        break;
+                    }
+                    ASSERT_EQ(got, static_cast<long>(Frames)) << zss_last_error();
+                    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), floats.begin() + 2 * At));
+                    EXPECT_DOUBLE_EQ(zss_time(song), static_cast<double>(At + Frames) / 44100);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(zss_close(song), ZSS_OK);
+    }
 }
