@@ -72,6 +72,7 @@ static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
     out.BlockSkip = skip;
     if (skip != 0 && mixer.Quality == nullptr) {
         ZSS_MixAdvanceVoices(skip);
+        ZSS_MixSettleVoices();
         frames -= skip;
         out.BlockSkip = 0;
     }
@@ -84,6 +85,12 @@ static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
     // left one first.
     if (out.Stereo && mixer.Quality != nullptr) ZSS_AudioTurnStereo(at, frames, out.Bits);
     out.MixedFrames = frames;
+}
+
+// What a pass left for its end: the voices' levels and the frames they still owe.
+static void SettlePass() {
+    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+    ZSS_MixSettleVoices();
 }
 
 // Besides the output address between blocks, the device sets the mixer's block length, within
@@ -100,7 +107,7 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
             // that its ramps, fades and tails stand as a whole render leaves them.
             const ZSS_MixQualityState* quality = ZSS_Mixer().Ready ? ZSS_Mixer().State->Quality : nullptr;
             if (quality != nullptr && out.PassFrames < ZSS_MixQualityPreRoll(*quality)) {
-                if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+                SettlePass();
                 MixFrames(out, frames, 0);
                 return;
             }
@@ -110,7 +117,7 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
         return;
     }
     out.BlockPassed = false;
-    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+    if (out.Passing) SettlePass();
     const uint32_t skip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
     out.PassFrames = 0;
     if (out.Passing) {
@@ -215,7 +222,7 @@ void ZSS_RenderPass(uint64_t frames) {
 void ZSS_RenderPassDone() {
     ZSS_Render().PassFrames = 0;
     ZSS_Render().Passing = false;
-    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+    SettlePass();
 }
 
 bool ZSS_RenderBlockPending() { return ZSS_Render().BlockPending; }
