@@ -43,7 +43,11 @@ static void UpdateLevels(ZSS_Voice& v) {
 void ZSS_SettleVoiceLevels() {
     ZSS_Voices().LevelsDeferred = false;
     if (ZSS_Voices().Table == nullptr || ZSS_Player().CourseOnly) return;
-    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) UpdateLevels(ZSS_Voices().Table[i]);
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
+        ZSS_Voice& v = ZSS_Voices().Table[i];
+        ZSS_CatchUpEnvelopes(v);
+        UpdateLevels(v);
+    }
 }
 
 void ZSS_UpdateVoices() {
