@@ -155,9 +155,10 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
             continue;
         }
         // The requests as the block update takes them; a new step or start first moves the
-        // voice by the frames its old step still owes.
+        // voice by the frames its old step still owes (a rate asked again keeps its step).
         if (flags > ZSS_VF_ACTIVE) {
-            const bool moves = (flags & (ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_FREQUENCY)) != 0;
+            const bool moves = (flags & (ZSS_VF_STOP | ZSS_VF_START)) != 0 ||
+                               ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency);
             if (moves) Settle(state, i);
             ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
             if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
