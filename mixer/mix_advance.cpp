@@ -156,7 +156,8 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
         }
         // The requests as the block update takes them; a new step or start first moves the
         // voice by the frames its old step still owes (a rate asked again keeps its step).
-        if (flags > ZSS_VF_ACTIVE) {
+        // Levels wait for the pass's end: only starts, stops and rates act now.
+        if (flags & (ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_FREQUENCY)) {
             const bool moves = (flags & (ZSS_VF_STOP | ZSS_VF_START)) != 0 ||
                                ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency);
             if (moves) Settle(state, i);

@@ -150,14 +150,10 @@ static uint32_t Ft2TickBlock(ZSS_RenderOutput& out, const ZSS_PlayerState& s) {
 
 // The block's length is chosen here, after the call's ticks, when the tick period that the
 // song now runs at is known.
-static void RenderUpdateVoices() {
-    ZSS_RenderOutput& out = ZSS_Render();
-    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
+static uint32_t PlanFrames(ZSS_RenderOutput& out) {
     const ZSS_PlayerState* s = ZSS_Player().State;
-    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0) {
-        MixBlock(out, Ft2TickBlock(out, *s));
-        return;
-    }
+    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0)
+        return Ft2TickBlock(out, *s);
     uint32_t blocks = 1;
     if (out.MaxBlocks > 1 && s != nullptr) {
         ZSS_RenderPlan plan = ZSS_RenderPlanBlock(out.Clock, s->TickAccumulator, s->TickPeriod, out.MaxBlocks);
@@ -166,7 +162,32 @@ static void RenderUpdateVoices() {
     } else {
         out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     }
-    MixBlock(out, blocks * out.Clock.BaseFrames);
+    return blocks * out.Clock.BaseFrames;
+}
+
+static void RenderUpdateVoices() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
+    MixBlock(out, PlanFrames(out));
+}
+
+uint32_t ZSS_RenderMeasureCall() {
+    ZSS_PlayerState* s = ZSS_Player().State;
+    if (s == nullptr) return 0;
+    s->TickAccumulator += ZSS_Player().TickStep;
+    if (s->TickPeriod != 0) {
+        while (s->TickAccumulator >= s->TickPeriod) {
+            s->TickAccumulator -= s->TickPeriod;
+            ZSS_PlayerTick();
+            if (ZSS_Player().TickObserver != nullptr) ZSS_Player().TickObserver();
+        }
+    }
+    ZSS_RenderOutput& out = ZSS_Render();
+    const uint32_t frames = PlanFrames(out);
+    out.BlockPassed = true;
+    out.MixedFrames = frames;
+    ZSS_RenderNextStep();
+    return frames;
 }
 
 static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTrue,

@@ -113,7 +113,8 @@ static void Observe() {
             f.RepeatKey = key;
         }
     }
-    if (byLoopState) KeepLoopCounts(s);
+    // Only a row's first tick changes a loop count (E6x), and only where a row is processed.
+    if (byLoopState && s->Tick == 0 && s->DelayRepeat == 0) KeepLoopCounts(s);
 }
 
 // The bytes of Played that the song's orders use: the player never stands past its last order,
