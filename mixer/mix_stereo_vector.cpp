@@ -198,33 +198,34 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
 #endif
 
 #if defined(ZSS_MIX_VECTOR_WASM)
-// The SSE4.1 form in WebAssembly's instructions, eight frames (two windows) a step: swizzle is
-// the byte shuffle (an index of 16 or more picks 0, as pshufb's high bit does), the 16-bit dot
-// product the multiply-add of word pairs, and the blend a two-vector shuffle of 16-bit lanes.
+// The same design in WebAssembly's instructions, four frames a window and two windows a step,
+// in fewer instructions than the SSE4.1 form takes (a swizzle whose indexes are not constants
+// costs two on x86): one swizzle picks the four frames' points as 16-bit words, each twice, and
+// widening them to 32 bits gives each point its sign word beside it, so that the 16-bit dot
+// product with (first, 0 | second, first != 0) makes each pair as the multiply-add does. An
+// index of 16 or more picks 0, as pshufb's high bit does.
 template <bool Wide, bool Fill>
 uint64_t StereoWasm(const uint8_t* __restrict points, uint64_t position, uint64_t step, int32_t* __restrict out,
                     uint32_t frames, int64_t weight, uint32_t readable) {
     constexpr uint32_t size = Wide ? 2 : 1;
     const v128_t weights = wasm_i64x2_splat(PairWeights<Wide>(weight));
-    const v128_t spread = Wide ? wasm_i32x4_const_splat(0x0202) : wasm_i32x4_const_splat(0x0100);
-    const v128_t offsets = Wide ? wasm_i32x4_const_splat(0x0100) : wasm_i32x4_const_splat(0x0080);
-    const v128_t pickLow = wasm_i8x16_const(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-    const v128_t pickHigh = wasm_i8x16_const(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    // Each word's window offsets from the frame's relative index d: 2d, 2d + 1 for 16-bit points;
+    // for 8-bit ones a zero low byte under d, so the word is the point x 256.
+    const v128_t spread = Wide ? wasm_i16x8_const_splat(0x0202) : wasm_i16x8_const_splat(0x0100);
+    const v128_t offsets = Wide ? wasm_i16x8_const_splat(0x0100) : wasm_i16x8_const_splat(0x0080);
     const uint32_t step32 = static_cast<uint32_t>(step);
     const v128_t steps = wasm_i32x4_make(0, static_cast<int32_t>(step32), static_cast<int32_t>(2 * step32),
                                          static_cast<int32_t>(3 * step32));
     const v128_t fourSteps = wasm_i32x4_splat(static_cast<int32_t>(4 * step32));
-    // Four frames' pairs from the window at `window`, their positions relative to the chunk.
+    // Four frames' pairs from the window at `window`, from their positions relative to the chunk.
     auto four = [&](const uint8_t* window, v128_t relative, v128_t* pairs) {
-        const v128_t index = wasm_u32x4_shr(relative, 16);
-        const v128_t d = wasm_i32x4_sub(index, wasm_i32x4_shuffle(index, index, 0, 0, 0, 0));
-        const v128_t picks = wasm_i32x4_add(wasm_i16x8_mul(d, spread), offsets);
-        const v128_t points16 = wasm_v128_load(window);
-        v128_t low = wasm_i8x16_swizzle(points16, wasm_i8x16_swizzle(picks, pickLow));
-        v128_t high = wasm_i8x16_swizzle(points16, wasm_i8x16_swizzle(picks, pickHigh));
-        low = wasm_i32x4_dot_i16x8(wasm_i16x8_shuffle(low, wasm_i16x8_shr(low, 15), 0, 1, 2, 11, 4, 5, 6, 15), weights);
-        high = wasm_i32x4_dot_i16x8(wasm_i16x8_shuffle(high, wasm_i16x8_shr(high, 15), 0, 1, 2, 11, 4, 5, 6, 15),
-                                    weights);
+        // Each frame's index (the position's high word) in both its words, less the first frame's.
+        const v128_t index = wasm_i16x8_shuffle(relative, relative, 1, 1, 3, 3, 5, 5, 7, 7);
+        const v128_t d = wasm_i16x8_sub(index, wasm_i32x4_shuffle(index, index, 0, 0, 0, 0));
+        const v128_t picks = wasm_i16x8_add(wasm_i16x8_mul(d, spread), offsets);
+        const v128_t words = wasm_i8x16_swizzle(wasm_v128_load(window), picks);
+        v128_t low = wasm_i32x4_dot_i16x8(wasm_i32x4_extend_low_i16x8(words), weights);
+        v128_t high = wasm_i32x4_dot_i16x8(wasm_i32x4_extend_high_i16x8(words), weights);
         if constexpr (!Fill) {
             low = wasm_i64x2_add(low, wasm_v128_load(pairs));
             high = wasm_i64x2_add(high, wasm_v128_load(pairs + 1));
