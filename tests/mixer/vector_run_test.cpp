@@ -11,11 +11,14 @@
 
 namespace {
 
-// Every set the processor has, from the plain loop alone up to its best.
+// Every set the processor has: x86's up to its best, or WebAssembly's 128-bit vectors alone in a
+// build for them.
 std::vector<ZSS_MixVectorSet> SetsHere() {
+    const ZSS_MixVectorSet best = ZSS_MixBestVectorSet();
+    if (best == ZSS_MixVectorSet::Wasm128) return {best};
     std::vector<ZSS_MixVectorSet> sets;
     for (ZSS_MixVectorSet set : {ZSS_MixVectorSet::Sse41, ZSS_MixVectorSet::Avx2})
-        if (set <= ZSS_MixBestVectorSet()) sets.push_back(set);
+        if (set <= best) sets.push_back(set);
     return sets;
 }
 
