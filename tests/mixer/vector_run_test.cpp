@@ -32,7 +32,7 @@ uint64_t PlainRun(const std::vector<uint8_t>& points, bool wide, uint64_t pos, u
             std::memcpy(&value, points.data() + 2 * (pos >> 16), sizeof value);
             point = value;
         } else {
-            point = static_cast<int8_t>(points[pos >> 16]);
+            point = static_cast<int8_t>(points[static_cast<size_t>(pos >> 16)]);
         }
         pairs[f] = (fill ? 0 : pairs[f]) + static_cast<uint64_t>(point * weight);
         pos += step;
