@@ -104,14 +104,15 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
 }
 
 // `ticks` steps of StepEnvelope (at least one), passing at once the steps that change nothing but
-// the tick within a segment, and, on the last point or held at the sustain point, the steps that
-// change nothing at all.
+// the tick within a segment, and, on the last point or held at the sustain point (after whose
+// first step nothing changes), the steps that change nothing at all.
 static void StepEnvelopeTicks(const ZSS_Envelope& e, EnvelopeWalk& walk, uint32_t ticks) {
     const uint32_t count = e.PointCount < ZSS_MAX_ENVELOPE_POINTS ? e.PointCount : ZSS_MAX_ENVELOPE_POINTS;
     const bool loops = (e.Flags & ZSS_ENV_LOOP) && e.LoopStartPoint < count;
     while (ticks > 1) {
         const uint32_t p = walk.Point, t = walk.Tick;
-        const bool jumps = t == 0 && loops && p == e.LoopEndPoint && p != e.SustainPoint;
+        if (t == kHeldForGood) break;
+        const bool jumps = t == 0 && loops && p == e.LoopEndPoint && TakesLoop(e, p, walk.Released);
         if (!jumps && count != 0) {
             if (p + 1 == count) break;
             if (p + 1 < count) {
@@ -133,6 +134,21 @@ static void StepEnvelopeTicks(const ZSS_Envelope& e, EnvelopeWalk& walk, uint32_
     StepEnvelope(e, walk);
 }
 
+// The voice's walks on its envelopes. The volume envelope leaves its sustain point once the key
+// is released. The panning envelope never passes its sustain point, released or not; FT2's passes
+// it when the key is released before it gets there, and once held there stays for good.
+static EnvelopeWalk VolumeWalk(ZSS_Voice& v) {
+    const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+    return EnvelopeWalk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !released, released, false};
+}
+
+static EnvelopeWalk PanningWalk(ZSS_Voice& v) {
+    const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+    const bool ft2 = ZSS_Follows(ZSS_FT2_PANNING_SUSTAIN_RELEASE);
+    return EnvelopeWalk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, !ft2 || !released, released,
+                        ft2};
+}
+
 void ZSS_CatchUpEnvelopes(ZSS_Voice& v) {
     const uint32_t ticks = v.EnvelopeTicksOwed;
     if (ticks == 0) return;
@@ -141,11 +157,11 @@ void ZSS_CatchUpEnvelopes(ZSS_Voice& v) {
     const ZSS_Instrument& ins = *v.Instrument;
     // An envelope without points steps nothing.
     if ((ins.VolumeEnvelope.Flags & ZSS_ENV_ON) && ins.VolumeEnvelope.PointCount != 0) {
-        EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !(v.Flags & ZSS_VF_RELEASED)};
+        EnvelopeWalk walk = VolumeWalk(v);
         StepEnvelopeTicks(ins.VolumeEnvelope, walk, ticks);
     }
     if ((ins.PanningEnvelope.Flags & ZSS_ENV_ON) && ins.PanningEnvelope.PointCount != 0) {
-        EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, true};
+        EnvelopeWalk walk = PanningWalk(v);
         StepEnvelopeTicks(ins.PanningEnvelope, walk, ticks);
     }
 }
@@ -213,18 +229,11 @@ void ZSS_UpdateEnvelopes() {
             continue;
         }
         if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON) {
-            // The volume envelope leaves its sustain point once the key is released.
-            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
-            EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !released, released, false};
+            EnvelopeWalk walk = VolumeWalk(v);
             if (StepEnvelope(ins.VolumeEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
         }
         if (ins.PanningEnvelope.Flags & ZSS_ENV_ON) {
-            // The panning envelope never passes its sustain point, released or not. FT2's passes it
-            // when the key is released before it gets there, and once held there stays for good.
-            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
-            const bool ft2 = ZSS_Follows(ZSS_FT2_PANNING_SUSTAIN_RELEASE);
-            EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning,
-                              !ft2 || !released, released, ft2};
+            EnvelopeWalk walk = PanningWalk(v);
             if (StepEnvelope(ins.PanningEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_PANNING);
         }
         AutoVibrato(v, ins);

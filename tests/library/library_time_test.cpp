@@ -323,3 +323,58 @@ TEST_F(LibraryApiTest, SeekAndFloatFramesInEveryOrder) {
         EXPECT_EQ(zss_close(song), ZSS_OK);
     }
 }
+
+namespace {
+// Envelopes that a seek's pass walks many ticks at once: a volume envelope whose loop ends on
+// its sustain point, a panning envelope with a sustain point, key offs before and after the
+// sustain is reached, an envelope position (Lxx), a note without instrument number and a
+// fade-out.
+XmSong EnvelopeSong() {
+    XmSong song;
+    song.Name = "envelopes";
+    song.Channels = 2;
+    song.Orders = {0};
+    XmInstrument instrument = XmSquareInstrument(64, 64, 37);
+    instrument.VolumeEnvelope.Points = {{0, 10}, {6, 64}, {14, 20}, {30, 50}, {60, 0}};
+    instrument.VolumeEnvelope.Flags = 1 | 2 | 4;
+    instrument.VolumeEnvelope.SustainPoint = 2;
+    instrument.VolumeEnvelope.LoopStartPoint = 1;
+    instrument.VolumeEnvelope.LoopEndPoint = 2;
+    instrument.PanningEnvelope.Points = {{0, 0}, {10, 64}, {25, 32}, {40, 10}};
+    instrument.PanningEnvelope.Flags = 1 | 2;
+    instrument.PanningEnvelope.SustainPoint = 1;
+    instrument.Fadeout = 800;
+    song.Instruments.push_back(instrument);
+    XmPattern pattern = XmEmptyPattern(48, 2);
+    pattern.At(0, 0) = {49, 1};
+    pattern.At(0, 1) = {61, 1};
+    pattern.At(1, 1) = {97};  // released before the panning's sustain point
+    pattern.At(10, 0) = {97};
+    pattern.At(16, 0) = {52};  // no instrument number
+    pattern.At(20, 1) = {56, 1, vol::Empty, 0x15, 20};  // envelope position 20
+    pattern.At(30, 0) = {49, 1};
+    pattern.At(40, 0) = {97};
+    pattern.At(40, 1) = {97};
+    song.Patterns.push_back(pattern);
+    return song;
+}
+}  // namespace
+
+TEST_F(LibraryApiTest, SeeksEveryTwentyMillisecondsThroughEnvelopesMatchAWholeRender) {
+    const std::string path = WriteFile(Dir + "/envelopes.xm", Image(EnvelopeSong()));
+    for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) {
+        SCOPED_TRACE(rules == ZSS_RULES_FT2 ? "ft2" : "system");
+        const Whole whole = RenderWhole(path, rules);
+        const std::size_t length = Frames(whole.Pcm);
+        ASSERT_GT(length, 4 * 44100u);
+        zss_song song = 0;
+        ASSERT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+        ASSERT_EQ(zss_set_rules(song, rules), ZSS_OK);
+        for (std::size_t at = 0; at < length; at += 882) {
+            ASSERT_EQ(zss_seek(song, static_cast<double>(at) / 44100), ZSS_OK);
+            const std::size_t frames = std::min<std::size_t>(4410, length - at);
+            ASSERT_TRUE(RenderAll(song, Stereo, 1000, frames) == whole.Pcm.substr(at * 4, frames * 4)) << "at frame " << at;
+        }
+        EXPECT_EQ(zss_close(song), ZSS_OK);
+    }
+}
