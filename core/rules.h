@@ -148,6 +148,17 @@ enum ZSS_Ft2Rule : uint64_t {
     // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
     // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
     ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1ull << 31,
+    // ED0 is no note delay: the row's note, or its instrument number alone, acts on the first tick
+    // as on a row without ED, before the volume column, and no later tick plays a note again.
+    // libxm-test_note-delay (ft2-clone; its order 1 writes order 0's ticks out a row each:
+    // `C-4 01 88 ED0` plays C-4 at 64 slid to 56 at once, `... 01 00 ED0` restarts the envelope,
+    // and `... F0 ED0` after an ED2 row restarts nothing).
+    ZSS_FT2_ED0_IS_NO_DELAY = 1ull << 32,
+    // A tone portamento's note is only its target: the channel's note stays the last one started,
+    // which a restart plays (a delayed note without note, E9x, Rxy), as FT2's startTone takes it.
+    // libxm-test_note-delay (its transcript in order 1: `... F0 ED2` after `G-5 00 00 30F` starts
+    // C-4 again on tick 2, from where the portamento goes on to G-5).
+    ZSS_FT2_PORTA_KEEPS_NOTE = 1ull << 33,
 };
 
 // Every rule at once: FT2's rules.

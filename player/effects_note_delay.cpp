@@ -51,6 +51,11 @@ static void NoteDelayStep() {
 
 // ED0 plays the note at once, on the row's first tick, as if there were no delay.
 void ZSS_NoteDelayFirst(uint16_t param) {
+    // The row's first tick has played it already (ZSS_ProcessRow), and no later tick does.
+    if (param == 0 && ZSS_Follows(ZSS_FT2_ED0_IS_NO_DELAY)) {
+        ZSS_CurrentChannelRecord().EventTick = 0;
+        return;
+    }
     // FT2 delays a row of ED1..EDF without note too (openmpt-test_envretrig, libxm-test_note-delay).
     bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     if (ZSS_Player().State->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);

@@ -81,9 +81,11 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     }
 
     const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
-    if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
+    // FT2 plays a row with ED0 as one without note delay (ft2_rules_test ED0_IS_NO_DELAY).
+    const bool noteDelay = s->CellEffect == fx::NoteDelay && (cell.Param != 0 || !ZSS_Follows(ZSS_FT2_ED0_IS_NO_DELAY));
+    if (!noteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+    else if (!noteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
         InstrumentAlone();
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
@@ -184,16 +186,17 @@ void ZSS_TriggerNote() {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
-    ZSS_StoreShared(ch.Note, s->CellNote);
+    // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
+    // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
+    const bool slides = s->CellNote <= note::B7 && (s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
+                                                    s->CellVolumeCommand == vol::TonePorta);
+    // FT2 keeps the last note started for the restarts (ft2_rules_test PORTA_KEEPS_NOTE).
+    if (!slides || !ZSS_Follows(ZSS_FT2_PORTA_KEEPS_NOTE)) ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= note::B7) {
         // FT2 restarts the envelopes only for a note with an instrument number (openmpt-test_envretrig,
         // FT2's recording: the note without instrument on row 2 stays silent; ft2_rules_test INSTRUMENT_RESETS).
         if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         if (s->CellInstrument != 0) ZSS_RestartWaves();
-        // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
-        // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
-        bool slides = s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
-                      s->CellVolumeCommand == vol::TonePorta;
         if (!slides) ZSS_StartChannelNote();
     } else if (s->CellNote == note::KeyOff) {
         // With an instrument number too, FT2 restarts nothing: the note fades (FT2's recordings in

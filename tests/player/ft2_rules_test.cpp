@@ -255,6 +255,30 @@ static std::vector<RuleCase> Cases() {
                               3),
                      VoiceVolume,
                      {16, 16, 16, 16, 18, 20}, {16, 16, 16, 16, 18, 20}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 beside a note and a fine slide: the note first, then the slide",
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                               {1, 0, {note::C4, 1, vol::Byte(vol::FineSlideDown, 8), fx::NoteDelay, 0}}},
+                              2),
+                     VoiceVolume, {16, 16, 48, 48}, {16, 16, 40, 40}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 beside an instrument number alone restarts the envelope",
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::None, 1, vol::Empty, fx::NoteDelay, 0}}}, 3),
+                     EnvelopeVolume, {64, 48, 32, 16, 0, 0}, {64, 48, 32, 64, 48, 32}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 without a note after ED2 plays nothing again",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 2)}, {2, 0, EffectCell(fx::NoteDelay, 0)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0}});
+    cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
+                     SongWith({{0, 0, {note::C4, 1}},
+                               {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},
+                               {2, 0, EffectCell(fx::NoteDelay, 1)}},
+                              2),
+                     VoicePeriod, {4608, 4608, 4608, 3588, 3588, 3588}, {4608, 4608, 4608, 3588, 3588, 4608}});
+    cases.push_back({"PORTA_KEEPS_NOTE", "E91 after a tone portamento restarts the last note started",
+                     SongWith({{0, 0, {note::C4, 1}},
+                               {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},
+                               {2, 0, EffectCell(fx::Retrigger, 1)}},
+                              2),
+                     VoicePeriod, {4608, 4608, 4608, 3588, 3588, 3588}, {4608, 4608, 4608, 3588, 3588, 4608}});
     cases.push_back({"VIBRATO", "48F: FT2's depth and direction, still on the first tick",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}}}), VoicePeriod,
                      {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4727, 4692, 4608}});

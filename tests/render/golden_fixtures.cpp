@@ -498,6 +498,19 @@ std::vector<RuleCase> RuleCases() {
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
                                                   {2, 1, EffectCell(fx::PatternDelay, 1)}},
                                                  4)});
+    // ED0 beside a note and a fine slide, beside an instrument number alone, and alone after ED2.
+    cases.push_back({"ed0-is-no-delay", Falling({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                                                 {1, 0, {note::C4, 1, vol::Byte(vol::FineSlideDown, 8), fx::NoteDelay, 0}},
+                                                 {2, 0, {note::None, 1, vol::Empty, fx::NoteDelay, 0}},
+                                                 {3, 0, EffectCell(fx::NoteDelay, 2)},
+                                                 {4, 0, EffectCell(fx::NoteDelay, 0)}},
+                                                3)});
+    // A tone portamento to G-5, then a delayed note and E91 without note: C-4 comes again.
+    cases.push_back({"porta-keeps-note", SongWith({{0, 0, {note::C4, 1}},
+                                                   {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0x20}},
+                                                   {2, 0, {note::None, 0, vol::Byte(vol::TonePorta, 0), fx::NoteDelay, 2}},
+                                                   {3, 0, EffectCell(fx::Retrigger, 2)}},
+                                                  4)});
     return cases;
 }
 }  // namespace
