@@ -159,6 +159,13 @@ enum ZSS_Ft2Rule : uint64_t {
     // libxm-test_note-delay (its transcript in order 1: `... F0 ED2` after `G-5 00 00 30F` starts
     // C-4 again on tick 2, from where the portamento goes on to G-5).
     ZSS_FT2_PORTA_KEEPS_NOTE = 1ull << 33,
+    // The effects that act on a row's later ticks only take their parameter into memory there:
+    // a row without later ticks (speed 1, no pattern delay) leaves the memory of 1xx, 2xx, 4xy,
+    // 5xy, 6xy, 7xy, Axy and the volume column's vibrato depth (Bx) as it was.
+    // libxm-test_effect-memory (ft2-clone; order 0 gives each of them a parameter on a row of
+    // speed 1 and then x00 at speed 4, where its reference channel plays the plain note; its
+    // other orders pair EAx, EBx, 3xx, Fx and Ax so and agree under either reading).
+    ZSS_FT2_MEMORY_ON_LATER_TICKS = 1ull << 34,
 };
 
 // Every rule at once: FT2's rules.

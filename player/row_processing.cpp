@@ -114,12 +114,40 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         }
     }
 
+    ZSS_LaterTickMemory& before = ch.MemoryBeforeRow;
+    before.ColumnVibratoDepth = ch.VibratoDepth;
     if (s->CellVolumeCommand < vol::Count && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
+    before = {ch.PortaUpSpeed, ch.PortaDownSpeed, ch.VibratoSpeed, ch.VibratoDepth,
+              ch.TremoloSpeed, ch.TremoloDepth, ch.VolumeSlide, before.ColumnVibratoDepth};
     if (s->CellEffect < fx::Count) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 
     ZSS_StoreShared(ch.Effect, s->CellEffect);
     ZSS_StoreShared(ch.VolumeCommand, s->CellVolumeCommand);
+}
+
+// FT2 writes the memory of the effects that act on a row's later ticks only there, so that a row
+// without later ticks (speed 1, no pattern delay) leaves it as it was; the volume column's
+// vibrato speed (Ax) is written on the first tick and stays (ft2_rules_test MEMORY_ON_LATER_TICKS).
+static void ForgetLaterTickMemory(ZSS_PlayerChannel& ch) {
+    const ZSS_LaterTickMemory& before = ch.MemoryBeforeRow;
+    switch (ch.Effect) {
+    case fx::PortaUp: ch.PortaUpSpeed = before.PortaUpSpeed; break;
+    case fx::PortaDown: ch.PortaDownSpeed = before.PortaDownSpeed; break;
+    case fx::Vibrato:
+        ch.VibratoSpeed = before.VibratoSpeed;
+        ch.VibratoDepth = before.VibratoDepth;
+        break;
+    case fx::Tremolo:
+        ch.TremoloSpeed = before.TremoloSpeed;
+        ch.TremoloDepth = before.TremoloDepth;
+        break;
+    case fx::TonePortaVolumeSlide:
+    case fx::VibratoVolumeSlide:
+    case fx::VolumeSlide: ch.VolumeSlide = before.VolumeSlide; break;
+    default: break;
+    }
+    if (ch.VolumeCommand == vol::Vibrato) ch.VibratoDepth = before.ColumnVibratoDepth;
 }
 
 // The commands that steer the song's course: they write only its walk (orders, rows, ticks,
@@ -147,6 +175,8 @@ void ZSS_ProcessRow() {
         return;
     }
     for (uint16_t c = 0; c < channels; ++c) ProcessChannel(c, cells[c]);
+    if (s->Speed <= 1 && s->PatternDelay == 0 && ZSS_Follows(ZSS_FT2_MEMORY_ON_LATER_TICKS))
+        for (uint16_t c = 0; c < channels; ++c) ForgetLaterTickMemory(s->Channels[c]);
 }
 
 void ZSS_ProcessEffectTicks() {

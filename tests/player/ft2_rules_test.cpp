@@ -267,6 +267,31 @@ static std::vector<RuleCase> Cases() {
                      SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 2)}, {2, 0, EffectCell(fx::NoteDelay, 0)}},
                               3),
                      Starts, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0}});
+    {
+        // Channel 1 sets speed 1 on row 0 and speed 3 on row 1: row 0 has no later ticks.
+        auto speedOneThenThree = [](RowCell first, RowCell second) {
+            return SongWith({first, {0, 1, EffectCell(fx::SetSpeed, 1)}, second, {1, 1, EffectCell(fx::SetSpeed, 3)}});
+        };
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "110 on a row of speed 1 leaves 100 without a speed",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}},
+                                           {1, 0, EffectCell(fx::PortaUp, 0x00)}),
+                         VoicePeriod, {4608, 4608, 4544, 4480}, {4608, 4608, 4608, 4608}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "A0F on a row of speed 1 leaves A00 without a slide",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Empty, fx::VolumeSlide, 0x0F}},
+                                           {1, 0, EffectCell(fx::VolumeSlide, 0x00)}),
+                         VoiceVolume, {48, 48, 33, 18}, {48, 48, 48, 48}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "the volume column's B8 at speed 1 leaves 440 without a depth",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Byte(vol::Vibrato, 8)}},
+                                           {1, 0, EffectCell(fx::Vibrato, 0x40)}),
+                         VoicePeriod, {4608, 4608, 4602, 4597}, {4608, 4608, 4608, 4608}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "the volume column's A4 at speed 1 stays for 408",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Byte(vol::VibratoSpeed, 4)}},
+                                           {1, 0, EffectCell(fx::Vibrato, 0x08)}),
+                         VoicePeriod, {4608, 4608, 4602, 4597}, {4608, 4608, 4608, 4632}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "110 on a row of speed 2 is remembered under both",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}}, {1, 0, EffectCell(fx::PortaUp, 0x00)}}, 2),
+                         VoicePeriod, {4608, 4544, 4544, 4480}, {4608, 4544, 4544, 4480}});
+    }
     cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
                      SongWith({{0, 0, {note::C4, 1}},
                                {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},

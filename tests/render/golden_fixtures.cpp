@@ -511,6 +511,21 @@ std::vector<RuleCase> RuleCases() {
                                                    {2, 0, {note::None, 0, vol::Byte(vol::TonePorta, 0), fx::NoteDelay, 2}},
                                                    {3, 0, EffectCell(fx::Retrigger, 2)}},
                                                   4)});
+    // Each parameter given on a row of speed 1 (channel 1 sets the speeds), then x00 at speed 3.
+    cases.push_back({"memory-on-later-ticks", SongWith({{0, 0, {note::C4, 1, vol::Byte(vol::Vibrato, 8), fx::PortaUp, 0x10}},
+                                                        {0, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {1, 0, EffectCell(fx::PortaUp, 0x00)},
+                                                        {1, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {2, 0, EffectCell(fx::Tremolo, 0x4F)},
+                                                        {2, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {3, 0, EffectCell(fx::Tremolo, 0x00)},
+                                                        {3, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {4, 0, EffectCell(fx::VolumeSlide, 0x0F)},
+                                                        {4, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {5, 0, EffectCell(fx::VolumeSlide, 0x00)},
+                                                        {5, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {6, 0, EffectCell(fx::Vibrato, 0x40)}},
+                                                       3)});
     return cases;
 }
 }  // namespace
