@@ -166,6 +166,15 @@ enum ZSS_Ft2Rule : uint64_t {
     // speed 1 and then x00 at speed 4, where its reference channel plays the plain note; its
     // other orders pair EAx, EBx, 3xx, Fx and Ax so and agree under either reading).
     ZSS_FT2_MEMORY_ON_LATER_TICKS = 1ull << 34,
+    // A note of an instrument the module lacks gives the channel the default volume of FT2's
+    // stand-in, 0, which the row and a later instrument number take as an empty sample's
+    // (ZSS_FT2_EMPTY_SAMPLE_DEFAULTS), also beside a note ZSS_FT2_NOTE_RANGE ignores; the panning
+    // stays. libxmp-test_ft2_invalid_ins_defaults (`C-4 7F 18`, `01`, `C-4` plays silent beside
+    // its silent reference channel; its instrument names say "invalid instruments default v=0"),
+    // libxm-test_trigger-types-invalid (ft2-clone: its reference channel writes `E-4 80`, `C-4`,
+    // `01`, `D-4` and `C-4 80`, `C-5 01` out of range, `F-4` as `D-4 01 10` and `F-4 01 10` at
+    // the panning the channel had).
+    ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS = 1ull << 35,
 };
 
 // Every rule at once: FT2's rules.

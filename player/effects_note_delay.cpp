@@ -22,10 +22,11 @@ static void DelayedVolumeAndPanning() {
     // A delayed note alone leaves a tremor's silence as it was (libxmp-test_ft2_tremor_reset).
     if (vol::SetsVolume(volume) || ch.RowInstrument != 0) ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
-    if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
+    bool takes_panning = ch.RowInstrument != 0 && sample != &ZSS_MissingInstrumentSample;
+    if (takes_panning && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = vol::SetsPanning(volume);
     if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
-    if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
+    if (takes_panning || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
 }
 
 static void NoteDelayStep() {

@@ -68,7 +68,8 @@ struct ZSS_PlayerChannel {
     uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
     int8_t Finetune;              // the sounding note's finetune (E5x's or its sample's)
     // ZSS_FT2_EMPTY_SAMPLE_DEFAULTS: the empty sample (no points) the last note started, whose
-    // default volume and panning that row and a later instrument number alone take; else null.
+    // default volume and panning that row and a later instrument number alone take, or
+    // ZSS_MissingInstrumentSample after a note of a missing instrument; else null.
     const ZSS_Sample* EmptyNoteSample;
     ZSS_LaterTickMemory MemoryBeforeRow;
 };

@@ -97,7 +97,8 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
     if (ignoredNoteSample != nullptr && !delayedRow) {
         ZSS_SetVoiceInstrument(c, s->CellInstrument);
-        sample = ignoredNoteSample;
+        // After a missing instrument the stand-in's defaults stay (libxm-test_trigger-types-invalid).
+        if (ch.EmptyNoteSample != &ZSS_MissingInstrumentSample) sample = ignoredNoteSample;
     }
     if (!delayedRow) {
         if (s->CellVolume != 0)
@@ -108,7 +109,7 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         if (s->CellVolume != 0 || s->CellInstrument != 0) ch.TremorMuted = 0;
         ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
 
-        if (s->CellInstrument != 0) {
+        if (s->CellInstrument != 0 && sample != &ZSS_MissingInstrumentSample) {
             if (sample != nullptr) ch.Panning = sample->DefaultPanning;
             ZSS_SetVoicePanning(c, ch.Panning);
         }
@@ -252,6 +253,8 @@ void ZSS_StartChannelNote() {
     uint16_t c = ZSS_Player().State->CurrentChannel;
     bool started = ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.EmptyNoteSample = nullptr;
+    if (!started && ZSS_InstrumentMissing(ch.Instrument) && ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS))
+        ch.EmptyNoteSample = &ZSS_MissingInstrumentSample;
     if (!started && ZSS_Follows(ZSS_FT2_EMPTY_SAMPLE_DEFAULTS)) {
         const ZSS_Sample* noteSample = ZSS_NoteSample(ch.Instrument, ch.Note);
         if (noteSample != nullptr && noteSample->Length == 0) ch.EmptyNoteSample = noteSample;

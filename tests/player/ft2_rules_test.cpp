@@ -292,6 +292,24 @@ static std::vector<RuleCase> Cases() {
                          SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}}, {1, 0, EffectCell(fx::PortaUp, 0x00)}}, 2),
                          VoicePeriod, {4608, 4544, 4544, 4480}, {4608, 4544, 4544, 4480}});
     }
+    {
+        // Instrument 5 is missing; instrument 2 plays its notes 30 semitones higher.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Volume(16), fx::SetPanning, 0x20}},
+                                {1, 0, {note::E4, 5}},
+                                {2, 0, {note::None, 1}},
+                                {3, 0, {note::D4}}},
+                               1);
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "a missing instrument's volume 0 stays for an instrument number alone",
+                         song, VoiceVolume, {16, 48, 48, 48}, {16, 0, 0, 0}});
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "the panning stays", song, VoicePanning, {32, 100, 100, 100},
+                         {32, 32, 32, 32}});
+        song.Instruments.push_back(PlainInstrument(64, 200));
+        song.Instruments[1].Samples[0].RelativeNote = 30;
+        song.Patterns[0].At(2, 0) = {note::F7, 2};
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "also for an ignored note's instrument number", song,
+                         [](PlayerTest& t) { return VoiceVolume(t) * 1000 + VoicePanning(t); }, {16032, 48100, 64200, 64200},
+                         {16032, 32, 32, 32}});
+    }
     cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
                      SongWith({{0, 0, {note::C4, 1}},
                                {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},

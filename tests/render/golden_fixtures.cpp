@@ -526,6 +526,21 @@ std::vector<RuleCase> RuleCases() {
                                                         {5, 1, EffectCell(fx::SetSpeed, 3)},
                                                         {6, 0, EffectCell(fx::Vibrato, 0x40)}},
                                                        3)});
+    {
+        // Instrument 5 is missing: the instrument numbers after it, alone and beside C-5 out of
+        // instrument 2's range, give the notes without one volume 0 and leave the panning 32.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Volume(16), fx::SetPanning, 0x20}},
+                                {1, 0, {note::E4, 5}},
+                                {2, 0, {note::None, 1}},
+                                {3, 0, {note::D4}},
+                                {4, 0, {note::C4, 5}},
+                                {5, 0, {note::C5, 2}},
+                                {6, 0, {note::F4}}},
+                               3);
+        song.Instruments.push_back(PlainInstrument(64, 200));
+        song.Instruments[1].Samples[0].RelativeNote = 70;
+        cases.push_back({"missing-instrument-defaults", song});
+    }
     return cases;
 }
 }  // namespace
