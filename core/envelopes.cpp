@@ -13,8 +13,22 @@ struct EnvelopeWalk {
     uint16_t& Tick;
     uint8_t& Value;
     bool HoldsAtSustain;  // the sustain point still holds the walk on this tick
+    bool Released;        // the voice's key is released
+    bool StaysOnceHeld;   // a hold at the sustain point lasts past the release (FT2's panning)
 };
+
+// The tick count of a walk that has held at its sustain point for good: no segment is that long,
+// the ticks being 16-bit.
+constexpr uint16_t kHeldForGood = 0xFFFF;
 }  // namespace
+
+// Whether the loop is taken at its end point p. The system's loop never jumps from the sustain
+// point's index; FT2's does, unless the sustain flag is on and the key released, so that a loop
+// ending on the sustain point loops while the key is held and runs on after the release.
+static bool TakesLoop(const ZSS_Envelope& e, uint32_t p, bool released) {
+    if (!ZSS_Follows(ZSS_FT2_ENVELOPE_LOOP_AT_SUSTAIN)) return p != e.SustainPoint;
+    return !((e.Flags & ZSS_ENV_SUSTAIN) && p == e.SustainPoint && released);
+}
 
 // The value `t` ticks into a segment of `d` ticks from y0 to y1. FT2 steps by the segment's slope in
 // 256ths, rounded towards zero once per segment, and shows the whole part of the sum, so a falling
@@ -39,14 +53,19 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
     if (count == 0) return false;
     bool loops = (e.Flags & ZSS_ENV_LOOP) && e.LoopStartPoint < count;
     bool jumped = false;
+    if (walk.Tick == kHeldForGood) {
+        uint32_t p = walk.Point < count ? walk.Point : count - 1;
+        walk.Value = static_cast<uint8_t>(e.Points[p].Value);
+        return true;
+    }
     // Each pass finishes the tick or moves on by one point, and the loop is taken once at most: at
     // most twice the points in passes.
     for (uint32_t pass = 0; pass <= 2 * ZSS_MAX_ENVELOPE_POINTS; ++pass) {
         uint32_t p = walk.Point;
         uint32_t t = walk.Tick;
         // The jump happens on the tick that would show the loop end, which therefore never sounds;
-        // a loop end on the sustain index never jumps, not even after release.
-        if (t == 0 && loops && !jumped && p == e.LoopEndPoint && p != e.SustainPoint) {
+        // a loop end on the sustain index never jumps, not even after release (but see TakesLoop).
+        if (t == 0 && loops && !jumped && p == e.LoopEndPoint && TakesLoop(e, p, walk.Released)) {
             p = e.LoopStartPoint;
             jumped = true;
         }
@@ -67,7 +86,10 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
         }
         walk.Point = static_cast<uint8_t>(p);
         walk.Value = static_cast<uint8_t>(d == 0 ? y0 : EnvelopeSegmentValue(y0, y1, t, d));
-        if (holds) return true;
+        if (holds) {
+            if (walk.StaysOnceHeld && !walk.Released) walk.Tick = kHeldForGood;
+            return true;
+        }
         if (++t >= static_cast<uint32_t>(d)) {
             t = 0;
             walk.Point = static_cast<uint8_t>(p + 1);
@@ -130,13 +152,17 @@ void ZSS_UpdateEnvelopes() {
         FadeOut(v, ins);
         if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON) {
             // The volume envelope leaves its sustain point once the key is released.
-            EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume,
-                              !(v.Flags & ZSS_VF_RELEASED)};
+            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+            EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !released, released, false};
             if (StepEnvelope(ins.VolumeEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
         }
         if (ins.PanningEnvelope.Flags & ZSS_ENV_ON) {
-            // The panning envelope never passes its sustain point, released or not.
-            EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, true};
+            // The panning envelope never passes its sustain point, released or not. FT2's passes it
+            // when the key is released before it gets there, and once held there stays for good.
+            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+            const bool ft2 = ZSS_Follows(ZSS_FT2_PANNING_SUSTAIN_RELEASE);
+            EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning,
+                              !ft2 || !released, released, ft2};
             if (StepEnvelope(ins.PanningEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_PANNING);
         }
         AutoVibrato(v, ins);

@@ -175,6 +175,38 @@ enum ZSS_Ft2Rule : uint64_t {
     // `01`, `D-4` and `C-4 80`, `C-5 01` out of range, `F-4` as `D-4 01 10` and `F-4 01 10` at
     // the panning the channel had).
     ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS = 1ull << 35,
+    // A row's start drops a vibrato's or an arpeggio's offset from the voice only where the row
+    // before played an arpeggio, or a 4xy or 6xy that this row's effect does not continue; after
+    // any other effect, the volume column's vibrato (Bx) included, the pitch the last tick played
+    // stays until something sets it, an arpeggio's first tick too. FT2's replayer (getNewNote
+    // sets the period back on these two conditions alone, the arpeggio acts on later ticks only);
+    // libxm-test_vibrato-arp-reset (ft2-clone; its channel 1 writes channel 0's pitch with other
+    // effects: after BF, "... 00 001" at speed 1 keeps the vibrato's pitch as the channel beside
+    // it does, and the row after the arpeggio sets it back as E20 there does),
+    // libxm-test_waveform-control-vibrato ("... B0 .00" after "C-4 01 B0 E41" goes on from the
+    // vibrato's pitch, as both peers do).
+    ZSS_FT2_ROW_KEEPS_PITCH_OFFSET = 1ull << 40,
+    // A ping-pong loop turns by mirroring the position at each end: the way back plays the loop's
+    // last point first and its first point last, each end twice in a row, where the system's
+    // unrolled loop goes back from the point after the loop's end. libxmp's unrolled loops
+    // (unroll_loop) and libopenmpt's precise turns (BidiPrecision.xm) alike: a ping-pong sample
+    // and a forward loop of its mirrored points, inverted, cancel to silence in both peers, and
+    // to -20 dBFS under the system's turn (conformance/RESULTS.md). The Gravis cards turn by
+    // themselves under either rules.
+    ZSS_FT2_PINGPONG_MIRRORS = 1ull << 41,
+    // An envelope loop whose end is the sustain point loops while the key is held and runs on past
+    // it after the release; without the sustain flag the loop is taken whatever the sustain
+    // index. The system's loop never jumps from the sustain index. libxmp alike (held: 16, 32,
+    // 48, 16, ... for a loop 16 to 64 ending on the sustain point; released: on to the last
+    // points), libopenmpt alike while held and without the flag (its kFT2EnvelopeEscape,
+    // EnvLoops.xm, for the release).
+    ZSS_FT2_ENVELOPE_LOOP_AT_SUSTAIN = 1ull << 42,
+    // The panning envelope holds at its sustain point only if it gets there before the key is
+    // released, and then for good; released before, it passes the point as the volume envelope
+    // does. FT2's key off winds back the volume envelope's tick count only (the panning one's
+    // only when that envelope is off, a slip libopenmpt keeps as kFT2PanSustainRelease,
+    // PanSustainRelease.xm). Both peers pass the point after an early release; the system holds.
+    ZSS_FT2_PANNING_SUSTAIN_RELEASE = 1ull << 43,
 };
 
 // Every rule at once: FT2's rules.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/rules.h"
 #include "mixer/mix_quality.h"
 #include "mixer/mixer.h"
 
@@ -36,10 +37,14 @@ bool ZSS_MixLoadSample(ZSS_Sample* sample) {
     size_t loopEnd = sample->LoopEnd / pointSize;
     size_t appended = loopLength / pointSize;
     std::memcpy(block, sample->Data, loopEnd * pointSize);
+    // The way back starts at the point after the loop and ends one after the loop's start; FT2's
+    // turns mirror the position, so that it starts at the loop's last point and ends at its first
+    // (ZSS_FT2_PINGPONG_MIRRORS).
+    const size_t firstBack = ZSS_Follows(ZSS_FT2_PINGPONG_MIRRORS) ? loopEnd - 1 : loopEnd;
     for (size_t i = 0; i < appended; ++i) {
         // A loop that ends at the end of the data has no point at its end position: the loop's
         // last point stands in for it, so the turn repeats that point instead of reading past Data.
-        size_t source = std::min(loopEnd - i, points - 1);
+        size_t source = std::min(firstBack - i, points - 1);
         std::memcpy(block + (loopEnd + i) * pointSize, sample->Data + source * pointSize, pointSize);
     }
 

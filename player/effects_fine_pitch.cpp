@@ -18,11 +18,12 @@ static uint8_t ArpeggioStep(uint8_t fromEnd) {
     return fromEnd == 16 ? 0 : 2;
 }
 
-// The row's first tick plays the base note.
+// The row's first tick plays the base note; FT2's leaves the pitch as it is
+// (ZSS_FT2_ROW_KEEPS_PITCH_OFFSET).
 void ZSS_ArpeggioFirst(uint16_t param) {
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     ch.ArpeggioNotes = static_cast<uint8_t>(param);
-    ZSS_SetVoiceToPeriod(ch);
+    if (!ZSS_Follows(ZSS_FT2_ROW_KEEPS_PITCH_OFFSET)) ZSS_SetVoiceToPeriod(ch);
 }
 
 // FT2 looks the row's note up in a table of 96 semitones and clamps the arpeggio's note at its

@@ -65,11 +65,17 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
 
     // A change of effect, or the end of the volume column's vibrato, returns the voice to the
     // base period first; FT2 keeps the vibrato's offset from 4xy to 6xy and back, 6xy going on
-    // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO).
-    bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
-    bool vibratoGoesOn = ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect);
-    bool effectChanges = s->CellEffect != ch.Effect && !vibratoGoesOn;
-    if ((effectChanges || vibratoEnds) && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
+    // with the vibrato (FT2's replayer, libopenmpt alike; ft2_rules_test VIBRATO), and under
+    // ZSS_FT2_ROW_KEEPS_PITCH_OFFSET sets it back only after an arpeggio or an ending 4xy/6xy.
+    bool backToBase;
+    if (ZSS_Follows(ZSS_FT2_ROW_KEEPS_PITCH_OFFSET)) {
+        backToBase = ch.Effect == fx::Arpeggio || (IsVibrato(ch.Effect) && !IsVibrato(s->CellEffect));
+    } else {
+        bool vibratoEnds = ch.VolumeCommand == vol::Vibrato && s->CellVolumeCommand != vol::Vibrato;
+        bool vibratoGoesOn = ZSS_Follows(ZSS_FT2_VIBRATO) && IsVibrato(s->CellEffect) && IsVibrato(ch.Effect);
+        backToBase = (s->CellEffect != ch.Effect && !vibratoGoesOn) || vibratoEnds;
+    }
+    if (backToBase && ZSS_GetVoicePeriod(c) != ch.Period) ZSS_SetVoicePeriod(c, ch.Period);
 
     // K00 plays as a key off in the note's place, with the row's instrument number as a key off
     // has it; beside the volume column's tone portamento it does nothing at all. FT2's replayer

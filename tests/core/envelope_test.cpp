@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/rules.h"
 #include "core/voice.h"
 #include "tests/core/voice_fixture.h"
 
@@ -104,6 +105,56 @@ TEST_F(EnvelopeTest, LoopEndOnTheSustainIndexNeverLoops) {
     EXPECT_EQ(Volumes(8), (std::vector<int>{64, 56, 48, 40, 32, 32, 32, 32}));
     ZSS_KeyOffVoice(0);
     EXPECT_EQ(Volumes(6), (std::vector<int>{32, 24, 16, 8, 0, 0}));
+}
+
+// FT2's loop ending on the sustain point loops while the key is held and runs on after the
+// release; without the sustain flag it loops whatever the index.
+TEST_F(EnvelopeTest, Ft2sLoopEndOnTheSustainPointLoopsWhileHeld) {
+    ZSS_PlayRules().Active = ZSS_FT2_ENVELOPE_LOOP_AT_SUSTAIN;
+    SetPoints(VolumeEnv, {{0, 64}, {4, 32}, {8, 0}});
+    VolumeEnv.LoopStartPoint = 0;
+    VolumeEnv.LoopEndPoint = 1;
+    VolumeEnv.SustainPoint = 1;
+    const std::vector<int> loop = {64, 56, 48, 40, 64, 56, 48, 40, 64, 56};
+
+    SCOPED_TRACE("sustain flag off");
+    VolumeEnv.Flags = ZSS_ENV_ON | ZSS_ENV_LOOP;
+    Sounding(0);
+    EXPECT_EQ(Volumes(10), loop);
+    ZSS_KeyOffVoice(0);
+    EXPECT_EQ(Volumes(4), (std::vector<int>{48, 40, 64, 56}));
+
+    SCOPED_TRACE("sustain flag on, released in the loop");
+    VolumeEnv.Flags = ZSS_ENV_ON | ZSS_ENV_LOOP | ZSS_ENV_SUSTAIN;
+    Sounding(0);
+    EXPECT_EQ(Volumes(10), loop);
+    ZSS_KeyOffVoice(0);
+    EXPECT_EQ(Volumes(8), (std::vector<int>{48, 40, 32, 24, 16, 8, 0, 0}));
+    ZSS_PlayRules().Active = 0;
+}
+
+// FT2's panning envelope passes its sustain point when the key is released before it gets there;
+// once it has held there, it stays.
+TEST_F(EnvelopeTest, Ft2sPanningSustainHoldsOnlyWhenReachedBeforeTheRelease) {
+    ZSS_PlayRules().Active = ZSS_FT2_PANNING_SUSTAIN_RELEASE;
+    VolumeEnv.Flags = ZSS_ENV_ON;
+    SetPoints(VolumeEnv, {{0, 64}, {1, 64}});
+    PanningEnv.Flags = ZSS_ENV_ON | ZSS_ENV_SUSTAIN;
+    PanningEnv.SustainPoint = 1;
+    SetPoints(PanningEnv, {{0, 0}, {4, 32}, {8, 64}});
+
+    SCOPED_TRACE("released before the sustain point");
+    Sounding(0);
+    EXPECT_EQ(Pannings(2), (std::vector<int>{0, 8}));
+    ZSS_KeyOffVoice(0);
+    EXPECT_EQ(Pannings(9), (std::vector<int>{16, 24, 32, 40, 48, 56, 64, 64, 64}));
+
+    SCOPED_TRACE("released after it");
+    Sounding(0);
+    EXPECT_EQ(Pannings(7), (std::vector<int>{0, 8, 16, 24, 32, 32, 32}));
+    ZSS_KeyOffVoice(0);
+    EXPECT_EQ(Pannings(6), std::vector<int>(6, 32));
+    ZSS_PlayRules().Active = 0;
 }
 
 TEST_F(EnvelopeTest, FadeoutCountsDownToAStopRequest) {

@@ -1,5 +1,6 @@
 #include <numeric>
 
+#include "core/rules.h"
 #include "tests/mixer/mixer_fixture.h"
 
 static std::vector<int> Ramp(int count, int scale = 1) {
@@ -58,6 +59,31 @@ TEST(MixSample, PingPongLoopIsUnrolledAndRestored) {
         EXPECT_EQ(s.record.DeviceData, 0u);
         EXPECT_FALSE(ZSS_MixFreeSample(&s.record));  // nothing left to release
     }
+}
+
+// FT2's turn mirrors the position: the way back starts at the loop's last point and ends at its
+// first, never reading the point after the loop, whose value here (99) would be heard otherwise.
+TEST(MixSample, Ft2sPingPongTurnPlaysEachEndTwice) {
+    struct Case {
+        uint64_t Rules;
+        std::vector<int> Expected;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 99, 13, 12, 11}},
+        {ZSS_FT2_PINGPONG_MIRRORS, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13, 12, 11, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rules);
+        ZSS_PlayRules().Active = c.Rules;
+        std::vector<int> points = Ramp(20);
+        points[14] = 99;
+        TestSample s(points, false, ZSS_SMP_LOOP | ZSS_SMP_PINGPONG, 10, 14);
+        ASSERT_TRUE(ZSS_MixLoadSample(&s.record));
+        EXPECT_EQ(PlayedPoints(s.record, s.record.LoopEnd), c.Expected);
+        EXPECT_TRUE(ZSS_MixFreeSample(&s.record));
+        EXPECT_EQ(s.record.LoopEnd, 14u);
+    }
+    ZSS_PlayRules().Active = 0;
 }
 
 // A loop that ends with the data has no point at its turn: the loop's last point stands in.

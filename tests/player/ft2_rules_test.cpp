@@ -346,6 +346,21 @@ static std::vector<RuleCase> Cases() {
                                {1, 0, EffectCell(fx::VibratoVolumeSlide, 0x00)}},
                               3),
                      VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4692, 4727, 4692}});
+    cases.push_back({"ROW_KEEPS_PITCH_OFFSET", "4xy giving way to E40 sets the base back, E40 giving way to 100 keeps the Bx pitch",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0), fx::VibratoControl, 0x00}},
+                               {2, 0, EffectCell(fx::PortaUp, 0x00)}},
+                              3),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4629, 4608, 4608, 4608},
+                     {4608, 4608, 4692, 4608, 4727, 4692, 4692, 4608, 4608}});
+    cases.push_back({"ROW_KEEPS_PITCH_OFFSET", "an arpeggio's first tick keeps the Bx pitch, the row after it sets the base back",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0), fx::VibratoControl, 0x00}},
+                               {2, 0, EffectCell(fx::Arpeggio, 0x10)},
+                               {3, 0, EffectCell(fx::VibratoControl, 0x00)}},
+                              2),
+                     VoicePeriod, {4608, 4587, 4579, 4587, 4608, 4544, 4608, 4608},
+                     {4608, 4608, 4608, 4692, 4692, 4544, 4608, 4608}});
     {
         XmSong song = SongWith({{0, 0, {note::C4, 1}}});
         song.Instruments[0].Samples[0].Finetune = -1;

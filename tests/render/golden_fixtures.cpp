@@ -493,6 +493,45 @@ std::vector<RuleCase> RuleCases() {
                                {2, 0, {note::E4, 1, vol::Empty, fx::KeyOff, 3}},
                                {2, 1, EffectCell(fx::PatternDelay, 1)}},
                               3)});
+    cases.push_back({"row-keeps-pitch-offset",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}},
+                               {1, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0), fx::VibratoControl, 0x00}},
+                               {2, 0, {note::None, 0, vol::Byte(vol::Vibrato, 0)}},
+                               {3, 0, EffectCell(fx::Arpeggio, 0x10)},
+                               {4, 0, EffectCell(fx::PortaUp, 0x00)}},
+                              3)});
+    {
+        // A ping-pong loop of 5 points with a loud point after it, which only the system's turn plays.
+        XmSong song = SongWith({{0, 0, {note::C5, 1}}}, 6);
+        song.Instruments[0].Samples[0].Values = {0, 20, 90, -60, 30, -90, 40, 127, 0};
+        song.Instruments[0].Samples[0].Loop = XmLoop::PingPong;
+        song.Instruments[0].Samples[0].LoopStart = 2;
+        song.Instruments[0].Samples[0].LoopLength = 5;
+        cases.push_back({"pingpong-mirrors", song});
+    }
+    {
+        // A loop from 16 to 64 ending on the sustain point, released on row 3: FT2 loops while
+        // the key is held and runs on to 0 after the release.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {3, 0, {note::KeyOff}}}, 3, 2, 8);
+        XmEnvelope& e = song.Instruments[0].VolumeEnvelope;
+        e.Points = {{0, 64}, {2, 16}, {6, 64}, {9, 0}};
+        e.SustainPoint = e.LoopEndPoint = 2;
+        e.LoopStartPoint = 1;
+        e.Flags = 7;
+        cases.push_back({"envelope-loop-at-sustain", song});
+    }
+    {
+        // A panning envelope with sustain on point 1, released on row 1 before it gets there:
+        // FT2 pans on to point 2.
+        XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::KeyOff}}}, 3, 2, 6);
+        song.Instruments[0].VolumeEnvelope.Points = {{0, 64}, {1, 64}};
+        song.Instruments[0].VolumeEnvelope.Flags = 1;
+        XmEnvelope& e = song.Instruments[0].PanningEnvelope;
+        e.Points = {{0, 0}, {6, 32}, {12, 64}};
+        e.SustainPoint = 1;
+        e.Flags = 3;
+        cases.push_back({"panning-sustain-release", song});
+    }
     cases.push_back({"delay-in-repeats", Falling({{0, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
                                                   {0, 1, EffectCell(fx::PatternDelay, 2)},
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
