@@ -70,6 +70,8 @@ void ZSS_ResetVoiceEnvelopes(uint32_t voice);
 bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note);
 // The sample instrument `instrument` (1-based) maps `note` to, or null.
 const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note);
+// Whether instrument number `instrument` (1-based, not 0) names no instrument of the module played.
+bool ZSS_InstrumentMissing(uint16_t instrument);
 // The voice goes on with its sample under instrument `instrument`'s envelopes and fade-out.
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument);
 // Whether a note on FT2's tables, note - 1 + the sample's relative note, lies in their ten octaves.

@@ -130,6 +130,8 @@ static ZSS_Instrument* PlayedInstrument(uint32_t number) {
     return m->Instruments[number - 1];
 }
 
+bool ZSS_InstrumentMissing(uint16_t instrument) { return instrument != 0 && PlayedInstrument(instrument) == nullptr; }
+
 const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note) {
     const ZSS_Instrument* ins = PlayedInstrument(instrument);
     if (ins == nullptr || note == note::None || note > note::B7) return nullptr;
