@@ -148,6 +148,33 @@ enum ZSS_Ft2Rule : uint64_t {
     // libxm-test_retrigger-effect-sample-change (ft2-clone; its order 1 writes order 0's ticks out
     // a row each: "... 02 R00" after C-4 01 R81 plays C-4 02 on every tick).
     ZSS_FT2_RETRIG_TAKES_INSTRUMENT = 1ull << 31,
+    // ED0 is no note delay: the row's note, or its instrument number alone, acts on the first tick
+    // as on a row without ED, before the volume column, and no later tick plays a note again.
+    // libxm-test_note-delay (ft2-clone; its order 1 writes order 0's ticks out a row each:
+    // `C-4 01 88 ED0` plays C-4 at 64 slid to 56 at once, `... 01 00 ED0` restarts the envelope,
+    // and `... F0 ED0` after an ED2 row restarts nothing).
+    ZSS_FT2_ED0_IS_NO_DELAY = 1ull << 32,
+    // A tone portamento's note is only its target: the channel's note stays the last one started,
+    // which a restart plays (a delayed note without note, E9x, Rxy), as FT2's startTone takes it.
+    // libxm-test_note-delay (its transcript in order 1: `... F0 ED2` after `G-5 00 00 30F` starts
+    // C-4 again on tick 2, from where the portamento goes on to G-5).
+    ZSS_FT2_PORTA_KEEPS_NOTE = 1ull << 33,
+    // The effects that act on a row's later ticks only take their parameter into memory there:
+    // a row without later ticks (speed 1, no pattern delay) leaves the memory of 1xx, 2xx, 4xy,
+    // 5xy, 6xy, 7xy, Axy and the volume column's vibrato depth (Bx) as it was.
+    // libxm-test_effect-memory (ft2-clone; order 0 gives each of them a parameter on a row of
+    // speed 1 and then x00 at speed 4, where its reference channel plays the plain note; its
+    // other orders pair EAx, EBx, 3xx, Fx and Ax so and agree under either reading).
+    ZSS_FT2_MEMORY_ON_LATER_TICKS = 1ull << 34,
+    // A note of an instrument the module lacks gives the channel the default volume of FT2's
+    // stand-in, 0, which the row and a later instrument number take as an empty sample's
+    // (ZSS_FT2_EMPTY_SAMPLE_DEFAULTS), also beside a note ZSS_FT2_NOTE_RANGE ignores; the panning
+    // stays. libxmp-test_ft2_invalid_ins_defaults (`C-4 7F 18`, `01`, `C-4` plays silent beside
+    // its silent reference channel; its instrument names say "invalid instruments default v=0"),
+    // libxm-test_trigger-types-invalid (ft2-clone: its reference channel writes `E-4 80`, `C-4`,
+    // `01`, `D-4` and `C-4 80`, `C-5 01` out of range, `F-4` as `D-4 01 10` and `F-4 01 10` at
+    // the panning the channel had).
+    ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS = 1ull << 35,
     // A row's start drops a vibrato's or an arpeggio's offset from the voice only where the row
     // before played an arpeggio, or a 4xy or 6xy that this row's effect does not continue; after
     // any other effect, the volume column's vibrato (Bx) included, the pitch the last tick played

@@ -9,6 +9,9 @@
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "core/engine.h"
 #include "core/device.h"
@@ -129,6 +132,29 @@ __attribute__((target("avx2"))) static uint64_t ConvertPackedWideAvx2(const int3
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// Sixteen-bit stereo, eight frames a step on WebAssembly's vectors, with the sides' order chosen
+// once rather than in each step; returns the frames converted. Each step loads all it reads
+// before it stores, and stores below what it loaded, as in place it must.
+template <bool Turn>
+static uint64_t ConvertPackedWideWasm(const int32_t* in, uint8_t* out, uint64_t frames) {
+    auto exact = [](v128_t pairs) {
+        // Each low half's sign bit, added to the high half of its pair.
+        pairs = wasm_i32x4_shr(wasm_i32x4_add(pairs, wasm_i64x2_shl(wasm_u32x4_shr(pairs, 31), 32)), 8);
+        return Turn ? wasm_i32x4_shuffle(pairs, pairs, 1, 0, 3, 2) : pairs;
+    };
+    uint64_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const int32_t* from = in + 2 * f;
+        const v128_t a = wasm_v128_load(from), b = wasm_v128_load(from + 4);
+        const v128_t c = wasm_v128_load(from + 8), d = wasm_v128_load(from + 12);
+        wasm_v128_store(out + 4 * f, wasm_i16x8_narrow_i32x4(exact(a), exact(b)));
+        wasm_v128_store(out + 4 * f + 16, wasm_i16x8_narrow_i32x4(exact(c), exact(d)));
+    }
+    return f;
+}
+#endif
+
 // A packed pair's exact two sums: the high half gets back the borrow of a negative low half.
 static inline void UnpackPair(const int32_t* pair, int32_t& first, int32_t& second) {
     first = pair[0];
@@ -150,6 +176,8 @@ void ZSS_MixConvertPacked() {
 #if defined(__x86_64__) || defined(__i386__)
     if (wide && ZSS_MixBestVectorSet() == ZSS_MixVectorSet::Avx2)
         f = turn ? ConvertPackedWideAvx2<true>(in, out, frames) : ConvertPackedWideAvx2<false>(in, out, frames);
+#elif defined(__wasm_simd128__)
+    if (wide) f = turn ? ConvertPackedWideWasm<true>(in, out, frames) : ConvertPackedWideWasm<false>(in, out, frames);
 #endif
 #if defined(__SSE2__)
     // As in ZSS_MixConvert: the packing saturates as Clip does, and each step's stores land on

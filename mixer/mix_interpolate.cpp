@@ -73,6 +73,8 @@ bool ZSS_MixVectorSincAvailable() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return available;
+#elif defined(__wasm_simd128__)
+    return true;
 #else
     return false;
 #endif
@@ -89,6 +91,11 @@ ZSS_KernelTable ZSS_MixKernels(bool scalarSinc) {
     if (!scalarSinc && ZSS_MixVectorSincAvailable()) {
         table.Routines[3][0] = ZSS_SincRunAvx2Narrow;
         table.Routines[3][1] = ZSS_SincRunAvx2Wide;
+    }
+#elif defined(__wasm_simd128__)
+    if (!scalarSinc) {
+        table.Routines[3][0] = ZSS_SincRunWasmNarrow;
+        table.Routines[3][1] = ZSS_SincRunWasmWide;
     }
 #else
     (void)scalarSinc;

@@ -13,6 +13,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define ZSS_MIX_VECTOR_X86 1
+#elif defined(__wasm_simd128__)
+// WebAssembly's 128-bit vectors, which a build either has throughout or not at all.
+#include <wasm_simd128.h>
+#define ZSS_MIX_VECTOR_WASM 1
 #endif
 
 namespace {
@@ -48,7 +52,7 @@ constexpr uint64_t WindowPoints = Wide ? 8 : 16;
 template <bool Wide>
 constexpr uint64_t LongestStep = ((WindowPoints<Wide> - 1) * 65536) / 3;
 
-#if defined(ZSS_MIX_VECTOR_X86)
+#if defined(ZSS_MIX_VECTOR_X86) || defined(ZSS_MIX_VECTOR_WASM)
 // Positions relative to a chunk's first point stay in 32 bits for this many frames at the
 // longest step.
 constexpr uint32_t ChunkFrames = 8192;
@@ -76,6 +80,9 @@ int64_t PairWeights(int64_t weight) {
     const uint32_t second = static_cast<uint32_t>(static_cast<uint64_t>(weight) >> 32) / scale;
     return static_cast<int64_t>(uint64_t{first} | (uint64_t{second} << 32) | (uint64_t{first != 0 ? 1u : 0u} << 48));
 }
+#endif
+
+#if defined(ZSS_MIX_VECTOR_X86)
 
 // Eight frames a step: the frames' positions are kept in the order 0, 1, 4, 5 | 2, 3, 6, 7, so
 // that the low lane of the picks serves frames 0-1 and 4-5 and the high lane frames 2-3 and 6-7;
@@ -190,6 +197,70 @@ __attribute__((target("sse4.1"))) uint64_t StereoSse41(const uint8_t* __restrict
 }
 #endif
 
+#if defined(ZSS_MIX_VECTOR_WASM)
+// The same design in WebAssembly's instructions, four frames a window and two windows a step,
+// in fewer instructions than the SSE4.1 form takes (a swizzle whose indexes are not constants
+// costs two on x86): one swizzle picks the four frames' points as 16-bit words, each twice, and
+// widening them to 32 bits gives each point its sign word beside it, so that the 16-bit dot
+// product with (first, 0 | second, first != 0) makes each pair as the multiply-add does. An
+// index of 16 or more picks 0, as pshufb's high bit does.
+template <bool Wide, bool Fill>
+uint64_t StereoWasm(const uint8_t* __restrict points, uint64_t position, uint64_t step, int32_t* __restrict out,
+                    uint32_t frames, int64_t weight, uint32_t readable) {
+    constexpr uint32_t size = Wide ? 2 : 1;
+    const v128_t weights = wasm_i64x2_splat(PairWeights<Wide>(weight));
+    // Each word's window offsets from the frame's relative index d: 2d, 2d + 1 for 16-bit points;
+    // for 8-bit ones a zero low byte under d, so the word is the point x 256.
+    const v128_t spread = Wide ? wasm_i16x8_const_splat(0x0202) : wasm_i16x8_const_splat(0x0100);
+    const v128_t offsets = Wide ? wasm_i16x8_const_splat(0x0100) : wasm_i16x8_const_splat(0x0080);
+    const uint32_t step32 = static_cast<uint32_t>(step);
+    const v128_t steps = wasm_i32x4_make(0, static_cast<int32_t>(step32), static_cast<int32_t>(2 * step32),
+                                         static_cast<int32_t>(3 * step32));
+    const v128_t fourSteps = wasm_i32x4_splat(static_cast<int32_t>(4 * step32));
+    // Four frames' pairs from the window at `window`, from their positions relative to the chunk.
+    auto four = [&](const uint8_t* window, v128_t relative, v128_t* pairs) {
+        // Each frame's index (the position's high word) in both its words, less the first frame's.
+        const v128_t index = wasm_i16x8_shuffle(relative, relative, 1, 1, 3, 3, 5, 5, 7, 7);
+        const v128_t d = wasm_i16x8_sub(index, wasm_i32x4_shuffle(index, index, 0, 0, 0, 0));
+        const v128_t picks = wasm_i16x8_add(wasm_i16x8_mul(d, spread), offsets);
+        const v128_t words = wasm_i8x16_swizzle(wasm_v128_load(window), picks);
+        v128_t low = wasm_i32x4_dot_i16x8(wasm_i32x4_extend_low_i16x8(words), weights);
+        v128_t high = wasm_i32x4_dot_i16x8(wasm_i32x4_extend_high_i16x8(words), weights);
+        if constexpr (!Fill) {
+            low = wasm_i64x2_add(low, wasm_v128_load(pairs));
+            high = wasm_i64x2_add(high, wasm_v128_load(pairs + 1));
+        }
+        wasm_v128_store(pairs, low);
+        wasm_v128_store(pairs + 1, high);
+    };
+    uint64_t pos = position;
+    uint32_t f = 0;
+    if (readable >= WindowPoints<Wide>) {
+        const uint64_t lastBase = readable - WindowPoints<Wide>;
+        for (;;) {
+            const uint32_t chunk = frames - f > ChunkFrames ? ChunkFrames : frames - f;
+            const uint32_t groups = StepsThatFit(pos, step, chunk, 4, 0, lastBase);
+            v128_t relative = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(pos & 0xFFFF)), steps);
+            v128_t* pairs = reinterpret_cast<v128_t*>(out + 2 * size_t{f});
+            uint32_t g = 0;
+            for (; g + 2 <= groups; g += 2, pos += 8 * step, pairs += 4) {
+                four(points + size * (pos >> 16), relative, pairs);
+                relative = wasm_i32x4_add(relative, fourSteps);
+                four(points + size * ((pos + 4 * step) >> 16), relative, pairs + 2);
+                relative = wasm_i32x4_add(relative, fourSteps);
+            }
+            if (g < groups) {
+                four(points + size * (pos >> 16), relative, pairs);
+                pos += 4 * step;
+            }
+            f += 4 * groups;
+            if (groups < chunk / 4 || frames - f < 4) break;
+        }
+    }
+    return StereoTail<Wide, Fill>(points, pos, step, out + 2 * size_t{f}, frames - f, weight);
+}
+#endif
+
 }  // namespace
 
 #if defined(ZSS_MIX_VECTOR_X86)
@@ -214,6 +285,8 @@ ZSS_MixVectorSet ZSS_MixBestVectorSet() {
 #if defined(ZSS_MIX_VECTOR_X86)
     static const ZSS_MixVectorSet best = AskProcessor();
     return best;
+#elif defined(ZSS_MIX_VECTOR_WASM)
+    return ZSS_MixVectorSet::Wasm128;
 #else
     return ZSS_MixVectorSet::None;
 #endif
@@ -232,6 +305,12 @@ ZSS_MixStereoVectorRun ZSS_MixStereoVectorOn(ZSS_MixVectorSet set, bool wide, bo
     };
     if (set == ZSS_MixVectorSet::Avx2) return avx2[wide][fill];
     if (set == ZSS_MixVectorSet::Sse41) return sse41[wide][fill];
+#elif defined(ZSS_MIX_VECTOR_WASM)
+    static constexpr ZSS_MixStereoVectorRun wasm128[2][2] = {
+        {StereoWasm<false, false>, StereoWasm<false, true>},
+        {StereoWasm<true, false>, StereoWasm<true, true>},
+    };
+    if (set == ZSS_MixVectorSet::Wasm128) return wasm128[wide][fill];
 #else
     (void)set;
     (void)fill;

@@ -22,10 +22,11 @@ static void DelayedVolumeAndPanning() {
     // A delayed note alone leaves a tremor's silence as it was (libxmp-test_ft2_tremor_reset).
     if (vol::SetsVolume(volume) || ch.RowInstrument != 0) ch.TremorMuted = 0;
     ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
-    if (ch.RowInstrument != 0 && sample != nullptr) ch.Panning = sample->DefaultPanning;
+    bool takes_panning = ch.RowInstrument != 0 && sample != &ZSS_MissingInstrumentSample;
+    if (takes_panning && sample != nullptr) ch.Panning = sample->DefaultPanning;
     bool sets_panning = vol::SetsPanning(volume);
     if (sets_panning) ch.Panning = ZSS_VolumeColumnPanning(volume);
-    if (ch.RowInstrument != 0 || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
+    if (takes_panning || sets_panning) ZSS_SetVoicePanning(c, ch.Panning);
 }
 
 static void NoteDelayStep() {
@@ -51,6 +52,11 @@ static void NoteDelayStep() {
 
 // ED0 plays the note at once, on the row's first tick, as if there were no delay.
 void ZSS_NoteDelayFirst(uint16_t param) {
+    // The row's first tick has played it already (ZSS_ProcessRow), and no later tick does.
+    if (param == 0 && ZSS_Follows(ZSS_FT2_ED0_IS_NO_DELAY)) {
+        ZSS_CurrentChannelRecord().EventTick = 0;
+        return;
+    }
     // FT2 delays a row of ED1..EDF without note too (openmpt-test_envretrig, libxm-test_note-delay).
     bool ft2Delay = param != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     if (ZSS_Player().State->CellNote != 0 || ft2Delay) ZSS_CurrentChannelRecord().EventTick = static_cast<uint8_t>(param);

@@ -27,7 +27,12 @@ void ZSS_TremoloFirst(uint16_t param) {
     if (param & 0x0F) ch.TremoloDepth = static_cast<uint8_t>(param & 0x0F);
     bool sets_volume = s->CellVolume != 0 || s->CellInstrument != 0 || s->CellVolumeCommand == vol::FineSlideDown ||
                        s->CellVolumeCommand == vol::FineSlideUp;
-    if (ch.Effect == fx::Tremolo && !sets_volume) PlayVolume(ch.TremoloVolume);
+    if (ch.Effect == fx::Tremolo && !sets_volume)
+        PlayVolume(ch.TremoloVolume);
+    else
+        // Until a tremolo tick plays, the voice goes on at the channel's volume, also on the next
+        // tremolo row after a row of speed 1 (libxm-test_effect-memory, order 0 row 11).
+        ch.TremoloVolume = ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(std::clamp<int32_t>(ch.Volume, 0, vol::MaxVolume));
 }
 
 // The first half of the wave raises the volume.

@@ -6,6 +6,19 @@
 #include "core/shared_field.h"
 #include "module/module.h"
 
+// The memories FT2 writes on a row's later ticks only (ZSS_FT2_MEMORY_ON_LATER_TICKS), as they
+// were before the row's first tick wrote them.
+struct ZSS_LaterTickMemory {
+    uint8_t PortaUpSpeed;
+    uint8_t PortaDownSpeed;
+    uint8_t VibratoSpeed;
+    uint8_t VibratoDepth;
+    uint8_t TremoloSpeed;
+    uint8_t TremoloDepth;
+    int8_t VolumeSlide;
+    uint8_t ColumnVibratoDepth;  // before the volume column's vibrato (Bx) wrote VibratoDepth
+};
+
 struct ZSS_PlayerChannel {
     uint8_t Note;
     uint8_t Instrument;
@@ -55,8 +68,10 @@ struct ZSS_PlayerChannel {
     uint8_t FineVolumeDownSpeed;  // EBx memory, FT2's rules only
     int8_t Finetune;              // the sounding note's finetune (E5x's or its sample's)
     // ZSS_FT2_EMPTY_SAMPLE_DEFAULTS: the empty sample (no points) the last note started, whose
-    // default volume and panning that row and a later instrument number alone take; else null.
+    // default volume and panning that row and a later instrument number alone take, or
+    // ZSS_MissingInstrumentSample after a note of a missing instrument; else null.
     const ZSS_Sample* EmptyNoteSample;
+    ZSS_LaterTickMemory MemoryBeforeRow;
 };
 
 struct ZSS_PlayerState {

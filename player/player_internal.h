@@ -34,8 +34,13 @@ inline const ZSS_Sample* ZSS_ChannelSample(uint16_t c) {
     const ZSS_Voice* v = ZSS_VoiceAt(c);
     return v != nullptr ? v->Sample : nullptr;
 }
+// FT2's stand-in for an instrument the module lacks: an empty sample of volume 0 that leaves the
+// channel's panning (ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS).
+inline constexpr ZSS_Sample ZSS_MissingInstrumentSample{{}, 0, 0, 0, 0, 0, 0, 128, 0, nullptr, 0};
+
 // The sample whose default volume and panning an instrument number gives the channel: the voice's,
-// or under FT2's rules the empty sample the last note chose (ZSS_FT2_EMPTY_SAMPLE_DEFAULTS).
+// or under FT2's rules the empty sample the last note chose (ZSS_FT2_EMPTY_SAMPLE_DEFAULTS) or
+// the stand-in of a missing instrument.
 inline const ZSS_Sample* ZSS_DefaultsSample(uint16_t c) {
     const ZSS_Sample* empty = ZSS_Player().State->Channels[c & (ZSS_ROWBUFFER_CHANNELS - 1)].EmptyNoteSample;
     return empty != nullptr ? empty : ZSS_ChannelSample(c);

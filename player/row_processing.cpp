@@ -87,9 +87,11 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     }
 
     const ZSS_Sample* ignoredNoteSample = ZSS_DropNoteOutOfFt2Range();
-    if (s->CellEffect != fx::NoteDelay && s->CellNote != note::None)
+    // FT2 plays a row with ED0 as one without note delay (ft2_rules_test ED0_IS_NO_DELAY).
+    const bool noteDelay = s->CellEffect == fx::NoteDelay && (cell.Param != 0 || !ZSS_Follows(ZSS_FT2_ED0_IS_NO_DELAY));
+    if (!noteDelay && s->CellNote != note::None)
         ZSS_TriggerNote();
-    else if (s->CellEffect != fx::NoteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
+    else if (!noteDelay && s->CellInstrument != 0 && ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS))
         InstrumentAlone();
 
     // FT2 leaves the first tick of a row with ED1..EDF to the delayed note: its volume column
@@ -101,7 +103,8 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
     if (ignoredNoteSample != nullptr && !delayedRow) {
         ZSS_SetVoiceInstrument(c, s->CellInstrument);
-        sample = ignoredNoteSample;
+        // After a missing instrument the stand-in's defaults stay (libxm-test_trigger-types-invalid).
+        if (ch.EmptyNoteSample != &ZSS_MissingInstrumentSample) sample = ignoredNoteSample;
     }
     if (!delayedRow) {
         if (s->CellVolume != 0)
@@ -112,18 +115,46 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
         if (s->CellVolume != 0 || s->CellInstrument != 0) ch.TremorMuted = 0;
         ZSS_SetVoiceVolume(c, ch.TremorMuted ? uint8_t{0} : static_cast<uint8_t>(ch.Volume));
 
-        if (s->CellInstrument != 0) {
+        if (s->CellInstrument != 0 && sample != &ZSS_MissingInstrumentSample) {
             if (sample != nullptr) ch.Panning = sample->DefaultPanning;
             ZSS_SetVoicePanning(c, ch.Panning);
         }
     }
 
+    ZSS_LaterTickMemory& before = ch.MemoryBeforeRow;
+    before.ColumnVibratoDepth = ch.VibratoDepth;
     if (s->CellVolumeCommand < vol::Count && (!delayedRow || OnlyKeepsItsStep(s->CellVolumeCommand)))
         ZSS_VolumeCommandTable[s->CellVolumeCommand].FirstTick(s->CellVolumeParam);
+    before = {ch.PortaUpSpeed, ch.PortaDownSpeed, ch.VibratoSpeed, ch.VibratoDepth,
+              ch.TremoloSpeed, ch.TremoloDepth, ch.VolumeSlide, before.ColumnVibratoDepth};
     if (s->CellEffect < fx::Count) ZSS_EffectTable[s->CellEffect].FirstTick(s->CellEffectParam);
 
     ZSS_StoreShared(ch.Effect, s->CellEffect);
     ZSS_StoreShared(ch.VolumeCommand, s->CellVolumeCommand);
+}
+
+// FT2 writes the memory of the effects that act on a row's later ticks only there, so that a row
+// without later ticks (speed 1, no pattern delay) leaves it as it was; the volume column's
+// vibrato speed (Ax) is written on the first tick and stays (ft2_rules_test MEMORY_ON_LATER_TICKS).
+static void ForgetLaterTickMemory(ZSS_PlayerChannel& ch) {
+    const ZSS_LaterTickMemory& before = ch.MemoryBeforeRow;
+    switch (ch.Effect) {
+    case fx::PortaUp: ch.PortaUpSpeed = before.PortaUpSpeed; break;
+    case fx::PortaDown: ch.PortaDownSpeed = before.PortaDownSpeed; break;
+    case fx::Vibrato:
+        ch.VibratoSpeed = before.VibratoSpeed;
+        ch.VibratoDepth = before.VibratoDepth;
+        break;
+    case fx::Tremolo:
+        ch.TremoloSpeed = before.TremoloSpeed;
+        ch.TremoloDepth = before.TremoloDepth;
+        break;
+    case fx::TonePortaVolumeSlide:
+    case fx::VibratoVolumeSlide:
+    case fx::VolumeSlide: ch.VolumeSlide = before.VolumeSlide; break;
+    default: break;
+    }
+    if (ch.VolumeCommand == vol::Vibrato) ch.VibratoDepth = before.ColumnVibratoDepth;
 }
 
 // The commands that steer the song's course: they write only its walk (orders, rows, ticks,
@@ -151,6 +182,8 @@ void ZSS_ProcessRow() {
         return;
     }
     for (uint16_t c = 0; c < channels; ++c) ProcessChannel(c, cells[c]);
+    if (s->Speed <= 1 && s->PatternDelay == 0 && ZSS_Follows(ZSS_FT2_MEMORY_ON_LATER_TICKS))
+        for (uint16_t c = 0; c < channels; ++c) ForgetLaterTickMemory(s->Channels[c]);
 }
 
 void ZSS_ProcessEffectTicks() {
@@ -190,16 +223,17 @@ void ZSS_TriggerNote() {
     ZSS_PlayerState* s = ZSS_Player().State;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
-    ZSS_StoreShared(ch.Note, s->CellNote);
+    // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
+    // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
+    const bool slides = s->CellNote <= note::B7 && (s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
+                                                    s->CellVolumeCommand == vol::TonePorta);
+    // FT2 keeps the last note started for the restarts (ft2_rules_test PORTA_KEEPS_NOTE).
+    if (!slides || !ZSS_Follows(ZSS_FT2_PORTA_KEEPS_NOTE)) ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= note::B7) {
         // FT2 restarts the envelopes only for a note with an instrument number (openmpt-test_envretrig,
         // FT2's recording: the note without instrument on row 2 stays silent; ft2_rules_test INSTRUMENT_RESETS).
         if (s->CellInstrument != 0 || !ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS)) ZSS_ResetVoiceEnvelopes(s->CurrentChannel);
         if (s->CellInstrument != 0) ZSS_RestartWaves();
-        // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
-        // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
-        bool slides = s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
-                      s->CellVolumeCommand == vol::TonePorta;
         if (!slides) ZSS_StartChannelNote();
     } else if (s->CellNote == note::KeyOff) {
         // With an instrument number too, FT2 restarts nothing: the note fades (FT2's recordings in
@@ -225,6 +259,8 @@ void ZSS_StartChannelNote() {
     uint16_t c = ZSS_Player().State->CurrentChannel;
     bool started = ZSS_StartVoiceNote(c, ch.Instrument, ch.Note);
     ch.EmptyNoteSample = nullptr;
+    if (!started && ZSS_InstrumentMissing(ch.Instrument) && ZSS_Follows(ZSS_FT2_MISSING_INSTRUMENT_DEFAULTS))
+        ch.EmptyNoteSample = &ZSS_MissingInstrumentSample;
     if (!started && ZSS_Follows(ZSS_FT2_EMPTY_SAMPLE_DEFAULTS)) {
         const ZSS_Sample* noteSample = ZSS_NoteSample(ch.Instrument, ch.Note);
         if (noteSample != nullptr && noteSample->Length == 0) ch.EmptyNoteSample = noteSample;

@@ -11,11 +11,14 @@
 
 namespace {
 
-// Every set the processor has, from the plain loop alone up to its best.
+// Every set the processor has: x86's up to its best, or WebAssembly's 128-bit vectors alone in a
+// build for them.
 std::vector<ZSS_MixVectorSet> SetsHere() {
+    const ZSS_MixVectorSet best = ZSS_MixBestVectorSet();
+    if (best == ZSS_MixVectorSet::Wasm128) return {best};
     std::vector<ZSS_MixVectorSet> sets;
     for (ZSS_MixVectorSet set : {ZSS_MixVectorSet::Sse41, ZSS_MixVectorSet::Avx2})
-        if (set <= ZSS_MixBestVectorSet()) sets.push_back(set);
+        if (set <= best) sets.push_back(set);
     return sets;
 }
 
@@ -29,7 +32,7 @@ uint64_t PlainRun(const std::vector<uint8_t>& points, bool wide, uint64_t pos, u
             std::memcpy(&value, points.data() + 2 * (pos >> 16), sizeof value);
             point = value;
         } else {
-            point = static_cast<int8_t>(points[pos >> 16]);
+            point = static_cast<int8_t>(points[static_cast<size_t>(pos >> 16)]);
         }
         pairs[f] = (fill ? 0 : pairs[f]) + static_cast<uint64_t>(point * weight);
         pos += step;

@@ -117,6 +117,24 @@ TEST_F(VibratoTremolo, TremoloGoesOnFromWhatItLastPlayedUnlessTheRowSetsAVolume)
     EXPECT_EQ(Channel(0).Volume, 32);
 }
 
+TEST_F(VibratoTremolo, TremoloAfterARowOfSpeedOneStartsFromTheChannelVolume) {
+    // 744 on a row of speed 1 plays no tremolo tick; the next tremolo row starts from 48, not
+    // from a tremolo volume never played (under both rules).
+    XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremolo, 0x44}},
+                            {0, 1, EffectCell(fx::SetSpeed, 1)},
+                            {1, 0, EffectCell(fx::Tremolo, 0x00)},
+                            {1, 1, EffectCell(fx::SetSpeed, 3)}});
+    for (ZSS_Rules rules : {ZSS_Rules::System, ZSS_Rules::Ft2}) {
+        ZSS_SetPlayerRules(rules);
+        Play(song);
+        Step();
+        Step();
+        EXPECT_EQ(Voice(0).Volume, 48) << (rules == ZSS_Rules::Ft2 ? "FT2's rules" : "the system's rules");
+        EndPlay();
+    }
+    ZSS_SetPlayerRules(ZSS_Rules::System);
+}
+
 TEST_F(VibratoTremolo, TremorSoundsXPlusOneTicksAndRestsYPlusOne) {
     Play(SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x12}},
                    {1, 0, EffectCell(fx::Tremor, 0x00)}}));

@@ -255,6 +255,73 @@ static std::vector<RuleCase> Cases() {
                               3),
                      VoiceVolume,
                      {16, 16, 16, 16, 18, 20}, {16, 16, 16, 16, 18, 20}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 beside a note and a fine slide: the note first, then the slide",
+                     SongWith({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                               {1, 0, {note::C4, 1, vol::Byte(vol::FineSlideDown, 8), fx::NoteDelay, 0}}},
+                              2),
+                     VoiceVolume, {16, 16, 48, 48}, {16, 16, 40, 40}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 beside an instrument number alone restarts the envelope",
+                     FallingSong({{0, 0, {note::C4, 1}}, {1, 0, {note::None, 1, vol::Empty, fx::NoteDelay, 0}}}, 3),
+                     EnvelopeVolume, {64, 48, 32, 16, 0, 0}, {64, 48, 32, 64, 48, 32}});
+    cases.push_back({"ED0_IS_NO_DELAY", "ED0 without a note after ED2 plays nothing again",
+                     SongWith({{0, 0, {note::C4, 1}}, {1, 0, EffectCell(fx::NoteDelay, 2)}, {2, 0, EffectCell(fx::NoteDelay, 0)}},
+                              3),
+                     Starts, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0}});
+    {
+        // Channel 1 sets speed 1 on row 0 and speed 3 on row 1: row 0 has no later ticks.
+        auto speedOneThenThree = [](RowCell first, RowCell second) {
+            return SongWith({first, {0, 1, EffectCell(fx::SetSpeed, 1)}, second, {1, 1, EffectCell(fx::SetSpeed, 3)}});
+        };
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "110 on a row of speed 1 leaves 100 without a speed",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}},
+                                           {1, 0, EffectCell(fx::PortaUp, 0x00)}),
+                         VoicePeriod, {4608, 4608, 4544, 4480}, {4608, 4608, 4608, 4608}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "A0F on a row of speed 1 leaves A00 without a slide",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Empty, fx::VolumeSlide, 0x0F}},
+                                           {1, 0, EffectCell(fx::VolumeSlide, 0x00)}),
+                         VoiceVolume, {48, 48, 33, 18}, {48, 48, 48, 48}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "the volume column's B8 at speed 1 leaves 440 without a depth",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Byte(vol::Vibrato, 8)}},
+                                           {1, 0, EffectCell(fx::Vibrato, 0x40)}),
+                         VoicePeriod, {4608, 4608, 4602, 4597}, {4608, 4608, 4608, 4608}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "the volume column's A4 at speed 1 stays for 408",
+                         speedOneThenThree({0, 0, {note::C4, 1, vol::Byte(vol::VibratoSpeed, 4)}},
+                                           {1, 0, EffectCell(fx::Vibrato, 0x08)}),
+                         VoicePeriod, {4608, 4608, 4602, 4597}, {4608, 4608, 4608, 4632}});
+        cases.push_back({"MEMORY_ON_LATER_TICKS", "110 on a row of speed 2 is remembered under both",
+                         SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}}, {1, 0, EffectCell(fx::PortaUp, 0x00)}}, 2),
+                         VoicePeriod, {4608, 4544, 4544, 4480}, {4608, 4544, 4544, 4480}});
+    }
+    {
+        // Instrument 5 is missing; instrument 2 plays its notes 30 semitones higher.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Volume(16), fx::SetPanning, 0x20}},
+                                {1, 0, {note::E4, 5}},
+                                {2, 0, {note::None, 1}},
+                                {3, 0, {note::D4}}},
+                               1);
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "a missing instrument's volume 0 stays for an instrument number alone",
+                         song, VoiceVolume, {16, 48, 48, 48}, {16, 0, 0, 0}});
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "the panning stays", song, VoicePanning, {32, 100, 100, 100},
+                         {32, 32, 32, 32}});
+        song.Instruments.push_back(PlainInstrument(64, 200));
+        song.Instruments[1].Samples[0].RelativeNote = 30;
+        song.Patterns[0].At(2, 0) = {note::F7, 2};
+        cases.push_back({"MISSING_INSTRUMENT_DEFAULTS", "also for an ignored note's instrument number", song,
+                         [](PlayerTest& t) { return VoiceVolume(t) * 1000 + VoicePanning(t); }, {16032, 48100, 64200, 64200},
+                         {16032, 32, 32, 32}});
+    }
+    cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
+                     SongWith({{0, 0, {note::C4, 1}},
+                               {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},
+                               {2, 0, EffectCell(fx::NoteDelay, 1)}},
+                              2),
+                     VoicePeriod, {4608, 4608, 4608, 3588, 3588, 3588}, {4608, 4608, 4608, 3588, 3588, 4608}});
+    cases.push_back({"PORTA_KEEPS_NOTE", "E91 after a tone portamento restarts the last note started",
+                     SongWith({{0, 0, {note::C4, 1}},
+                               {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},
+                               {2, 0, EffectCell(fx::Retrigger, 1)}},
+                              2),
+                     VoicePeriod, {4608, 4608, 4608, 3588, 3588, 3588}, {4608, 4608, 4608, 3588, 3588, 4608}});
     cases.push_back({"VIBRATO", "48F: FT2's depth and direction, still on the first tick",
                      SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Vibrato, 0x8F}}}), VoicePeriod,
                      {4608, 4587, 4579, 4587, 4608, 4629}, {4608, 4608, 4692, 4727, 4692, 4608}});

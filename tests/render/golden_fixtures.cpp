@@ -537,6 +537,49 @@ std::vector<RuleCase> RuleCases() {
                                                   {2, 0, {note::E4, 1, vol::Volume(32), fx::NoteDelay, 2}},
                                                   {2, 1, EffectCell(fx::PatternDelay, 1)}},
                                                  4)});
+    // ED0 beside a note and a fine slide, beside an instrument number alone, and alone after ED2.
+    cases.push_back({"ed0-is-no-delay", Falling({{0, 0, {note::C4, 1, vol::Volume(16)}},
+                                                 {1, 0, {note::C4, 1, vol::Byte(vol::FineSlideDown, 8), fx::NoteDelay, 0}},
+                                                 {2, 0, {note::None, 1, vol::Empty, fx::NoteDelay, 0}},
+                                                 {3, 0, EffectCell(fx::NoteDelay, 2)},
+                                                 {4, 0, EffectCell(fx::NoteDelay, 0)}},
+                                                3)});
+    // A tone portamento to G-5, then a delayed note and E91 without note: C-4 comes again.
+    cases.push_back({"porta-keeps-note", SongWith({{0, 0, {note::C4, 1}},
+                                                   {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0x20}},
+                                                   {2, 0, {note::None, 0, vol::Byte(vol::TonePorta, 0), fx::NoteDelay, 2}},
+                                                   {3, 0, EffectCell(fx::Retrigger, 2)}},
+                                                  4)});
+    // Each parameter given on a row of speed 1 (channel 1 sets the speeds), then x00 at speed 3.
+    cases.push_back({"memory-on-later-ticks", SongWith({{0, 0, {note::C4, 1, vol::Byte(vol::Vibrato, 8), fx::PortaUp, 0x10}},
+                                                        {0, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {1, 0, EffectCell(fx::PortaUp, 0x00)},
+                                                        {1, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {2, 0, EffectCell(fx::Tremolo, 0x4F)},
+                                                        {2, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {3, 0, EffectCell(fx::Tremolo, 0x00)},
+                                                        {3, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {4, 0, EffectCell(fx::VolumeSlide, 0x0F)},
+                                                        {4, 1, EffectCell(fx::SetSpeed, 1)},
+                                                        {5, 0, EffectCell(fx::VolumeSlide, 0x00)},
+                                                        {5, 1, EffectCell(fx::SetSpeed, 3)},
+                                                        {6, 0, EffectCell(fx::Vibrato, 0x40)}},
+                                                       3)});
+    {
+        // Instrument 5 is missing: the instrument numbers after it, alone and beside C-5 out of
+        // instrument 2's range, give the notes without one volume 0 and leave the panning 32.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Volume(16), fx::SetPanning, 0x20}},
+                                {1, 0, {note::E4, 5}},
+                                {2, 0, {note::None, 1}},
+                                {3, 0, {note::D4}},
+                                {4, 0, {note::C4, 5}},
+                                {5, 0, {note::C5, 2}},
+                                {6, 0, {note::F4}}},
+                               3);
+        song.Instruments.push_back(PlainInstrument(64, 200));
+        song.Instruments[1].Samples[0].RelativeNote = 70;
+        cases.push_back({"missing-instrument-defaults", song});
+    }
     return cases;
 }
 }  // namespace
