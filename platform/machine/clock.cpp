@@ -128,8 +128,8 @@ static ClockState Clock;
 static thread_local bool ProgramThread = false;
 static thread_local uint32_t OwnSlot = 0;
 static thread_local uint32_t WaitDepth = 0;
-// The event thread, real time: the due time of a timer interrupt it runs early, which is then its
-// machine time; 0 otherwise.
+// Real time: the due time of a timer tick the thread runs early (the event thread's timer
+// interrupts, RunAheadTo), which is then its machine time; 0 otherwise.
 static thread_local uint64_t RunningAheadTo = 0;
 // Real time: when this thread's last idle poll returned, and in which run of the machine.
 static thread_local uint64_t IdleReturnedAt = 0;
@@ -495,6 +495,8 @@ uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context
 uint32_t ScheduleTimerAt(uint64_t atNs, EventRoutine routine, void* context) {
     return Schedule(atNs, routine, context, false, true);
 }
+
+void RunAheadTo(uint64_t atNs) { RunningAheadTo = atNs; }
 
 void AttachProgramThread() {
     std::lock_guard<std::mutex> lock(Clock.Lock);

@@ -26,6 +26,11 @@ uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context
 // other interrupt only.
 uint32_t ScheduleTimerAt(uint64_t atNs, EventRoutine routine, void* context);
 void Cancel(uint32_t id);
+// Real time: until the next call, TimeNs() on the calling thread gives at least `atNs`, as on the
+// event thread while a timer interrupt runs early: for a thread that takes a timer's tick up to
+// a few milliseconds early, so that what it does lands at the tick's own machine time. 0 ends it;
+// no effect in fast time.
+void RunAheadTo(uint64_t atNs);
 
 // The emulated program's threads. In fast and stepped time machine time moves only while every
 // attached thread waits (a poll that found nothing, a sleep, a join): whatever a program does

@@ -3,7 +3,10 @@
 // clock would otherwise race ahead of the player thread, and the card would play ticks that never
 // happened. In real time the ticks keep to the wall clock whatever the waiter does, as the card's
 // timer does: they are counted from machine time, and the waiting thread sleeps to the next one
-// itself, so that a tick costs one wake-up of that thread and none of the event thread.
+// itself, so that a tick costs one wake-up of that thread and none of the event thread. A thread
+// woken for a tick takes the next one, when it is due within AheadLeadNs, early at its own machine
+// time (machine::RunAheadTo) before it sleeps again: the card's 142 Hz timer then wakes it for
+// every other tick only, and what the tick does to the card still lands on time.
 #include <chrono>
 
 #include "platform/machine/clock.h"
@@ -18,6 +21,9 @@ namespace ultra1 {
 static constexpr auto LockstepLimit = std::chrono::milliseconds(5000);
 static uint64_t Generation = 0;
 static bool WaiterActive = false;  // someone has waited since the timer started
+// Real time: how early a tick may be taken, and whether the waiter has just been woken for one.
+static constexpr uint64_t AheadLeadNs = 10'000'000;
+static bool WaiterWoken = false;
 
 static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ULTRA1_TIMER2_STEP_NS; }
 
@@ -53,6 +59,7 @@ void StartTimer(uint8_t count) {
     // The thread that starts the timer is the one that waits for it: its first tick waits for
     // that thread's first wait too, so fast time cannot run on while the thread is still busy.
     WaiterActive = true;
+    WaiterWoken = false;
     ++Generation;
     Ultra.NextTickNs = machine::TimeNs() + PeriodNs();
     if (machine::FastTime())
@@ -77,14 +84,23 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     if (!Ultra.TimerRunning) return false;
     if (!machine::FastTime()) {
+        machine::RunAheadTo(0);
         // A stop is seen at the next tick at the latest.
         for (;;) {
             CountTicksDue();
             if (!Ultra.TimerRunning || !Ultra.Installed || Ultra.Ticks > Ultra.WaiterSeen) break;
             const uint64_t next = Ultra.NextTickNs;
+            if (WaiterWoken && next <= machine::TimeNs() + AheadLeadNs) {
+                WaiterWoken = false;
+                ++Ultra.Ticks;
+                Ultra.NextTickNs += PeriodNs();
+                machine::RunAheadTo(next);
+                break;
+            }
             lock.unlock();
             machine::WaitUntil(next);
             lock.lock();
+            WaiterWoken = true;
         }
         Ultra.WaiterSeen = Ultra.Ticks;
         return Ultra.TimerRunning;
