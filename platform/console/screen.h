@@ -60,6 +60,14 @@ bool ZSS_ScreenTakeFrame(ZSS_ScreenFrame& frame, bool always);
 void ZSS_ScreenWaitForChange(uint32_t shownChanges, uint32_t wakes, uint32_t longestMs);
 uint32_t ZSS_ScreenDisplayWakes();
 void ZSS_ScreenWakeDisplay();
+// For the display: the last whole frame's change count.
+uint32_t ZSS_ScreenFrameChanges();
+// For the display: `shower` runs on the drawing thread, outside the screen's lock, at the end of
+// each outermost frame, instead of the wake of ZSS_ScreenWaitForChange: it may show the frame
+// at once, sparing the display's thread a wake-up, or pass it on with ZSS_ScreenFrameReady.
+// nullptr: the frame wakes the wait.
+void ZSS_ScreenSetFrameShower(void (*shower)());
+void ZSS_ScreenFrameReady();
 
 // Sets the mode (ZSS_TEXT_C80, optionally + ZSS_TEXT_FONT8X8): whole-screen window, light grey on
 // black, cleared, cursor shown at the top left. 50 rows bring the terminal display up; 25 rows

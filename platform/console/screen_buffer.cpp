@@ -59,9 +59,28 @@ void ZSS_ScreenBeginFrame() {
     if (FrameDepth++ == 0) CopyScreen(FrameStart);
 }
 
+// The display's routine for a frame that has ended (ZSS_ScreenSetFrameShower), or none.
+static void (*FrameShower)() = nullptr;
+
 void ZSS_ScreenEndFrame() {
+    void (*shower)() = nullptr;
+    {
+        Guard g(ScreenLock());
+        if (FrameDepth == 0 || --FrameDepth > 0) return;
+        shower = FrameShower;
+        if (shower == nullptr) ChangeWake().notify_all();
+    }
+    if (shower != nullptr) shower();
+}
+
+void ZSS_ScreenSetFrameShower(void (*shower)()) {
     Guard g(ScreenLock());
-    if (FrameDepth > 0 && --FrameDepth == 0) ChangeWake().notify_all();
+    FrameShower = shower;
+}
+
+uint32_t ZSS_ScreenFrameChanges() {
+    Guard g(ScreenLock());
+    return WholeFrameChanges();
 }
 
 uint32_t ZSS_ScreenDisplayWakes() {
@@ -78,6 +97,11 @@ void ZSS_ScreenWaitForChange(uint32_t shownChanges, uint32_t wakes, uint32_t lon
 void ZSS_ScreenWakeDisplay() {
     Guard g(ScreenLock());
     ++DisplayWakes;
+    ChangeWake().notify_all();
+}
+
+void ZSS_ScreenFrameReady() {
+    Guard g(ScreenLock());
     ChangeWake().notify_all();
 }
 

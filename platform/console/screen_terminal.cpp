@@ -1,5 +1,8 @@
-// Shows the screen buffer on the terminal through ncursesw: a refresh thread copies the last whole
-// frame, when it changed, at most about 60 times a second. ncurses only ever writes: keys stay
+// Shows the screen buffer on the terminal through ncursesw: the last whole frame, when it changed,
+// at most about 60 times a second. The drawing thread shows a frame itself when it ends and its
+// turn has come (a refresh thread woken for every frame would cost a wake-up each); a refresh
+// thread shows those that come sooner once their turn comes, follows the terminal's size and
+// takes Ctrl-Z. Both paint under one lock, from one frame record. ncurses only ever writes: keys stay
 // with the keyboard module, so ncurses reads from /dev/null and keeps the input modes the keyboard
 // chose. The keyboard should be started first: each then gives back the terminal mode it found,
 // in reverse order.
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +49,11 @@ struct TerminalState {
     wchar_t Glyphs[256] = {};
     std::thread Refresher;
     std::atomic<bool> StopRequested{false};
+    // Every use of curses and of what follows holds PaintLock.
+    std::mutex PaintLock;
+    bool DrawerShows = false;  // the drawing thread may show frames (the refresh thread has begun)
+    ZSS_ScreenFrame Frame{};   // the frame shown last
+    std::chrono::steady_clock::time_point ShownAt{};
     // What the terminal shows, to send only what changed.
     ZSS_ScreenCell Shown[ZSS_SCREEN_ROWS][ZSS_SCREEN_COLUMNS] = {};
     bool ShownValid = false;
@@ -315,41 +324,72 @@ static void PaintTooSmallNotice() {
     refresh();
 }
 
-static void RefreshLoop() {
+// At most about 60 refreshes a second.
+static constexpr auto RefreshPeriod = std::chrono::milliseconds(16);
+
+// PaintLock held: shows the last whole frame when it changed (or in any case with `first`).
+static void ShowFrame(bool first) {
     // Only whole frames: a copy taken while the program draws would show a line half drawn.
-    static ZSS_ScreenFrame frame;
+    bool changed = ZSS_ScreenTakeFrame(T.Frame, first);
+    if (FollowTheSize() || first) {
+        T.ShownValid = false;
+        clearok(stdscr, TRUE);
+        erase();
+        changed = true;
+        if (!LargeEnough(LINES, COLS)) PaintTooSmallNotice();
+    }
+    if (changed && LargeEnough(LINES, COLS)) {
+        PaintCells(T.Frame.Cells);
+        bool inside = T.Frame.CursorRow < LINES && T.Frame.CursorColumn < COLS;
+        curs_set(T.Frame.CursorHidden || !inside ? 0 : 1);
+        if (inside) move(T.Frame.CursorRow, T.Frame.CursorColumn);
+        refresh();
+        T.ShownAt = std::chrono::steady_clock::now();
+    }
+}
+
+// The drawing thread, at the end of a frame: shows it when its turn has come and nobody else
+// paints; otherwise the refresh thread shows it in its turn.
+static void ShowEndedFrame() {
+    std::unique_lock<std::mutex> lock(T.PaintLock, std::try_to_lock);
+    if (lock.owns_lock() && T.DrawerShows && std::chrono::steady_clock::now() >= T.ShownAt + RefreshPeriod) {
+        ShowFrame(false);
+        return;
+    }
+    if (lock.owns_lock()) lock.unlock();
+    ZSS_ScreenFrameReady();
+}
+
+static void RefreshLoop() {
     bool first = true;
-    auto shownAt = std::chrono::steady_clock::now();
     if (T.Requested.ws_row != 0) WaitForTheRequestedSize();
     while (!T.StopRequested.load(std::memory_order_acquire)) {
         const uint32_t wakes = ZSS_ScreenDisplayWakes();
-        if (ZSS_TerminalTakeStopRequest()) {
-            StopAndComeBack();
-            first = true;  // the next refresh brings the full screen back
+        uint32_t shown;
+        {
+            std::lock_guard<std::mutex> lock(T.PaintLock);
+            if (ZSS_TerminalTakeStopRequest()) {
+                StopAndComeBack();
+                first = true;  // the next refresh brings the full screen back
+            }
+            ShowFrame(first);
+            first = false;
+            T.DrawerShows = true;
+            shown = T.Frame.Changes;
         }
-        bool changed = ZSS_ScreenTakeFrame(frame, first);
-        if (FollowTheSize() || first) {
-            T.ShownValid = false;
-            clearok(stdscr, TRUE);
-            erase();
-            changed = true;
-            if (!LargeEnough(LINES, COLS)) PaintTooSmallNotice();
-        }
-        first = false;
-        if (changed && LargeEnough(LINES, COLS)) {
-            PaintCells(frame.Cells);
-            bool inside = frame.CursorRow < LINES && frame.CursorColumn < COLS;
-            curs_set(frame.CursorHidden || !inside ? 0 : 1);
-            if (inside) move(frame.CursorRow, frame.CursorColumn);
-            refresh();
-            shownAt = std::chrono::steady_clock::now();
-        }
-        // Then nothing until the program has drawn a new frame: a screen that stands still (the
-        // quiet mode) costs no wake-ups but those that follow the terminal's size and Ctrl-Z.
+        // Then nothing until a frame comes that the drawing thread has not shown: a screen that
+        // stands still (the quiet mode) or that the drawing thread keeps up to date costs no
+        // wake-ups but those that follow the terminal's size and Ctrl-Z.
         if (T.StopRequested.load(std::memory_order_acquire)) break;
-        ZSS_ScreenWaitForChange(frame.Changes, wakes, 100);
-        // At most about 60 refreshes a second: a frame that comes sooner waits for its turn.
-        std::this_thread::sleep_until(shownAt + std::chrono::milliseconds(16));
+        ZSS_ScreenWaitForChange(shown, wakes, 100);
+        std::chrono::steady_clock::time_point turn;
+        {
+            std::lock_guard<std::mutex> lock(T.PaintLock);
+            if (ZSS_ScreenFrameChanges() == T.Frame.Changes) continue;
+            turn = T.ShownAt + RefreshPeriod;
+        }
+        // A frame that comes sooner than its turn waits for it.
+        std::this_thread::sleep_until(turn);
     }
 }
 
@@ -468,12 +508,19 @@ void ZSS_TerminalDisplayStart() {
     T.ShownLines = 0;
     T.ShownColumns = 0;
     AskForTheScreenSize();
+    // curses flushes its output at every cursor move until it has once come back from endwin:
+    // a frame would cost a write per move. Leaving at once, before anything is drawn, makes the
+    // first refresh the come-back, after which each refresh is one write.
+    endwin();
     T.Showing = 1;
     if (!T.ExitHookInstalled) {
         std::atexit(StopAtExit);
         T.ExitHookInstalled = true;
     }
     T.StopRequested.store(false, std::memory_order_release);
+    T.Frame = ZSS_ScreenFrame{};
+    T.ShownAt = std::chrono::steady_clock::time_point{};
+    ZSS_ScreenSetFrameShower(ShowEndedFrame);
     T.Running = true;
     ZSS_TerminalDeferStop(true);
     T.Refresher = std::thread(RefreshLoop);
@@ -484,6 +531,10 @@ void ZSS_TerminalDisplayStop(bool clearAfter) {
     T.StopRequested.store(true, std::memory_order_release);
     ZSS_ScreenWakeDisplay();
     if (T.Refresher.joinable()) T.Refresher.join();
+    {
+        std::lock_guard<std::mutex> lock(T.PaintLock);
+        T.DrawerShows = false;
+    }
     T.Showing = 0;
     curs_set(1);
     endwin();
