@@ -73,6 +73,10 @@ struct ZSS_VoiceRecord {
     ZSS_Voice* Table = nullptr;
     uint16_t Active = 0;
     uint8_t GlobalVolume = 128;  // the system's global volume, 0..128
+    // A seek's pass: the final volumes and pannings, and the device's weights from them, wait
+    // with their flags set for ZSS_SettleVoiceLevels, since nothing heard comes of them until the
+    // pass ends and every input to them sets the flag when it changes.
+    bool LevelsDeferred = false;
 };
 
 // core/: the device list and the current device.

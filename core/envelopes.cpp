@@ -1,5 +1,7 @@
 // Per player tick: fade-out, the volume and panning envelopes and the auto-vibrato of every
 // sounding voice.
+#include <algorithm>
+
 #include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
@@ -101,6 +103,69 @@ static bool StepEnvelope(const ZSS_Envelope& e, EnvelopeWalk& walk) {
     return true;
 }
 
+// `ticks` steps of StepEnvelope (at least one), passing at once the steps that change nothing but
+// the tick within a segment, and, on the last point or held at the sustain point (after whose
+// first step nothing changes), the steps that change nothing at all.
+static void StepEnvelopeTicks(const ZSS_Envelope& e, EnvelopeWalk& walk, uint32_t ticks) {
+    const uint32_t count = e.PointCount < ZSS_MAX_ENVELOPE_POINTS ? e.PointCount : ZSS_MAX_ENVELOPE_POINTS;
+    const bool loops = (e.Flags & ZSS_ENV_LOOP) && e.LoopStartPoint < count;
+    while (ticks > 1) {
+        const uint32_t p = walk.Point, t = walk.Tick;
+        if (t == kHeldForGood) break;
+        const bool jumps = t == 0 && loops && p == e.LoopEndPoint && TakesLoop(e, p, walk.Released);
+        if (!jumps && count != 0) {
+            if (p + 1 == count) break;
+            if (p + 1 < count) {
+                const int32_t x0 = e.Points[p].Tick, x1 = e.Points[p + 1].Tick;
+                const uint32_t d = static_cast<uint32_t>(x1 >= x0 ? x1 - x0 : x0 - x1);
+                const bool holds = walk.HoldsAtSustain && (e.Flags & ZSS_ENV_SUSTAIN) && t == 0 && p == e.SustainPoint;
+                if (holds) break;
+                if (t + 1 < d) {
+                    const uint32_t skip = std::min(ticks - 1, d - 1 - t);
+                    walk.Tick = static_cast<uint16_t>(t + skip);
+                    ticks -= skip;
+                    continue;
+                }
+            }
+        }
+        StepEnvelope(e, walk);
+        --ticks;
+    }
+    StepEnvelope(e, walk);
+}
+
+// The voice's walks on its envelopes. The volume envelope leaves its sustain point once the key
+// is released. The panning envelope never passes its sustain point, released or not; FT2's passes
+// it when the key is released before it gets there, and once held there stays for good.
+static EnvelopeWalk VolumeWalk(ZSS_Voice& v) {
+    const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+    return EnvelopeWalk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !released, released, false};
+}
+
+static EnvelopeWalk PanningWalk(ZSS_Voice& v) {
+    const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
+    const bool ft2 = ZSS_Follows(ZSS_FT2_PANNING_SUSTAIN_RELEASE);
+    return EnvelopeWalk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning, !ft2 || !released, released,
+                        ft2};
+}
+
+void ZSS_CatchUpEnvelopes(ZSS_Voice& v) {
+    const uint32_t ticks = v.EnvelopeTicksOwed;
+    if (ticks == 0) return;
+    v.EnvelopeTicksOwed = 0;
+    if (v.Instrument == nullptr) return;
+    const ZSS_Instrument& ins = *v.Instrument;
+    // An envelope without points steps nothing.
+    if ((ins.VolumeEnvelope.Flags & ZSS_ENV_ON) && ins.VolumeEnvelope.PointCount != 0) {
+        EnvelopeWalk walk = VolumeWalk(v);
+        StepEnvelopeTicks(ins.VolumeEnvelope, walk, ticks);
+    }
+    if ((ins.PanningEnvelope.Flags & ZSS_ENV_ON) && ins.PanningEnvelope.PointCount != 0) {
+        EnvelopeWalk walk = PanningWalk(v);
+        StepEnvelopeTicks(ins.PanningEnvelope, walk, ticks);
+    }
+}
+
 static void FadeOut(ZSS_Voice& v, const ZSS_Instrument& ins) {
     if (!(v.Flags & ZSS_VF_RELEASED)) return;
     if (v.FadeoutVolume > ins.Fadeout) {
@@ -145,24 +210,30 @@ static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
 }
 
 void ZSS_UpdateEnvelopes() {
+    const bool deferred = ZSS_Voices().LevelsDeferred;
     for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
         ZSS_Voice& v = ZSS_Voices().Table[i];
         if (v.Instrument == nullptr || !(v.Flags & ZSS_VF_ACTIVE)) continue;
         const ZSS_Instrument& ins = *v.Instrument;
         FadeOut(v, ins);
+        if (deferred) {
+            // Nothing heard comes of the envelopes' values until the levels settle: the ticks
+            // are counted, with the flags each step would set.
+            const bool volume = (ins.VolumeEnvelope.Flags & ZSS_ENV_ON) && ins.VolumeEnvelope.PointCount != 0;
+            const bool panning = (ins.PanningEnvelope.Flags & ZSS_ENV_ON) && ins.PanningEnvelope.PointCount != 0;
+            if (volume || panning) {
+                ++v.EnvelopeTicksOwed;
+                ZSS_SetVoiceFlags(v, (volume ? ZSS_VF_VOLUME : 0) | (panning ? ZSS_VF_PANNING : 0));
+            }
+            AutoVibrato(v, ins);
+            continue;
+        }
         if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON) {
-            // The volume envelope leaves its sustain point once the key is released.
-            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
-            EnvelopeWalk walk{v.VolumeEnvelopePoint, v.VolumeEnvelopeTick, v.EnvelopeVolume, !released, released, false};
+            EnvelopeWalk walk = VolumeWalk(v);
             if (StepEnvelope(ins.VolumeEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_VOLUME);
         }
         if (ins.PanningEnvelope.Flags & ZSS_ENV_ON) {
-            // The panning envelope never passes its sustain point, released or not. FT2's passes it
-            // when the key is released before it gets there, and once held there stays for good.
-            const bool released = (v.Flags & ZSS_VF_RELEASED) != 0;
-            const bool ft2 = ZSS_Follows(ZSS_FT2_PANNING_SUSTAIN_RELEASE);
-            EnvelopeWalk walk{v.PanningEnvelopePoint, v.PanningEnvelopeTick, v.EnvelopePanning,
-                              !ft2 || !released, released, ft2};
+            EnvelopeWalk walk = PanningWalk(v);
             if (StepEnvelope(ins.PanningEnvelope, walk)) ZSS_SetVoiceFlags(v, ZSS_VF_PANNING);
         }
         AutoVibrato(v, ins);
@@ -189,6 +260,7 @@ static void PlaceEnvelope(const ZSS_Envelope& e, uint16_t position, uint8_t& poi
 void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     if (v == nullptr || v->Instrument == nullptr) return;
+    ZSS_CatchUpEnvelopes(*v);
     const ZSS_Instrument& ins = *v->Instrument;
     if (ins.VolumeEnvelope.Flags & ZSS_ENV_ON)
         PlaceEnvelope(ins.VolumeEnvelope, position, v->VolumeEnvelopePoint, v->VolumeEnvelopeTick);

@@ -36,6 +36,9 @@ struct ZSS_Voice {
     uint8_t AutoVibratoPosition;
     uint8_t AutoVibratoSweepCount;
     int16_t AutoVibratoOffset;
+    // While levels are deferred (a seek's pass): the ticks the envelopes have still to step,
+    // walked at once before anything reads or changes where they stand.
+    uint32_t EnvelopeTicksOwed;
 };
 
 // Flags change only on the periodic path, so its own plain read cannot race; the store is shared
@@ -78,9 +81,14 @@ void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 // Starts the voice's sample again from its start, also after the sample has run out.
 void ZSS_RestartVoiceSample(uint32_t voice);
 void ZSS_UpdateEnvelopes();
+// Steps the voice's envelopes by the ticks they owe (EnvelopeTicksOwed), as each tick would have.
+void ZSS_CatchUpEnvelopes(ZSS_Voice& v);
 // Moves the voice's envelopes to a tick position (effect Lxx); in envelopes.cpp.
 void ZSS_SetVoiceEnvelopePosition(uint32_t voice, uint16_t position);
 void ZSS_UpdateVoices();
+// Ends the deferral of levels (ZSS_VoiceRecord::LevelsDeferred): the final volumes and pannings
+// whose flags are set, as the calls passed meanwhile would have left them.
+void ZSS_SettleVoiceLevels();
 // Empties every voice record, so that nothing names the samples and instruments of a module
 // about to be freed.
 void ZSS_ClearVoices();

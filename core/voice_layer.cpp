@@ -117,6 +117,7 @@ void ZSS_ResetVoiceEnvelopes(uint32_t voice) {
     v->AutoVibratoOffset = 0;
     v->AutoVibratoPosition = 0;
     v->AutoVibratoSweepCount = 0;
+    v->EnvelopeTicksOwed = 0;
     ZSS_ClearVoiceFlags(*v, ZSS_VF_RELEASED);
     ZSS_SetVoiceFlags(*v, ZSS_VF_VOLUME);
 }
@@ -140,7 +141,9 @@ const ZSS_Sample* ZSS_NoteSample(uint16_t instrument, uint16_t note) {
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument) {
     ZSS_Voice* v = ZSS_VoiceAt(voice);
     ZSS_Instrument* ins = PlayedInstrument(instrument);
-    if (v != nullptr && ins != nullptr) ZSS_StoreShared(v->Instrument, ins);
+    if (v == nullptr || ins == nullptr) return;
+    ZSS_CatchUpEnvelopes(*v);
+    ZSS_StoreShared(v->Instrument, ins);
 }
 
 bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
@@ -162,6 +165,7 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     if (s == nullptr || s->Length == 0) return false;
 
     v->Sample = s;
+    ZSS_CatchUpEnvelopes(*v);
     ZSS_StoreShared(v->Instrument, ins);
     v->StartOffset = 0;
     uint32_t period = ZSS_NoteToPeriod(s, note);
@@ -177,6 +181,8 @@ void ZSS_KeyOffVoice(uint32_t voice) {
     // Without a volume envelope there is nothing to fade along, so the note ends at once. FT2
     // only silences it (the player sets its volume to 0), so that a later volume is heard again
     // (FT2's recording in openmpt-test_keyoff+instr; ft2_rules_test KEY_OFF_SILENCES).
+    // The envelopes owe their ticks under the hold the key still kept.
+    ZSS_CatchUpEnvelopes(*v);
     if ((v->Instrument->VolumeEnvelope.Flags & ZSS_ENV_ON) || ZSS_Follows(ZSS_FT2_KEY_OFF_SILENCES))
         ZSS_SetVoiceFlags(*v, ZSS_VF_RELEASED);
     else

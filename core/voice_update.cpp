@@ -35,8 +35,24 @@ static uint8_t FinalPanningOf(const ZSS_Voice& v) {
     return static_cast<uint8_t>(sum);
 }
 
+static void UpdateLevels(ZSS_Voice& v) {
+    if (v.Flags & ZSS_VF_VOLUME) ZSS_StoreShared(v.FinalVolume, FinalVolumeOf(v));
+    if (v.Flags & ZSS_VF_PANNING) ZSS_StoreShared(v.FinalPanning, FinalPanningOf(v));
+}
+
+void ZSS_SettleVoiceLevels() {
+    ZSS_Voices().LevelsDeferred = false;
+    if (ZSS_Voices().Table == nullptr || ZSS_Player().CourseOnly) return;
+    for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
+        ZSS_Voice& v = ZSS_Voices().Table[i];
+        ZSS_CatchUpEnvelopes(v);
+        UpdateLevels(v);
+    }
+}
+
 void ZSS_UpdateVoices() {
     if (ZSS_Voices().Table == nullptr) return;
+    const bool levels = !ZSS_Voices().LevelsDeferred;
     for (uint32_t i = 0, n = ZSS_Player().CourseOnly ? 0 : ZSS_WalkedVoiceCount(); i < n; ++i) {
         ZSS_Voice& v = ZSS_Voices().Table[i];
         if (v.Flags & ZSS_VF_FREQUENCY) {
@@ -44,8 +60,7 @@ void ZSS_UpdateVoices() {
             int32_t period = static_cast<int32_t>(v.Period) + v.AutoVibratoOffset;
             ZSS_PeriodToFrequency(i, static_cast<uint32_t>(period));
         }
-        if (v.Flags & ZSS_VF_VOLUME) ZSS_StoreShared(v.FinalVolume, FinalVolumeOf(v));
-        if (v.Flags & ZSS_VF_PANNING) ZSS_StoreShared(v.FinalPanning, FinalPanningOf(v));
+        if (levels) UpdateLevels(v);
     }
     if (ZSS_Devices().CurrentOps != nullptr && ZSS_Devices().CurrentOps->UpdateVoices != nullptr) ZSS_Devices().CurrentOps->UpdateVoices();
 }

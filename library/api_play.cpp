@@ -125,6 +125,7 @@ long RenderFrames(ApiSong& song, void* buffer, std::size_t frames, bool floats, 
     if (frames == 0) return 0;
     if (buffer == nullptr) return Fail(ZSS_ERROR_ARGUMENT, "%s: no buffer", call);
     if (!StartSong(song)) return NotStarted(call);
+    song.OutputFixed = true;
     // The device's frames, and the caller's: a song rendering float frames hands zss_render the
     // same frames converted as the mixer converts them.
     const std::size_t blockBytes = ZSS_RenderFrameBytes();
@@ -240,6 +241,7 @@ int zss_jump(zss_song id, unsigned order) {
             return Fail(ZSS_ERROR_ARGUMENT, "zss_jump: order %u is past the song's %u orders", order,
                         unsigned{song->Module->SongLength});
         if (!StartSong(*song)) return NotStarted("zss_jump");
+        song->OutputFixed = true;
         ZSS_SetOrderPosition(static_cast<uint16_t>(order));
         // The rows from the new order on count afresh for the song's end.
         ZSS_FollowerStart();

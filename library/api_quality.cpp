@@ -76,14 +76,20 @@ long zss_render_float(zss_song id, float* buffer, size_t frames) {
         ApiSong* song = call.Song;
         if (song == nullptr) return ZSS_ERROR_NOT_OPEN;
         if (!song->FloatFrames) {
-            if (song->Started)
+            if (song->OutputFixed)
                 return Fail(ZSS_ERROR_STATE,
                             "zss_render_float: the song's output started in %u-bit frames; float frames are "
                             "chosen before the first render or jump",
                             unsigned{song->Output.Bits});
             // From now on the device gives floats; zss_render converts them as the mixer would.
+            // A seek alone started the output in the other frames: it is made again in floats.
+            const bool seeked = song->Started;
             ZSS_RenderUseFloat();
             song->FloatFrames = true;
+            if (seeked) {
+                const int code = SeekFrames(*song, song->Frames, "zss_render_float");
+                if (code != ZSS_OK) return code;
+            }
         }
         return RenderFrames(*song, buffer, frames, true, "zss_render_float");
     } catch (...) {

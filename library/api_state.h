@@ -24,7 +24,8 @@ struct ApiSong {
     uint8_t Volume;
     bool Loop;
     ZSS_Rules Rules;      // the module is prepared under these
-    bool Started;         // output runs: the first render or jump started it
+    bool Started;         // output runs: the first render, jump or seek started it
+    bool OutputFixed;     // a render or jump has run: the device's frames stay as they started
     bool FloatFrames;     // the device gives float frames (zss_render_float before the start)
     bool Ended;           // not looping, and the block in hand starts a row already played
     uint32_t BlockUsed;   // frames of the device's block handed out
@@ -69,6 +70,10 @@ void ApplyMuting(const ApiSong& song);
 
 // Starts the song's output from its first tick, once: false when the mixer found no memory.
 bool StartSong(ApiSong& song);
+
+// Continues the song from frame `target` of it (at most its end), as a render from its start
+// reaches it: ZSS_OK, or ZSS_ERROR_MEMORY recorded under `call`.
+int SeekFrames(ApiSong& song, uint64_t target, const char* call);
 
 // Hands out up to `frames` frames of the song from its device's blocks into `buffer`: float
 // frames (`floats`, from a device giving them) or the song's 8/16-bit ones; the count, or a

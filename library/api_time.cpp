@@ -44,6 +44,28 @@ double zss_time(zss_song id) {
     }
 }
 
+int zss_api::SeekFrames(ApiSong& song, uint64_t target, const char* call) {
+    // From the song's start, as a render from there reaches the target.
+    if (song.Started) {
+        ZSS_StopModulePlay();
+        ZSS_FollowerStop();
+        song.Started = false;
+    }
+    ZSS_RewindModulePlay();
+    song.BlockUsed = 0;
+    song.BlockLeft = 0;
+    song.Ended = false;
+    song.Frames = 0;
+    if (!StartSong(song))
+        return Fail(ZSS_ERROR_MEMORY, "%s: the render device's output did not start: out of memory", call);
+    // The block that holds the target is mixed by the next render (RenderFrames).
+    const ZSS_SeekResult result = ZSS_RenderSeek(target);
+    // Past the end: the song stands at its end, which a looping song plays on from.
+    song.Ended = result.Ended && !song.Loop;
+    song.Frames = result.Frames;
+    return ZSS_OK;
+}
+
 int zss_seek(zss_song id, double seconds) {
     try {
         Call call(id, "zss_seek");
@@ -53,25 +75,7 @@ int zss_seek(zss_song id, double seconds) {
         const uint64_t most = MostFrames(*song);
         const double wanted = std::round(seconds * song->Output.Rate);
         const uint64_t target = wanted >= static_cast<double>(most) ? most : static_cast<uint64_t>(wanted);
-        // From the song's start, as a render from there reaches the target.
-        if (song->Started) {
-            ZSS_StopModulePlay();
-            ZSS_FollowerStop();
-            song->Started = false;
-        }
-        ZSS_RewindModulePlay();
-        song->BlockUsed = 0;
-        song->BlockLeft = 0;
-        song->Ended = false;
-        song->Frames = 0;
-        if (!StartSong(*song))
-            return Fail(ZSS_ERROR_MEMORY, "zss_seek: the render device's output did not start: out of memory");
-        // The block that holds the target is mixed by the next render (RenderFrames).
-        const ZSS_SeekResult result = ZSS_RenderSeek(target);
-        // Past the end: the song stands at its end, which a looping song plays on from.
-        song->Ended = result.Ended && !song->Loop;
-        song->Frames = result.Frames;
-        return ZSS_OK;
+        return SeekFrames(*song, target, "zss_seek");
     } catch (...) {
         return Escaped("zss_seek");
     }

@@ -9,6 +9,8 @@
 #include "core/engine.h"
 #include "core/rules.h"
 #include "core/voice.h"
+#include "mixer/mix_quality_state.h"
+#include "mixer/mix_shared.h"
 #include "mixer/mix_voice.h"
 #include "mixer/mix_voice_span.h"
 #include "mixer/mixer.h"
@@ -114,13 +116,63 @@ bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
     return true;
 }
 
+namespace {
+// At most this many frames wait, so that a loop's arithmetic (frames x step) stays in 64 bits.
+constexpr uint32_t MostPending = uint32_t{1} << 20;
+
+// The frames the voice can move by its step before its sample without a loop runs out: the
+// count ZSS_MixRunFrames gives, less one. 0 for a voice whose end is near or unusual (moved
+// every block); UINT32_MAX for one that never runs out.
+uint32_t FramesBeforeEnd(ZSS_MixVoice& voice) {
+    ZSS_MixSpan bounds;
+    if (!ZSS_MixSpanOf(voice, bounds) || bounds.Loops) return UINT32_MAX;
+    const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
+    if (step == 0) return UINT32_MAX;
+    if (voice.Position >= bounds.End || step >= LargestQuickStep) return 0;
+    const uint64_t fixed = (uint64_t{voice.Position} << 16) | (voice.PositionFraction & 0xFFFF);
+    const uint64_t reach = ((uint64_t{bounds.End} << 16) - fixed - 1) / step + 1;
+    return reach - 1 >= MostPending ? UINT32_MAX : static_cast<uint32_t>(reach - 1);
+}
+
+void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
+    const uint32_t pending = state.PassPending[i];
+    if (pending == 0) return;
+    state.PassPending[i] = 0;
+    if (!ZSS_MixAdvanceVoice(state.MixVoices[i], pending)) ZSS_ClearVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_ACTIVE);
+}
+}  // namespace
+
 void ZSS_MixAdvanceVoices(uint32_t frames) {
     if (!ZSS_Mixer().Ready || frames == 0) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
-    const uint32_t count = ZSS_MixApplyAllRequests();
+    if (state.Quality != nullptr) return ZSS_MixQualityPassVoices(state, frames);
+    const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = ZSS_Voices().Table[i];
-        if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
-        if (!ZSS_MixAdvanceVoice(state.MixVoices[i], frames)) ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
+        const uint32_t flags = voice.Flags;
+        if ((flags & ZSS_VF_ACTIVE) == 0) {
+            Settle(state, i);
+            continue;
+        }
+        // The requests as the block update takes them; a new step or start first moves the
+        // voice by the frames its old step still owes (a rate asked again keeps its step).
+        // Levels wait for the pass's end: only starts, stops and rates act now.
+        if (flags & (ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_FREQUENCY)) {
+            const bool moves = (flags & (ZSS_VF_STOP | ZSS_VF_START)) != 0 ||
+                               ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency);
+            if (moves) Settle(state, i);
+            ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
+            if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
+        }
+        if (state.PassPending[i] == 0) state.PassLeft[i] = FramesBeforeEnd(state.MixVoices[i]);
+        const uint32_t pending = state.PassPending[i] + frames;
+        state.PassPending[i] = pending;
+        if (pending > state.PassLeft[i] || pending >= MostPending) Settle(state, i);
     }
+}
+
+void ZSS_MixSettleVoices() {
+    if (!ZSS_Mixer().Ready) return;
+    ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) Settle(state, i);
 }

@@ -48,6 +48,14 @@ bool ZSS_MixQualityStart(ZSS_MixerStateRecord& state);
 void ZSS_MixQualityStop(ZSS_MixerStateRecord& state);
 // The quality path's UpdateVoices: requests, one block, conversion.
 void ZSS_MixQualityUpdateVoices(ZSS_MixerStateRecord& state);
+// A seek's pass on the quality path: the voices take their requests and move on `frames` frames
+// by the quality path's own walk (its loop overshoot, its readers' first wrap), their slots
+// playing without ramps, fades or tails, which the mixed frames before the seek's time (at
+// least ZSS_MixQualityPreRoll) bring back as a whole render has them.
+void ZSS_MixQualityPassVoices(ZSS_MixerStateRecord& state, uint32_t frames);
+// The frames mixed before a seek's time: every ramp, fade and tail begun before them, and
+// anything begun from the pass's unramped gains, has ended within them.
+uint32_t ZSS_MixQualityPreRoll(const ZSS_MixQualityState& q);
 // The float mix into the output format (16-bit or 8-bit clipped, or float), after the gain:
 // `frames` frames of `mix` to the output's frames from `firstFrame` on.
 void ZSS_MixConvertFloat(const ZSS_MixerStateRecord& state, const float* mix, uint32_t firstFrame, uint32_t frames,

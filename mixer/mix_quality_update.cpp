@@ -244,3 +244,47 @@ void ZSS_MixQualityUpdateVoices(ZSS_MixerStateRecord& state) {
         first += frames;
     }
 }
+
+void ZSS_MixQualityPassVoices(ZSS_MixerStateRecord& state, uint32_t frames) {
+    ZSS_MixQualityState& q = *state.Quality;
+    ZSS_VoiceRecord& voices = ZSS_Voices();
+    const uint32_t count = voices.Table == nullptr ? 0 : std::min<uint32_t>(voices.Active, ZSS_MAX_VOICES);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZSS_Voice& voice = voices.Table[i];
+        ZSS_MixVoice& mix = state.MixVoices[i];
+        ZSS_QualitySlot& slot = q.Main[i];
+        q.Fading[i].Playing = false;
+        q.Tail[i].Left = 0;
+        const uint32_t flags = voice.Flags;
+        bool started = false;
+        if ((flags & ZSS_VF_ACTIVE) && flags > ZSS_VF_ACTIVE) {
+            ZSS_MixApplyRequests(voice, mix, state.MixRate);
+            started = (flags & ZSS_VF_START) != 0;
+        }
+        if (!(voice.Flags & ZSS_VF_ACTIVE)) {
+            slot.Playing = false;
+            continue;
+        }
+        if (started || slot.ReaderFor != mix.PlaySample) {
+            slot.Reader = ZSS_QualityReader{ZSS_MixFindSampleCopy(*q.Copies, mix.PlaySample), false};
+            slot.ReaderFor = mix.PlaySample;
+        }
+        // Silent and steady: the mixed frames before the seek's time ramp to the voice's weights.
+        slot.Playing = true;
+        slot.Gain[0] = slot.Gain[1] = slot.Target[0] = slot.Target[1] = 0.0f;
+        slot.Last[0] = slot.Last[1] = 0.0f;
+        slot.RampLeft = 0;
+        bool ended = false;
+        ZSS_QualityVoiceBlock(mix, slot.Reader, q.Kernels, nullptr, frames, ended);
+        if (ended) {
+            ZSS_ClearVoiceFlags(voice, ZSS_VF_ACTIVE);
+            slot.Playing = false;
+        }
+    }
+}
+
+uint32_t ZSS_MixQualityPreRoll(const ZSS_MixQualityState& q) {
+    // A chain of a ramp begun from a wrong gain, the fade of a cut during it and the tail of a
+    // sample ending in the fade is the longest: three changes and a start, twice over for margin.
+    return 2 * (q.StartRamp + 3 * q.ChangeRamp);
+}

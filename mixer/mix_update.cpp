@@ -73,7 +73,7 @@ void ZSS_MixApplyRequests(ZSS_Voice& voice, ZSS_MixVoice& mix, uint32_t rate) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_START);
         ApplyStart(voice, mix);
     }
-    if (voice.Flags & (ZSS_VF_VOLUME | ZSS_VF_PANNING)) {
+    if ((voice.Flags & (ZSS_VF_VOLUME | ZSS_VF_PANNING)) && !ZSS_Voices().LevelsDeferred) {
         ZSS_ClearVoiceFlags(voice, ZSS_VF_VOLUME | ZSS_VF_PANNING);
         mix.MixVolume = voice.FinalVolume;
         mix.MixPanning = voice.FinalPanning;

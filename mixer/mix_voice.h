@@ -25,7 +25,12 @@ uint32_t ZSS_MixApplyAllRequests();
 // Moves the voices on by `frames` frames without mixing them: each active voice's sample
 // position follows the mixer's own stepping, loop and end rules, so that a block mixed after
 // this starts exactly where a mixed run would have started it.
+// Within a pass, a voice is moved only when its step is about to change, its sample may run
+// out or ZSS_MixSettleVoices is called: the walk over many blocks at one step is the walk over
+// one block as long.
 void ZSS_MixAdvanceVoices(uint32_t frames);
+// Moves every voice by the frames a pass left it: before any block is mixed after a pass.
+void ZSS_MixSettleVoices();
 // One voice as ZSS_MixVoiceBlock moves it, without its points: false when a sample without a
 // loop ran out.
 bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames);

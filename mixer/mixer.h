@@ -32,6 +32,11 @@ struct ZSS_MixerStateRecord {
     // the buffer's order (right first, as the cards take them). Set by the render device; the
     // system's own mix follows it, the quality path writes in the buffer's order.
     bool LeftFirst;
+    // A seek's pass (ZSS_MixAdvanceVoices): per voice, the frames it has still to move on by its
+    // current step, and how many more it can take before its sample runs out (0: moved every
+    // block).
+    uint32_t PassPending[ZSS_MAX_VOICES];
+    uint32_t PassLeft[ZSS_MAX_VOICES];
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,

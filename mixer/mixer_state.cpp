@@ -10,7 +10,9 @@ bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintp
     // Sized for stereo whatever the format; at least one frame so a zero block size still owns a buffer.
     size_t frames = blockFrames == 0 ? 1 : blockFrames;
     auto* state = static_cast<ZSS_MixerStateRecord*>(std::calloc(1, sizeof(ZSS_MixerStateRecord)));
-    int32_t* buffer = static_cast<int32_t*>(std::calloc(2 * frames, sizeof(int32_t)));
+    // Not cleared: every block writes its frames before they are converted (the first voice
+    // mixed fills them, or the block is cleared without one), and a seek restarts the mixer.
+    int32_t* buffer = static_cast<int32_t*>(std::malloc(2 * frames * sizeof(int32_t)));
     // Out of memory: no output, and the device's start fails.
     if (state == nullptr || buffer == nullptr) {
         std::free(state);

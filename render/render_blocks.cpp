@@ -11,11 +11,28 @@ uint32_t ZSS_RenderBaseFrames(uint32_t rate) {
     return frames == 0 ? 1 : (frames > MaxBaseFrames ? MaxBaseFrames : frames);
 }
 
+// n / d for n and d below 2^32, d at least 2: with inverse = ceil(2^64 / d), n x inverse / 2^64
+// exceeds n / d by n x (inverse x d - 2^64) / (d x 2^64), less than 1 / d, which never reaches
+// the next whole number.
+static uint32_t Quotient(uint32_t n, uint32_t d, uint64_t inverse) {
+#ifdef __SIZEOF_INT128__
+    if (inverse != 0) return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * inverse) >> 64);
+#else
+    (void)inverse;
+#endif
+    return n / d;
+}
+
+static uint64_t InverseOf(uint64_t d) { return d < 2 || d >> 32 != 0 ? 0 : ~uint64_t{0} / d + 1; }
+
 ZSS_RenderClock ZSS_RenderClockAt(uint32_t rate) {
     const uint32_t base = ZSS_RenderBaseFrames(rate);
     const uint64_t units = uint64_t{ZSS_CLOCK_RATE} * base;
     if (rate == 0) return ZSS_RenderClock{0, base, 0, 0, 0};  // no device has it; nothing divides by it here
-    return ZSS_RenderClock{rate, base, 0, static_cast<uint32_t>(units / rate), static_cast<uint32_t>(units % rate)};
+    ZSS_RenderClock clock{rate, base, 0, static_cast<uint32_t>(units / rate), static_cast<uint32_t>(units % rate)};
+    clock.RateInverse = InverseOf(rate);
+    clock.UnitsInverse = InverseOf(units);
+    return clock;
 }
 
 // The clock units of `blocks` base blocks and the remainder, `blocks` x (whole x Rate + rest)
@@ -26,8 +43,8 @@ static uint32_t StepOf(ZSS_RenderClock& clock, uint32_t blocks) {
     uint32_t carried;
     if (rests >> 32 == 0) {
         const uint32_t small = static_cast<uint32_t>(rests);
-        carried = small / clock.Rate;
-        clock.Remainder = small % clock.Rate;
+        carried = Quotient(small, clock.Rate, clock.RateInverse);
+        clock.Remainder = small - carried * clock.Rate;
     } else {
         carried = static_cast<uint32_t>(rests / clock.Rate);
         clock.Remainder = static_cast<uint32_t>(rests % clock.Rate);
@@ -53,8 +70,10 @@ ZSS_RenderPlan ZSS_RenderPlanBlock(ZSS_RenderClock& clock, uint32_t accumulator,
             blocks = 1;
         } else if (need - remainder <= (blocks - 1) * units) {
             const uint64_t above = need - remainder + units - 1;
-            const uint64_t first = above >> 32 == 0 ? static_cast<uint32_t>(above) / static_cast<uint32_t>(units)
-                                                    : above / units;
+            const uint64_t first = above >> 32 == 0 && units >> 32 == 0
+                                       ? Quotient(static_cast<uint32_t>(above), static_cast<uint32_t>(units),
+                                                  clock.UnitsInverse)
+                                       : above / units;
             blocks = first < 1 ? 1 : first;
         }
     }

@@ -15,6 +15,10 @@ struct ZSS_RenderClock {
     // step divides only a small number.
     uint32_t UnitsWhole;
     uint32_t UnitsRest;
+    // ceil(2^64 / Rate) and ceil(2^64 / a base block's units), so that a step divides by a
+    // multiplication (0: by dividing).
+    uint64_t RateInverse = 0;
+    uint64_t UnitsInverse = 0;
 };
 
 // Frames of the base block at `rate`: about a millisecond, as the render device always mixed.

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/platform.h"
 #include "core/rules.h"
+#include "mixer/mix_quality_state.h"
 #include "mixer/mixer.h"
 #include "mixer/stereo_turn.h"
 #include "player/player.h"
@@ -71,6 +72,7 @@ static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
     out.BlockSkip = skip;
     if (skip != 0 && mixer.Quality == nullptr) {
         ZSS_MixAdvanceVoices(skip);
+        ZSS_MixSettleVoices();
         frames -= skip;
         out.BlockSkip = 0;
     }
@@ -85,6 +87,12 @@ static void MixFrames(ZSS_RenderOutput& out, uint32_t frames, uint32_t skip) {
     out.MixedFrames = frames;
 }
 
+// What a pass left for its end: the voices' levels and the frames they still owe.
+static void SettlePass() {
+    if (ZSS_Voices().LevelsDeferred) ZSS_SettleVoiceLevels();
+    ZSS_MixSettleVoices();
+}
+
 // Besides the output address between blocks, the device sets the mixer's block length, within
 // the buffer the mixer was set up with.
 static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
@@ -92,15 +100,24 @@ static void MixBlock(ZSS_RenderOutput& out, uint32_t frames) {
     // (the row that comes round again), whose block is mixed for a song that loops on.
     if (out.PassesAll || (out.PassFrames >= frames && !ZSS_Follower().Repeated)) {
         // The song's course does not depend on the voices' positions: a measurement leaves them.
+        out.BlockPassed = true;
         if (!out.PassesAll) {
             out.PassFrames -= frames;
+            // The quality path mixes the last blocks before the pass's end and drops them, so
+            // that its ramps, fades and tails stand as a whole render leaves them.
+            const ZSS_MixQualityState* quality = ZSS_Mixer().Ready ? ZSS_Mixer().State->Quality : nullptr;
+            if (quality != nullptr && out.PassFrames < ZSS_MixQualityPreRoll(*quality)) {
+                SettlePass();
+                MixFrames(out, frames, 0);
+                return;
+            }
             ZSS_MixAdvanceVoices(frames);
         }
-        out.BlockPassed = true;
         out.MixedFrames = frames;
         return;
     }
     out.BlockPassed = false;
+    if (out.Passing) SettlePass();
     const uint32_t skip = ZSS_Follower().Repeated ? 0 : static_cast<uint32_t>(out.PassFrames);
     out.PassFrames = 0;
     if (out.Passing) {
@@ -133,14 +150,10 @@ static uint32_t Ft2TickBlock(ZSS_RenderOutput& out, const ZSS_PlayerState& s) {
 
 // The block's length is chosen here, after the call's ticks, when the tick period that the
 // song now runs at is known.
-static void RenderUpdateVoices() {
-    ZSS_RenderOutput& out = ZSS_Render();
-    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
+static uint32_t PlanFrames(ZSS_RenderOutput& out) {
     const ZSS_PlayerState* s = ZSS_Player().State;
-    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0) {
-        MixBlock(out, Ft2TickBlock(out, *s));
-        return;
-    }
+    if (ZSS_Follows(ZSS_FT2_TICK_FRAMES) && s != nullptr && s->Bpm != 0 && s->TickPeriod != 0)
+        return Ft2TickBlock(out, *s);
     uint32_t blocks = 1;
     if (out.MaxBlocks > 1 && s != nullptr) {
         ZSS_RenderPlan plan = ZSS_RenderPlanBlock(out.Clock, s->TickAccumulator, s->TickPeriod, out.MaxBlocks);
@@ -149,7 +162,32 @@ static void RenderUpdateVoices() {
     } else {
         out.NextStep = ZSS_RenderClockStep(out.Clock, 1);
     }
-    MixBlock(out, blocks * out.Clock.BaseFrames);
+    return blocks * out.Clock.BaseFrames;
+}
+
+static void RenderUpdateVoices() {
+    ZSS_RenderOutput& out = ZSS_Render();
+    if (!ZSS_Mixer().Ready && !out.PassesAll) return;
+    MixBlock(out, PlanFrames(out));
+}
+
+uint32_t ZSS_RenderMeasureCall() {
+    ZSS_PlayerState* s = ZSS_Player().State;
+    if (s == nullptr) return 0;
+    s->TickAccumulator += ZSS_Player().TickStep;
+    if (s->TickPeriod != 0) {
+        while (s->TickAccumulator >= s->TickPeriod) {
+            s->TickAccumulator -= s->TickPeriod;
+            ZSS_PlayerTick();
+            if (ZSS_Player().TickObserver != nullptr) ZSS_Player().TickObserver();
+        }
+    }
+    ZSS_RenderOutput& out = ZSS_Render();
+    const uint32_t frames = PlanFrames(out);
+    out.BlockPassed = true;
+    out.MixedFrames = frames;
+    ZSS_RenderNextStep();
+    return frames;
 }
 
 static ZSS_DeviceOps RenderOps = {RenderTrue,        RenderTrue,        RenderTrue,
@@ -199,11 +237,13 @@ void ZSS_RenderConfigureMeasure(uint32_t rate) {
 void ZSS_RenderPass(uint64_t frames) {
     ZSS_Render().PassFrames = frames;
     ZSS_Render().Passing = true;
+    ZSS_Voices().LevelsDeferred = true;
 }
 
 void ZSS_RenderPassDone() {
     ZSS_Render().PassFrames = 0;
     ZSS_Render().Passing = false;
+    SettlePass();
 }
 
 bool ZSS_RenderBlockPending() { return ZSS_Render().BlockPending; }

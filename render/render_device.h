@@ -42,6 +42,10 @@ const uint8_t* ZSS_RenderMixedBlock(uint32_t& frames);
 // A device that measures: it plays a module already prepared by another device (its samples
 // are used as they are) and passes every block without mixing, for a song's length.
 void ZSS_RenderConfigureMeasure(uint32_t rate);
+// One periodic call on the measuring device, with the player following only the song's course
+// (ZSS_PlayerRecord::CourseOnly), where the voice layer and the device's routine do nothing:
+// the player's ticks, then the block's frames as a render plans them, which it returns.
+uint32_t ZSS_RenderMeasureCall();
 
 // Seeking: the next `frames` frames pass without mixing; the player and the voices move on as
 // in a render, the voices' sample positions by the mixer's own arithmetic. The block that holds

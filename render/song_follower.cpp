@@ -35,10 +35,7 @@ static void ForgetLoopedRows(const ZSS_PlayerState* s, bool rowStarted) {
 
 static uint64_t Fnv(uint64_t hash, uint32_t value) { return (hash ^ value) * 1099511628211ull; }
 
-static bool LoopCounting() {
-    const uint8_t* counts = ZSS_Follower().LoopCounts;
-    return std::any_of(counts, counts + sizeof ZSS_Follower().LoopCounts, [](uint8_t n) { return n != 0; });
-}
+static bool LoopCounting() { return ZSS_Follower().LoopCounting != 0; }
 
 // ZSS_FT2_LOOP_STATE_END, for a row started while some channel's loop counts: its key, of order,
 // row and every counting channel's count (those of the last tick before the row), never 0. Rows
@@ -74,10 +71,17 @@ static bool SeenLoopState(uint64_t key) {
     return false;
 }
 
+// Per tick: only the module's channels are read (the rest stay 0 from ZSS_FollowerStart).
 static void KeepLoopCounts(const ZSS_PlayerState* s) {
-    uint32_t channels = ZSS_Player().Module->ChannelCount;
-    for (uint32_t c = 0; c < sizeof ZSS_Follower().LoopCounts; ++c)
-        ZSS_Follower().LoopCounts[c] = c < channels ? s->Channels[c].LoopCount : 0;
+    ZSS_SongFollower& f = ZSS_Follower();
+    const uint32_t channels = std::min<uint32_t>(ZSS_Player().Module->ChannelCount, sizeof f.LoopCounts);
+    uint32_t counting = 0;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const uint8_t count = s->Channels[c].LoopCount;
+        f.LoopCounts[c] = count;
+        counting |= static_cast<uint32_t>(count != 0) << c;
+    }
+    f.LoopCounting = counting;
 }
 
 static void Observe() {
@@ -109,7 +113,8 @@ static void Observe() {
             f.RepeatKey = key;
         }
     }
-    if (byLoopState) KeepLoopCounts(s);
+    // Only a row's first tick changes a loop count (E6x), and only where a row is processed.
+    if (byLoopState && s->Tick == 0 && s->DelayRepeat == 0) KeepLoopCounts(s);
 }
 
 // The bytes of Played that the song's orders use: the player never stands past its last order,

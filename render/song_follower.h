@@ -25,6 +25,7 @@ struct ZSS_SongFollower {
     uint32_t LoopStateCount;
     bool LoopStatesClear;     // LoopStates holds no key of an earlier pass
     uint8_t LoopCounts[32];   // each channel's loop count at the end of the last tick
+    uint32_t LoopCounting;    // bit per channel whose LoopCounts entry is not 0
     // The tables last: ZSS_FollowerStart clears the fields before them, and of Played only the
     // bytes of the song's orders; LoopStates is cleared when first used (LoopStatesClear).
     uint8_t Played[256 * 256 / 8];  // (order, row) pairs seen at row times (no loop counting)

@@ -55,9 +55,7 @@ bool ZSS_SongPassFrames(ZSS_Module* module, ZSS_Rules rules, uint32_t rate, uint
             ZSS_RenderFromFirstTick();
             while (frames < limit) {
                 ZSS_FollowerNextCall();
-                ZSS_RenderNextBlock();
-                uint32_t mixed = 0;
-                ZSS_RenderMixedBlock(mixed);
+                const uint32_t mixed = ZSS_RenderMeasureCall();
                 // The block of the row that comes round again is the first of the repeat.
                 if (ZSS_Follower().Repeated || mixed == 0) break;
                 frames += mixed;

@@ -118,8 +118,9 @@ ZSS_API long zss_render(zss_song song, void *buffer, size_t frames);
  * output's full scale, never clipped; equal to the 16-bit render wherever that does not clip
  * (the 16-bit sample is the float times 32768, rounded down). The first zss_render_float, also
  * of 0 frames, chooses float frames for the song for good, and must come before the first
- * zss_render or zss_jump (ZSS_ERROR_STATE after); zss_render then gives its 8- or 16-bit
- * frames converted from them, the same bytes as before. */
+ * zss_render or zss_jump (ZSS_ERROR_STATE after; a seek before it is kept, and the song goes
+ * on in floats from the seek's time); zss_render then gives its 8- or 16-bit frames converted
+ * from them, the same bytes as before. */
 ZSS_API long zss_render_float(zss_song song, float *buffer, size_t frames);
 
 /* The module's name as its file holds it (20 bytes at most, made printable as the names below),
@@ -157,7 +158,9 @@ ZSS_API double zss_time(zss_song song);
  * time: order, row, tick, every channel, the envelopes and the voices' sample positions, the
  * frames before it run through the player without being mixed. A time past the end goes to the
  * end: a song that does not loop has ended there, a looping one plays on from there. Starts the
- * output, as a render does. */
+ * output, as a render does, leaving the choice of float frames open. With interpolation, ramping
+ * or float frames the last milliseconds before the time are mixed and dropped, so that filters
+ * and ramps stand as in a whole render. */
 ZSS_API int zss_seek(zss_song song, double seconds);
 
 /* Names, each valid until the song is closed and null on failure: up to the first NUL byte,

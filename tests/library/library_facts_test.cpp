@@ -177,6 +177,9 @@ TEST_F(LibraryApiTest, TheNewCallsRefuseWhatTheyCannotDo) {
         {"zss_mute", [&] { return zss_mute(Song, -1, 1); }, ZSS_ERROR_ARGUMENT},
         {"zss_channel_level", [&] { return zss_channel_level(closed, 0); }, ZSS_ERROR_NOT_OPEN},
         {"zss_channel_level", [&] { return zss_channel_level(Song, 2); }, ZSS_ERROR_ARGUMENT},
+        {"zss_channel_level", [&] { return zss_channel_level(Song, -1); }, ZSS_ERROR_ARGUMENT},
+        {"zss_render_float", [&] { return zss_render_float(closed, nullptr, 0); }, ZSS_ERROR_NOT_OPEN},
+        {"zss_render_float", [&] { return zss_render_float(Song, nullptr, 10); }, ZSS_ERROR_ARGUMENT},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.Call);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -174,4 +175,206 @@ TEST_F(LibraryApiTest, TimeCountsRenderedFramesAndAJumpLeavesIt) {
     EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
     ASSERT_EQ(zss_jump(Song, 1), ZSS_OK);
     EXPECT_DOUBLE_EQ(zss_time(Song), 0.1);
+}
+
+namespace {
+std::vector<float> RenderFloats(zss_song song, std::size_t chunk, std::size_t limit) {
+    std::vector<float> all;
+    std::vector<float> buffer(chunk * 2);
+    while (all.size() < limit * 2) {
+        const std::size_t left = limit - all.size() / 2;
+        const long n = zss_render_float(song, buffer.data(), left < chunk ? left : chunk);
+        EXPECT_GE(n, 0) << zss_last_error();
+        if (n <= 0) break;
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n * 2);
+    }
+    return all;
+}
+
+struct Quality {
+    const char* Name;
+    int Interpolation;
+    int Ramping;
+    bool Floats;
+};
+
+zss_song OpenWith(const std::string& path, int rules, const Quality& q) {
+    zss_song song = 0;
+    EXPECT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK) << zss_last_error();
+    EXPECT_EQ(zss_set_rules(song, rules), ZSS_OK);
+    EXPECT_EQ(zss_set_interpolation(song, q.Interpolation), ZSS_OK);
+    EXPECT_EQ(zss_set_ramping(song, q.Ramping), ZSS_OK);
+    return song;
+}
+
+// The frames of a song, in floats or 16 bits (as floats), from where it stands.
+std::vector<float> Stretch(zss_song song, bool floats, std::size_t frames) {
+    if (floats) return RenderFloats(song, 1000, frames);
+    const std::string pcm = RenderAll(song, Stereo, 1000, frames);
+    std::vector<float> out(pcm.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int16_t word;
+        std::memcpy(&word, pcm.data() + 2 * i, 2);
+        out[i] = word;
+    }
+    return out;
+}
+}  // namespace
+
+// With interpolation, ramping or float frames a seek leaves the quality path's voices (their
+// readers' loops, the loop overshoot their kernels carry, ramps, fades and tails) as a whole
+// render with the same settings has them: what follows is the same to the sample.
+TEST_F(LibraryApiTest, SeeksOnTheQualityPathMatchAWholeRender) {
+    const std::string path = WriteFile(Dir + "/moving.xm", Image(MovingSong()));
+    const Quality cases[] = {{"cubic", ZSS_INTERPOLATION_CUBIC, 0, false},
+                             {"sinc and ramping", ZSS_INTERPOLATION_SINC, 1, false},
+                             {"floats", ZSS_INTERPOLATION_NEAREST, 0, true},
+                             {"linear, ramping, floats", ZSS_INTERPOLATION_LINEAR, 1, true}};
+    for (const Quality& q : cases)
+        for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) {
+            SCOPED_TRACE(std::string(q.Name) + (rules == ZSS_RULES_FT2 ? " (ft2)" : " (system)"));
+            zss_song whole = OpenWith(path, rules, q);
+            const std::vector<float> all = Stretch(whole, q.Floats, 600 * 44100);
+            EXPECT_EQ(zss_close(whole), ZSS_OK);
+            const std::size_t length = all.size() / 2;
+            ASSERT_GT(length, 44100u);
+            // Every base block over a tick and more, at three places: some targets start the
+            // block that follows a tick, where nothing mixed before them hides a ramp.
+            for (std::size_t tenths : {2u, 5u, 8u})
+                for (std::size_t at = length * tenths / 10 / 44 * 44, last = at + 44 * 24; at < last; at += 44) {
+                    const std::size_t frames = std::min<std::size_t>(4410, length - at);
+                    zss_song song = OpenWith(path, rules, q);
+                    ASSERT_EQ(zss_seek(song, static_cast<double>(at) / 44100), ZSS_OK) << zss_last_error();
+                    const std::vector<float> after = Stretch(song, q.Floats, frames);
+                    EXPECT_EQ(zss_close(song), ZSS_OK);
+                    ASSERT_EQ(after.size(), 2 * frames) << "at frame " << at;
+                    std::size_t differ = 0;
+                    for (std::size_t i = 0; i < after.size(); ++i) differ += after[i] != all[2 * at + i];
+                    ASSERT_EQ(differ, 0u) << "at frame " << at;
+                }
+        }
+}
+
+// A seek leaves the choice of frames open: float frames after it continue from the seek's time,
+// 16-bit ones too; once a render or jump has run, floats are refused.
+TEST_F(LibraryApiTest, SeekAndFloatFramesInEveryOrder) {
+    OpenSong(ShortSong());
+    const std::string path = Dir + "/song.xm";
+    zss_song reference = 0;
+    ASSERT_EQ(zss_open_file(path.c_str(), &reference), ZSS_OK);
+    const std::vector<float> floats = RenderFloats(reference, 4096, 60 * 44100);
+    EXPECT_EQ(zss_close(reference), ZSS_OK);
+    ASSERT_EQ(zss_open_file(path.c_str(), &reference), ZSS_OK);
+    const std::string pcm = RenderAll(reference, Stereo, 4096, 60 * 44100);
+    EXPECT_EQ(zss_close(reference), ZSS_OK);
+
+    enum Step { Seek, Render, RenderFloat, Jump };
+    struct Case {
+        const char* Name;
+        std::vector<Step> Steps;
+        bool FloatsRefused;  // the last step, a zss_render_float, fails
+    };
+    const Case cases[] = {{"seek, float", {Seek, RenderFloat}, false},
+                          {"seek, seek, float", {Seek, Seek, RenderFloat}, false},
+                          {"seek, 16-bit", {Seek, Render}, false},
+                          {"float, seek, float", {RenderFloat, Seek, RenderFloat}, false},
+                          {"seek, float, seek, 16-bit", {Seek, RenderFloat, Seek, Render}, false},
+                          {"16-bit, seek, float", {Render, Seek, RenderFloat}, true},
+                          {"jump, seek, float", {Jump, Seek, RenderFloat}, true}};
+    constexpr std::size_t At = 44100 / 2, Frames = 44100 / 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zss_song song = 0;
+        ASSERT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+        for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+            const bool last = i + 1 == c.Steps.size();
+            switch (c.Steps[i]) {
+                case Seek:
+                    ASSERT_EQ(zss_seek(song, static_cast<double>(At) / 44100), ZSS_OK) << zss_last_error();
+                    break;
+                case Jump:
+                    ASSERT_EQ(zss_jump(song, 0), ZSS_OK);
+                    break;
+                case Render:
+                    if (!last) {
+                        RenderAll(song, Stereo, 1000, 1000);
+                        break;
+                    }
+                    EXPECT_TRUE(RenderAll(song, Stereo, 1000, Frames) == pcm.substr(At * 4, Frames * 4));
+                    break;
+                case RenderFloat: {
+                    if (!last) {
+                        RenderFloats(song, 1000, 1000);
+                        break;
+                    }
+                    std::vector<float> buffer(2 * Frames);
+                    const long got = zss_render_float(song, buffer.data(), Frames);
+                    if (c.FloatsRefused) {
+                        EXPECT_EQ(got, ZSS_ERROR_STATE);
+                        break;
+                    }
+                    ASSERT_EQ(got, static_cast<long>(Frames)) << zss_last_error();
+                    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), floats.begin() + 2 * At));
+                    EXPECT_DOUBLE_EQ(zss_time(song), static_cast<double>(At + Frames) / 44100);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(zss_close(song), ZSS_OK);
+    }
+}
+
+namespace {
+// Envelopes that a seek's pass walks many ticks at once: a volume envelope whose loop ends on
+// its sustain point, a panning envelope with a sustain point, key offs before and after the
+// sustain is reached, an envelope position (Lxx), a note without instrument number and a
+// fade-out.
+XmSong EnvelopeSong() {
+    XmSong song;
+    song.Name = "envelopes";
+    song.Channels = 2;
+    song.Orders = {0};
+    XmInstrument instrument = XmSquareInstrument(64, 64, 37);
+    instrument.VolumeEnvelope.Points = {{0, 10}, {6, 64}, {14, 20}, {30, 50}, {60, 0}};
+    instrument.VolumeEnvelope.Flags = 1 | 2 | 4;
+    instrument.VolumeEnvelope.SustainPoint = 2;
+    instrument.VolumeEnvelope.LoopStartPoint = 1;
+    instrument.VolumeEnvelope.LoopEndPoint = 2;
+    instrument.PanningEnvelope.Points = {{0, 0}, {10, 64}, {25, 32}, {40, 10}};
+    instrument.PanningEnvelope.Flags = 1 | 2;
+    instrument.PanningEnvelope.SustainPoint = 1;
+    instrument.Fadeout = 800;
+    song.Instruments.push_back(instrument);
+    XmPattern pattern = XmEmptyPattern(48, 2);
+    pattern.At(0, 0) = {49, 1};
+    pattern.At(0, 1) = {61, 1};
+    pattern.At(1, 1) = {97};  // released before the panning's sustain point
+    pattern.At(10, 0) = {97};
+    pattern.At(16, 0) = {52};  // no instrument number
+    pattern.At(20, 1) = {56, 1, vol::Empty, 0x15, 20};  // envelope position 20
+    pattern.At(30, 0) = {49, 1};
+    pattern.At(40, 0) = {97};
+    pattern.At(40, 1) = {97};
+    song.Patterns.push_back(pattern);
+    return song;
+}
+}  // namespace
+
+TEST_F(LibraryApiTest, SeeksEveryTwentyMillisecondsThroughEnvelopesMatchAWholeRender) {
+    const std::string path = WriteFile(Dir + "/envelopes.xm", Image(EnvelopeSong()));
+    for (int rules : {ZSS_RULES_SYSTEM, ZSS_RULES_FT2}) {
+        SCOPED_TRACE(rules == ZSS_RULES_FT2 ? "ft2" : "system");
+        const Whole whole = RenderWhole(path, rules);
+        const std::size_t length = Frames(whole.Pcm);
+        ASSERT_GT(length, 4 * 44100u);
+        zss_song song = 0;
+        ASSERT_EQ(zss_open_file(path.c_str(), &song), ZSS_OK);
+        ASSERT_EQ(zss_set_rules(song, rules), ZSS_OK);
+        for (std::size_t at = 0; at < length; at += 882) {
+            ASSERT_EQ(zss_seek(song, static_cast<double>(at) / 44100), ZSS_OK);
+            const std::size_t frames = std::min<std::size_t>(4410, length - at);
+            ASSERT_TRUE(RenderAll(song, Stereo, 1000, frames) == whole.Pcm.substr(at * 4, frames * 4)) << "at frame " << at;
+        }
+        EXPECT_EQ(zss_close(song), ZSS_OK);
+    }
 }
