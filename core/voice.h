@@ -76,6 +76,9 @@ bool ZSS_InstrumentMissing(uint16_t instrument);
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument);
 // Whether a note on FT2's tables, note - 1 + the sample's relative note, lies in their ten octaves.
 inline bool ZSS_InFt2NoteRange(int32_t realNote) { return realNote >= 0 && realNote <= 118; }
+// Whether FT2 starts such a note at the period the channel had: its note byte plus relative note
+// is 0, which passes FT2's range check but names no note of its period table.
+inline bool ZSS_Ft2NoteKeepsPeriod(int32_t realNote) { return realNote == -1; }
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 // Starts the voice's sample again from its start, also after the sample has run out.

@@ -169,6 +169,10 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_StoreShared(v->Instrument, ins);
     v->StartOffset = 0;
     uint32_t period = ZSS_NoteToPeriod(s, note);
+    // FT2 sets no period for a note one below its table: the voice plays on at its own
+    // (ft2_rules_test NOTE_RANGE).
+    if (ZSS_Follows(ZSS_FT2_NOTE_RANGE) && ZSS_Ft2NoteKeepsPeriod(static_cast<int32_t>(note) - 1 + s->RelativeNote))
+        period = v->Period;
     if (period == 0) return false;
     ZSS_SetVoicePeriod(voice, static_cast<uint16_t>(period));
     ZSS_SetVoiceFlags(*v, ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING);

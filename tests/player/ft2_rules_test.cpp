@@ -466,8 +466,29 @@ static std::vector<RuleCase> Cases() {
                          transposed(30, {note::E7}), VoicePeriod, {2688, 2688, 128, 128}, {2688, 2688, 128, 128}});
         cases.push_back({"NOTE_RANGE", "F-7 with relative note +30 is ignored",
                          transposed(30, {note::F7}), VoicePeriod, {2688, 2688, 64, 64}, {2688, 2688, 2688, 2688}});
-        cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 is ignored",
-                         transposed(-2, {note::Cs0}), VoicePeriod, {4736, 4736, 7744, 7744}, {4736, 4736, 4736, 4736}});
+        {
+            // Row 0 slides C-4 up by 64 (110) before `cell` on row 1. Read as period x 10 + 1 on
+            // a tick where the sample starts.
+            auto slid = [&](XmCell cell, bool amiga = false) {
+                XmSong song = transposed(-2, cell, amiga);
+                song.Patterns[0].At(0, 0) = {note::C4, 1, vol::Empty, fx::PortaUp, 0x10};
+                return song;
+            };
+            auto startsAt = [](PlayerTest& t) { return VoicePeriod(t) * 10 + Starts(t); };
+            cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0}), startsAt, {47361, 46720, 77441, 77440}, {47361, 46720, 46721, 46720}});
+            cases.push_back({"NOTE_RANGE", "C-0 with relative note -2 is ignored", slid({note::C0}), startsAt,
+                             {47361, 46720, 78081, 78080}, {47361, 46720, 46720, 46720}});
+            cases.push_back({"NOTE_RANGE", "a delayed C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0, 0, vol::Empty, fx::NoteDelay, 0x01}), startsAt,
+                             {47361, 46720, 46720, 77441}, {47361, 46720, 46720, 46721}});
+            cases.push_back({"NOTE_RANGE", "an Amiga C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0}, true), startsAt, {47361, 46720, 77441, 77440},
+                             {19201, 18560, 18561, 18560}});
+        }
+        cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 is no tone portamento's target",
+                         transposed(-2, {note::Cs0, 0, vol::Empty, fx::TonePorta, 0x10}), VoicePeriod,
+                         {4736, 4736, 4736, 4800}, {4736, 4736, 4736, 4736}});
         {
             // Instrument 2's sample: volume 16, relative note +30. Read as period x 100 + volume.
             XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::F7, 2}}}, 2);
