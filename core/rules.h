@@ -96,7 +96,9 @@ enum ZSS_Ft2Rule : uint64_t {
     // relative note is 0: below 120, and no note of its period table), which starts the sample at
     // the period the channel had and is no portamento's target. openmpt-test_NoteLimit (FT2's
     // recording leaves out F-7, F#7, G-7 with relative note +30 and C-0 with -2, libxmp alike;
-    // its C#0 with -2 on row 38 plays row 36's D-0 again, point for point, as libopenmpt's kFT2Transpose).
+    // its C#0 with -2 on row 38 plays row 36's D-0 again, point for point, as libopenmpt's
+    // kFT2Transpose), libxmp-test_ft2_note_range_instrument_fade (row 9's reference channel
+    // writes C#0 with -2 as a note started at the sounding pitch).
     ZSS_FT2_NOTE_RANGE = 1ull << 21,
     // 1xx, 2xx, E1x, E2x, X1x and X2x keep the period within 1..31999, linear and Amiga alike.
     // libxm-test_period-clamp (1FF from C-4 to the top, then 22D and E16, ends on C-3 X21's period).
