@@ -101,13 +101,10 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // (libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx; ft2_rules_test NOTE_DELAY_ROW).
     bool delayedRow = s->CellEffect == fx::NoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     const ZSS_Sample* sample = ZSS_DefaultsSample(c);
-    // FT2 takes the instrument of an ignored note, its fade-out and the volume and panning of the
-    // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
-    if (ignoredNoteSample != nullptr && !delayedRow) {
-        ZSS_SetVoiceInstrument(c, s->CellInstrument);
-        // After a missing instrument the stand-in's defaults stay (libxm-test_trigger-types-invalid).
-        if (ch.EmptyNoteSample != &ZSS_MissingInstrumentSample) sample = ignoredNoteSample;
-    }
+    // FT2 takes the instrument of an ignored note and its fade-out, while the voice plays on and
+    // the volume and panning stay the last started sample's, or a missing instrument's stand-in's
+    // (libxmp-test_ft2_note_range_instrument_fade, libxm-test_trigger-types-invalid).
+    if (ignoredNoteSample != nullptr && !delayedRow) ZSS_SetVoiceInstrument(c, s->CellInstrument);
     if (!delayedRow) {
         if (s->CellVolume != 0)
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);

@@ -494,9 +494,9 @@ static std::vector<RuleCase> Cases() {
             XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::F7, 2}}}, 2);
             song.Instruments.push_back(PlainInstrument(16));
             song.Instruments[1].Samples[0].RelativeNote = 30;
-            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number gives its sample's volume",
+            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number keeps the sounding sample's volume",
                              song, [](PlayerTest& t) { return VoicePeriod(t) * 100 + VoiceVolume(t); },
-                             {460848, 460848, 6416, 6416}, {460848, 460848, 460816, 460816}});
+                             {460848, 460848, 6416, 6416}, {460848, 460848, 460848, 460848}});
         }
         {
             // Both instruments hold a volume envelope; instrument 2 fades out by 0x400 a tick.
