@@ -120,25 +120,67 @@ namespace {
 // At most this many frames wait, so that a loop's arithmetic (frames x step) stays in 64 bits.
 constexpr uint32_t MostPending = uint32_t{1} << 20;
 
-// The frames the voice can move by its step before its sample without a loop runs out: the
-// count ZSS_MixRunFrames gives, less one. 0 for a voice whose end is near or unusual (moved
-// every block); UINT32_MAX for one that never runs out.
-uint32_t FramesBeforeEnd(ZSS_MixVoice& voice) {
+uint64_t StepOf(const ZSS_MixVoice& voice) { return (uint64_t{voice.StepWhole} << 16) + voice.StepFraction; }
+
+uint64_t FixedOf(const ZSS_MixVoice& voice) {
+    return (uint64_t{voice.Position} << 16) | (voice.PositionFraction & 0xFFFF);
+}
+
+// How far (16.16) the voice can move from where it stands before it reaches its sample's or
+// loop's end: no wrap or end comes within that, and the block routine adds its steps. 0 where
+// the walk does something else first (a position at or past the end, no data).
+uint64_t RoomOf(ZSS_MixVoice& voice) {
+    ZSS_MixSpan bounds;
+    if (!ZSS_MixSpanOf(voice, bounds) || voice.Position >= bounds.End) return 0;
+    return (uint64_t{bounds.End} << 16) - FixedOf(voice);
+}
+
+// The frames the voice can move by its step, `owed` beyond where it stands, before its sample
+// without a loop runs out: the count ZSS_MixRunFrames gives, less one. 0 for a voice whose end
+// is near or unusual (moved every block); UINT32_MAX for one that never runs out.
+uint32_t FramesBeforeEnd(ZSS_MixVoice& voice, uint64_t owed) {
     ZSS_MixSpan bounds;
     if (!ZSS_MixSpanOf(voice, bounds) || bounds.Loops) return UINT32_MAX;
-    const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
+    const uint64_t step = StepOf(voice);
     if (step == 0) return UINT32_MAX;
     if (voice.Position >= bounds.End || step >= LargestQuickStep) return 0;
-    const uint64_t fixed = (uint64_t{voice.Position} << 16) | (voice.PositionFraction & 0xFFFF);
+    const uint64_t fixed = FixedOf(voice) + owed;
     const uint64_t reach = ((uint64_t{bounds.End} << 16) - fixed - 1) / step + 1;
     return reach - 1 >= MostPending ? UINT32_MAX : static_cast<uint32_t>(reach - 1);
 }
 
 void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
+    ZSS_MixVoice& voice = state.MixVoices[i];
+    if (const uint64_t owed = state.PassOwed[i]; owed != 0) {
+        // Short of the end: the sum of the steps, as the block routine adds them.
+        state.PassOwed[i] = 0;
+        const uint64_t fixed = FixedOf(voice) + owed;
+        voice.Position = static_cast<uint32_t>(fixed >> 16);
+        voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);
+    }
     const uint32_t pending = state.PassPending[i];
     if (pending == 0) return;
     state.PassPending[i] = 0;
-    if (!ZSS_MixAdvanceVoice(state.MixVoices[i], pending)) ZSS_ClearVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_ACTIVE);
+    if (!ZSS_MixAdvanceVoice(voice, pending)) ZSS_ClearVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_ACTIVE);
+}
+
+// Before the voice's step changes: the frames it owes at its old step join the distance it owes,
+// when all of them stay short of its end; else it moves on now.
+void Fold(ZSS_MixerStateRecord& state, uint32_t i) {
+    const uint32_t pending = state.PassPending[i];
+    if (pending == 0) return;
+    ZSS_MixVoice& voice = state.MixVoices[i];
+    const uint64_t step = StepOf(voice);
+    if (step < LargestQuickStep) {
+        // pending < 2^20 and step < 2^40: no overflow.
+        const uint64_t owed = state.PassOwed[i] + pending * step;
+        if (owed < RoomOf(voice)) {
+            state.PassOwed[i] = owed;
+            state.PassPending[i] = 0;
+            return;
+        }
+    }
+    Settle(state, i);
 }
 }  // namespace
 
@@ -146,9 +188,10 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
     if (!ZSS_Mixer().Ready || frames == 0) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     if (state.Quality != nullptr) return ZSS_MixQualityPassVoices(state, frames);
-    const uint32_t count = ZSS_Voices().Table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
+    ZSS_Voice* const table = ZSS_Voices().Table;
+    const uint32_t count = table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
     for (uint32_t i = 0; i < count; ++i) {
-        ZSS_Voice& voice = ZSS_Voices().Table[i];
+        ZSS_Voice& voice = table[i];
         const uint32_t flags = voice.Flags;
         if ((flags & ZSS_VF_ACTIVE) == 0) {
             Settle(state, i);
@@ -158,13 +201,14 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
         // voice by the frames its old step still owes (a rate asked again keeps its step).
         // Levels wait for the pass's end: only starts, stops and rates act now.
         if (flags & (ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_FREQUENCY)) {
-            const bool moves = (flags & (ZSS_VF_STOP | ZSS_VF_START)) != 0 ||
-                               ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency);
-            if (moves) Settle(state, i);
+            if (flags & (ZSS_VF_STOP | ZSS_VF_START))
+                Settle(state, i);
+            else if ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency)
+                Fold(state, i);
             ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
             if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         }
-        if (state.PassPending[i] == 0) state.PassLeft[i] = FramesBeforeEnd(state.MixVoices[i]);
+        if (state.PassPending[i] == 0) state.PassLeft[i] = FramesBeforeEnd(state.MixVoices[i], state.PassOwed[i]);
         const uint32_t pending = state.PassPending[i] + frames;
         state.PassPending[i] = pending;
         if (pending > state.PassLeft[i] || pending >= MostPending) Settle(state, i);

@@ -34,9 +34,11 @@ struct ZSS_MixerStateRecord {
     bool LeftFirst;
     // A seek's pass (ZSS_MixAdvanceVoices): per voice, the frames it has still to move on by its
     // current step, and how many more it can take before its sample runs out (0: moved every
-    // block).
+    // block); before them, the distance (16.16 points) its earlier steps owe, which stays short
+    // of the sample's or loop's end, so that it is a plain sum whatever the steps were.
     uint32_t PassPending[ZSS_MAX_VOICES];
     uint32_t PassLeft[ZSS_MAX_VOICES];
+    uint64_t PassOwed[ZSS_MAX_VOICES];
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,
