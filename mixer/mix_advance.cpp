@@ -190,6 +190,7 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
     if (state.Quality != nullptr) return ZSS_MixQualityPassVoices(state, frames);
     ZSS_Voice* const table = ZSS_Voices().Table;
     const uint32_t count = table == nullptr ? 0 : std::min<uint32_t>(ZSS_Voices().Active, ZSS_MAX_VOICES);
+    state.PassVoices = std::max(state.PassVoices, count);
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = table[i];
         const uint32_t flags = voice.Flags;
@@ -218,5 +219,6 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
 void ZSS_MixSettleVoices() {
     if (!ZSS_Mixer().Ready) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
-    for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) Settle(state, i);
+    for (uint32_t i = 0; i < state.PassVoices; ++i) Settle(state, i);
+    state.PassVoices = 0;
 }

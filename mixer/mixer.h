@@ -39,6 +39,8 @@ struct ZSS_MixerStateRecord {
     uint32_t PassPending[ZSS_MAX_VOICES];
     uint32_t PassLeft[ZSS_MAX_VOICES];
     uint64_t PassOwed[ZSS_MAX_VOICES];
+    // The voices a pass has walked since the last settling: only they can owe frames.
+    uint32_t PassVoices;
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,

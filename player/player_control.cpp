@@ -129,14 +129,18 @@ bool ZSS_RewindModulePlay() {
     if (p.Running || p.State == nullptr || !ZSS_IsModule(p.Module)) return false;
     std::memset(p.State, 0, sizeof *p.State);
     SetSongStart(*p.State, *p.Module);
-    // The voices start empty, as after a preparation; only a channel's muting stays.
-    uint8_t muted[ZSS_MAX_VOICES] = {};
+    // The voices start empty, as after a preparation; only a channel's muting stays. The player
+    // plays only the module's channels' voices (ZSS_SetActiveVoices), and the others stay as the
+    // preparation cleared them.
     ZSS_Voice* voices = ZSS_Voices().Table;
-    if (voices != nullptr)
-        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) muted[i] = voices[i].Mute;
-    ZSS_ClearVoices();
-    if (voices != nullptr)
-        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) voices[i].Mute = muted[i];
+    if (voices != nullptr) {
+        const uint32_t played = ZSS_Voices().Active < ZSS_MAX_VOICES ? ZSS_Voices().Active : ZSS_MAX_VOICES;
+        for (uint32_t i = 0; i < played; ++i) {
+            const uint8_t muted = voices[i].Mute;
+            voices[i] = ZSS_Voice{};
+            voices[i].Mute = muted;
+        }
+    }
     return true;
 }
 
