@@ -1,4 +1,5 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,8 +128,14 @@ bool ZSS_DoneModulePlay() {
 bool ZSS_RewindModulePlay() {
     ZSS_PlayerRecord& p = ZSS_Player();
     if (p.Running || p.State == nullptr || !ZSS_IsModule(p.Module)) return false;
-    std::memset(p.State, 0, sizeof *p.State);
-    SetSongStart(*p.State, *p.Module);
+    // The state at the preparation's start, all zero: the player works only on the module's
+    // channels, so the records after them are zero still.
+    ZSS_PlayerState& s = *p.State;
+    const std::size_t channels = ZSS_PlayedChannels();
+    std::memset(&s, 0, offsetof(ZSS_PlayerState, Channels) + channels * sizeof(ZSS_PlayerChannel));
+    const std::size_t tail = offsetof(ZSS_PlayerState, Channels) + sizeof s.Channels;
+    std::memset(reinterpret_cast<uint8_t*>(&s) + tail, 0, sizeof s - tail);
+    SetSongStart(s, *p.Module);
     // The voices start empty, as after a preparation; only a channel's muting stays. The player
     // plays only the module's channels' voices (ZSS_SetActiveVoices), and the others stay as the
     // preparation cleared them.
