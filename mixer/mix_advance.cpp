@@ -20,6 +20,17 @@ namespace {
 // voice goes turn by turn.
 constexpr uint64_t LargestQuickStep = uint64_t{1} << 40;
 
+// 64-bit division, in 32 bits where both fit (the common case of a block's turns), which the
+// processor divides faster.
+uint64_t Quotient(uint64_t n, uint64_t d) {
+    if ((n | d) >> 32 == 0) return static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
+    return n / d;
+}
+uint64_t Remainder(uint64_t n, uint64_t d) {
+    if ((n | d) >> 32 == 0) return static_cast<uint32_t>(n) % static_cast<uint32_t>(d);
+    return n % d;
+}
+
 // The loop [start, end) in 16.16 points, from a position inside it, over `frames` frames.
 uint64_t RestOfLoop(uint64_t fixed, uint64_t step, uint32_t loopStart, uint32_t end, uint32_t frames, bool carries) {
     const uint64_t base = uint64_t{loopStart} << 16;
@@ -33,22 +44,22 @@ uint64_t RestOfLoop(uint64_t fixed, uint64_t step, uint32_t loopStart, uint32_t 
     uint32_t left = frames;
     const uint64_t limit = step < 65536 ? step : 65536;
     if (rel >= limit) {
-        const uint64_t steps = (span - rel - 1) / step + 1;
+        const uint64_t steps = Quotient(span - rel - 1, step) + 1;
         if (steps > left) return base + rel + left * step;
         rel = (rel + steps * step) & 0xFFFF;
         left -= static_cast<uint32_t>(steps);
         if (left == 0) return base + rel;
     }
-    const uint64_t most = (span - 1) / step + 1;
+    const uint64_t most = Quotient(span - 1, step) + 1;
     if (step <= 65536) {
         // A turn's overshoot is below a step, and the next turn starts from it: the fraction
         // moves on by `d` modulo the step at every turn, so k turns take
         // (k x span - first + k-th fraction) / step steps, and the turns that fit are counted
         // at once.
         const uint64_t d = most * step - span;
-        const uint64_t turns = (left * step + rel) / span;
-        const uint64_t last = (rel + turns * d) % step;
-        const uint64_t used = (turns * span - rel + last) / step;
+        const uint64_t turns = Quotient(left * step + rel, span);
+        const uint64_t last = Remainder(rel + turns * d, step);
+        const uint64_t used = Quotient(turns * span - rel + last, step);
         return base + last + (left - used) * step;
     }
     const uint64_t fewer = span - (most - 1) * step;
@@ -59,13 +70,19 @@ uint64_t RestOfLoop(uint64_t fixed, uint64_t step, uint32_t loopStart, uint32_t 
         left -= static_cast<uint32_t>(turns * most);
         return base + rel + left * step;
     }
-    for (;;) {
-        const uint64_t steps = rel >= fewer ? most - 1 : most;
-        if (steps > left) return base + rel + left * step;
-        rel = (rel + steps * step) & 0xFFFF;
-        left -= static_cast<uint32_t>(steps);
-        if (left == 0) return base + rel;
+    // Turn by turn: a turn's fraction comes only of the low 16 bits of its steps' travel. While
+    // `most` frames are left every turn ends within them.
+    const uint32_t moveMost = static_cast<uint32_t>(most * step) & 0xFFFF;
+    const uint32_t moveFewer = static_cast<uint32_t>((most - 1) * step) & 0xFFFF;
+    uint32_t fraction = static_cast<uint32_t>(rel);
+    while (left >= most) {
+        const bool shorter = fraction >= fewer;
+        fraction = (fraction + (shorter ? moveFewer : moveMost)) & 0xFFFF;
+        left -= static_cast<uint32_t>(shorter ? most - 1 : most);
     }
+    // Fewer than `most` left: one more turn only of `most - 1` steps, which then ends the frames.
+    if (fraction >= fewer && left == most - 1) return base + ((fraction + moveFewer) & 0xFFFF);
+    return base + fraction + left * step;
 }
 
 }  // namespace
