@@ -143,39 +143,35 @@ uint64_t FixedOf(const ZSS_MixVoice& voice) {
     return (uint64_t{voice.Position} << 16) | (voice.PositionFraction & 0xFFFF);
 }
 
-// How far (16.16) the voice can move from where it stands before it reaches its sample's or
-// loop's end: no wrap or end comes within that, and the block routine adds its steps. 0 where
-// the walk does something else first (a position at or past the end, no data).
-uint64_t RoomOf(ZSS_MixVoice& voice) {
+// The voice's distance to its end (16.16) from where it stands, worked out once per position:
+// no wrap or end comes within it, and the block routine adds its steps. 0 where the walk does
+// something else first (a position at or past the end, no data).
+uint64_t RoomOf(ZSS_MixerStateRecord& state, uint32_t i) {
+    const uint32_t bit = 1u << i;
+    if (state.PassRoomKnown & bit) return state.PassRoom[i];
+    ZSS_MixVoice& voice = state.MixVoices[i];
     ZSS_MixSpan bounds;
-    if (!ZSS_MixSpanOf(voice, bounds) || voice.Position >= bounds.End) return 0;
-    return (uint64_t{bounds.End} << 16) - FixedOf(voice);
-}
-
-// The frames the voice can move by its step, `owed` beyond where it stands, before its sample
-// without a loop runs out: the count ZSS_MixRunFrames gives, less one. 0 for a voice whose end
-// is near or unusual (moved every block); UINT32_MAX for one that never runs out.
-uint32_t FramesBeforeEnd(ZSS_MixVoice& voice, uint64_t owed) {
-    ZSS_MixSpan bounds;
-    if (!ZSS_MixSpanOf(voice, bounds) || bounds.Loops) return UINT32_MAX;
-    const uint64_t step = StepOf(voice);
-    if (step == 0) return UINT32_MAX;
-    if (voice.Position >= bounds.End || step >= LargestQuickStep) return 0;
-    const uint64_t fixed = FixedOf(voice) + owed;
-    const uint64_t reach = ((uint64_t{bounds.End} << 16) - fixed - 1) / step + 1;
-    return reach - 1 >= MostPending ? UINT32_MAX : static_cast<uint32_t>(reach - 1);
+    const bool readable = ZSS_MixSpanOf(voice, bounds);
+    const uint64_t room = readable && voice.Position < bounds.End ? (uint64_t{bounds.End} << 16) - FixedOf(voice) : 0;
+    state.PassRoom[i] = room;
+    state.PassRoomKnown |= bit;
+    state.PassEnds = readable && !bounds.Loops ? state.PassEnds | bit : state.PassEnds & ~bit;
+    return room;
 }
 
 void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
     ZSS_MixVoice& voice = state.MixVoices[i];
-    if (const uint64_t owed = state.PassOwed[i]; owed != 0) {
+    const uint64_t owed = state.PassOwed[i];
+    const uint32_t pending = state.PassPending[i];
+    if ((owed | pending) == 0) return;
+    state.PassRoomKnown &= ~(1u << i);
+    if (owed != 0) {
         // Short of the end: the sum of the steps, as the block routine adds them.
         state.PassOwed[i] = 0;
         const uint64_t fixed = FixedOf(voice) + owed;
         voice.Position = static_cast<uint32_t>(fixed >> 16);
         voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);
     }
-    const uint32_t pending = state.PassPending[i];
     if (pending == 0) return;
     state.PassPending[i] = 0;
     if (!ZSS_MixAdvanceVoice(voice, pending)) ZSS_ClearVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_ACTIVE);
@@ -186,12 +182,11 @@ void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
 void Fold(ZSS_MixerStateRecord& state, uint32_t i) {
     const uint32_t pending = state.PassPending[i];
     if (pending == 0) return;
-    ZSS_MixVoice& voice = state.MixVoices[i];
-    const uint64_t step = StepOf(voice);
+    const uint64_t step = StepOf(state.MixVoices[i]);
     if (step < LargestQuickStep) {
         // pending < 2^20 and step < 2^40: no overflow.
         const uint64_t owed = state.PassOwed[i] + pending * step;
-        if (owed < RoomOf(voice)) {
+        if (owed < RoomOf(state, i)) {
             state.PassOwed[i] = owed;
             state.PassPending[i] = 0;
             return;
@@ -219,17 +214,26 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
         // voice by the frames its old step still owes (a rate asked again keeps its step).
         // Levels wait for the pass's end: only starts, stops and rates act now.
         if (flags & (ZSS_VF_STOP | ZSS_VF_START | ZSS_VF_FREQUENCY)) {
-            if (flags & (ZSS_VF_STOP | ZSS_VF_START))
+            if (flags & (ZSS_VF_STOP | ZSS_VF_START)) {
                 Settle(state, i);
-            else if ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency)
+                state.PassRoomKnown &= ~(1u << i);  // a start moves it, perhaps to another sample
+            } else if ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency) {
                 Fold(state, i);
+            }
             ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
             if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         }
-        if (state.PassPending[i] == 0) state.PassLeft[i] = FramesBeforeEnd(state.MixVoices[i], state.PassOwed[i]);
         const uint32_t pending = state.PassPending[i] + frames;
         state.PassPending[i] = pending;
-        if (pending > state.PassLeft[i] || pending >= MostPending) Settle(state, i);
+        const uint64_t step = StepOf(state.MixVoices[i]);
+        if (pending >= MostPending || step >= LargestQuickStep) {
+            Settle(state, i);
+            continue;
+        }
+        // A sample without a loop moves when its frames reach its end, where it stops: in the
+        // block that takes it there, as mixing would.
+        const uint64_t room = RoomOf(state, i);
+        if ((state.PassEnds & (1u << i)) && state.PassOwed[i] + pending * step >= room) Settle(state, i);
     }
 }
 
@@ -238,4 +242,5 @@ void ZSS_MixSettleVoices() {
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
     for (uint32_t i = 0; i < state.PassVoices; ++i) Settle(state, i);
     state.PassVoices = 0;
+    state.PassRoomKnown = 0;
 }
