@@ -207,6 +207,13 @@ enum ZSS_Ft2Rule : uint64_t {
     // only when that envelope is off, a slip libopenmpt keeps as kFT2PanSustainRelease,
     // PanSustainRelease.xm). Both peers pass the point after an early release; the system holds.
     ZSS_FT2_PANNING_SUSTAIN_RELEASE = 1ull << 43,
+    // The tremor's count starts again wherever the envelopes restart with the instrument (a note
+    // or an instrument number alone, a delayed note, E9x), not beside a key off: the next tremor
+    // tick begins a sounding phase. The system's count carries over notes.
+    // libxmp-test_ft2_tremor_reset ("Tremor count resets at the same time the env/release/fadeout
+    // resets, including on EDx rows"; its left channel, `... 01 T01` after `C-4 01 50 T01` at
+    // speed 3, plays as the right's `... 30 EC2`, `off 30 ED2`: on, on, off, off, off, on).
+    ZSS_FT2_INSTRUMENT_RESETS_TREMOR = 1ull << 48,
 };
 
 // Every rule at once: FT2's rules.

@@ -17,10 +17,12 @@ static void InstrumentAlone() {
     ZSS_RestartWaves();
 }
 
-// FT2: the vibrato's wave restarts with the envelopes, unless E4x keeps it (ft2_rules_test VIBRATO).
+// FT2: the vibrato's wave restarts with the envelopes, unless E4x keeps it (ft2_rules_test VIBRATO),
+// and the tremor's count starts again (ft2_rules_test INSTRUMENT_RESETS_TREMOR).
 void ZSS_RestartWaves() {
-    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS_TREMOR)) ch.TremorPosition = 0;
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     if (!(ch.VibratoControl & fx::kWaveKeepsPosition)) ch.VibratoPosition = 0;
 }
 

@@ -1,30 +1,21 @@
-// Choosing a sink from ZSS_AUDIO, and what every sink shares: the record, pacing and dispatch.
+// What every sink shares: the record, the file kinds, the pace arithmetic and dispatch.
 #include "platform/audio/audio_sink.h"
 
-#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "platform/audio/audio_sink_internal.h"
 #include "platform/host/printable.h"
-#include "platform/machine/clock.h"
 
 // A paced sink may run this far ahead of machine time beyond what the device itself buffers, as
 // a sound card's own buffer would. With ALSA that leaves a real device's blocking in charge.
 static constexpr int64_t PaceLeadNs = 60'000'000;
 // Further behind than this, a paced sink starts over from now instead of letting a burst through.
 static constexpr int64_t PaceSlackNs = 200'000'000;
-
-// Each notice is given once per run; once ALSA has been found missing it is not asked again.
-static bool NoDeviceNoticeShown = false;
-static bool UnknownSettingNoticeShown = false;
-
-static void Notice(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 ZSS_AudioSink* ZSS_AudioNewSink(const ZSS_AudioSinkOps* ops, const ZSS_AudioFormat& format) {
     ZSS_AudioSink* sink = new ZSS_AudioSink{};
@@ -82,76 +73,6 @@ ZSS_AudioSink* ZSS_AudioOpenFile(const char* path, ZSS_AudioFileKind kind, const
     return ZSS_AudioOpenWav(path, format, plannedFrames, refusal);
 }
 
-static ZSS_AudioSink* Paced(ZSS_AudioSink* sink) {
-    sink->Paced = sink->Format.Rate > 0 && !machine::FastTime();
-    sink->PaceStartNs = static_cast<int64_t>(machine::TimeNs());
-    return sink;
-}
-
-// ZSS_AUDIO, "auto" when unset or empty.
-static const char* AudioSetting() {
-    const char* setting = std::getenv("ZSS_AUDIO");
-    return setting == nullptr || *setting == '\0' ? "auto" : setting;
-}
-
-ZSS_AudioSink* ZSS_AudioOpen(const ZSS_AudioFormat& format) {
-    const char* setting = AudioSetting();
-    if (std::strcmp(setting, "none") == 0) return Paced(ZSS_AudioOpenSilent(format));
-    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
-    if (ZSS_AudioFileKindOf(setting, kind)) {
-        std::string refusal;
-        ZSS_AudioSink* file = ZSS_AudioOpenFile(setting, kind, format, 0, &refusal);
-        if (file != nullptr) {
-            file->NoticeName = ZSS_Printable(setting);
-            ZSS_AudioBoundHeaderLag(file);
-            return Paced(file);
-        }
-        std::fprintf(stderr, "ZSS_AUDIO: cannot write %s: %s; playing silently.\n", ZSS_Printable(setting).c_str(),
-                     refusal.c_str());
-        return Paced(ZSS_AudioOpenSilent(format));
-    }
-    if (std::strcmp(setting, "auto") != 0 && !UnknownSettingNoticeShown) {
-        UnknownSettingNoticeShown = true;
-        std::fprintf(stderr, "ZSS_AUDIO: unknown setting %s; using auto.\n", ZSS_Printable(setting).c_str());
-    }
-    // In fast time nothing could play at the right speed, so nothing is opened.
-    if (machine::FastTime()) return Paced(ZSS_AudioOpenSilent(format));
-    if (!NoDeviceNoticeShown) {
-        ZSS_AudioSink* alsa = ZSS_AudioOpenAlsa(format);
-        // Paced as well: a device that never blocks (ALSA's null device) would let a card run away.
-        if (alsa != nullptr) return Paced(alsa);
-        NoDeviceNoticeShown = true;
-        Notice("ZSS_AUDIO: no sound device; playing silently.");
-    }
-    return Paced(ZSS_AudioOpenSilent(format));
-}
-
-void ZSS_AudioNoCardNotice(const char* cardSettings) {
-    static bool shown = false;
-    const char* setting = AudioSetting();
-    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
-    if (shown || !ZSS_AudioFileKindOf(setting, kind)) return;
-    shown = true;
-    std::fprintf(stderr,
-                 "ZSS_AUDIO: no card plays, and the no-sound device records nothing, so %s is not written; "
-                 "%s names a card.\n",
-                 ZSS_Printable(setting).c_str(), cardSettings);
-}
-
-void ZSS_AudioRepeatNoDeviceNotice() {
-    if (!NoDeviceNoticeShown) return;
-    // After the program's own lines, which may wait in standard output's buffer.
-    std::fflush(stdout);
-    Notice("ZSS_AUDIO: no sound device; the music played silently.");
-}
-
-void ZSS_AudioCheckSetting() {
-    const char* setting = AudioSetting();
-    ZSS_AudioFileKind kind = ZSS_AudioFileKind::Wav;
-    if (std::strcmp(setting, "none") == 0 || ZSS_AudioFileKindOf(setting, kind)) return;
-    ZSS_AudioClose(ZSS_AudioOpen({44100, 2, 16}));
-}
-
 uint64_t ZSS_AudioPaceWaitNs(ZSS_AudioSink* sink, uint64_t nowNs) {
     const int64_t playedNs = static_cast<int64_t>(static_cast<unsigned __int128>(sink->FramesWritten) *
                                                   1'000'000'000u / sink->Format.Rate);
@@ -172,12 +93,6 @@ uint64_t ZSS_AudioPaceWaitNs(ZSS_AudioSink* sink, uint64_t nowNs) {
     }
     return static_cast<uint64_t>(due - now - lead);
 }
-
-static void Pace(ZSS_AudioSink* sink) {
-    uint64_t waitNs = ZSS_AudioPaceWaitNs(sink, machine::TimeNs());
-    if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
-}
-
 
 static bool WriteHostOrder(ZSS_AudioSink* sink, const void* frames, uint32_t frameCount) {
     if (sink->Format.Channels != 2) return sink->Ops->Write(sink, frames, frameCount);
@@ -206,7 +121,7 @@ static bool Written(ZSS_AudioSink* sink, bool written, uint32_t frameCount) {
         return false;
     }
     sink->FramesWritten += frameCount;
-    if (sink->Paced) Pace(sink);
+    if (sink->Pace != nullptr) sink->Pace(sink);
     return true;
 }
 

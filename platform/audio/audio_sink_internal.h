@@ -21,7 +21,7 @@ struct ZSS_AudioSink {
     bool Failed;
     char Failure[128];   // why, for messages
     std::string NoticeName;  // when set, a failure is reported on standard error under this name
-    bool Paced;
+    void (*Pace)(ZSS_AudioSink* sink);  // after each write, when the machine clock paces the sink
     uint64_t FramesWritten;
     int64_t PaceStartNs;  // the machine time at which frame 0 was due; moves as the pace restarts
     uint64_t BufferNs;    // what the device itself holds ahead of what it plays (ALSA's buffer)

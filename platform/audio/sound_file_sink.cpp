@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sndfile.h>
 
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/audio_sink_internal.h"
 #include "platform/audio/output_file.h"
+#include "platform/audio/sndfile_library.h"
 
 static constexpr uint32_t ChunkFrames = 1024;
 // The RIFF and data sizes of a plain WAV are 32-bit counts; a little is left for the header.
@@ -35,13 +35,16 @@ struct SoundFile {
 
 static SoundFile* FileOf(ZSS_AudioSink* sink) { return static_cast<SoundFile*>(sink->Handle); }
 
+// Only once a sound file is open, so the library is there.
+static const ZSS_Sndfile& Sf() { return *ZSS_SndfileLibrary(); }
+
 static void SetFailure(ZSS_AudioSink* sink, const char* why) {
     std::snprintf(sink->Failure, sizeof sink->Failure, "%s", why);
 }
 
 // The system's reason (a full disk, a size limit) is still in errno.
 static bool Failed(ZSS_AudioSink* sink, SNDFILE* file) {
-    SetFailure(sink, errno != 0 ? std::strerror(errno) : sf_strerror(file));
+    SetFailure(sink, errno != 0 ? std::strerror(errno) : Sf().Error(file));
     return false;
 }
 
@@ -56,7 +59,7 @@ static bool WriteWavBytes(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fr
     SoundFile& file = *FileOf(sink);
     const sf_count_t size = static_cast<sf_count_t>(frameCount) * ZSS_AudioFrameBytes(sink->Format);
     errno = 0;
-    const sf_count_t done = sf_write_raw(file.File, bytes, size);
+    const sf_count_t done = Sf().WriteRaw(file.File, bytes, size);
     file.Frames += static_cast<uint64_t>(done > 0 ? done : 0) / ZSS_AudioFrameBytes(sink->Format);
     return done == size || Failed(sink, file.File);
 }
@@ -75,13 +78,13 @@ static bool WriteEncodedWide(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t
         errno = 0;
         if (floats) {
             std::memcpy(reals, bytes, items * 4u);
-            done = sf_writef_float(file.File, reals, n);
+            done = Sf().WriteFloat(file.File, reals, n);
         } else {
             for (uint32_t i = 0; i < items; ++i)
                 ints[i] = static_cast<int>(static_cast<uint32_t>(bytes[3 * i]) << 8 |
                                            static_cast<uint32_t>(bytes[3 * i + 1]) << 16 |
                                            static_cast<uint32_t>(bytes[3 * i + 2]) << 24);
-            done = sf_writef_int(file.File, ints, n);
+            done = Sf().WriteInt(file.File, ints, n);
         }
         if (done != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
         file.Frames += n;
@@ -108,7 +111,7 @@ static bool WriteEncoded(ZSS_AudioSink* sink, const uint8_t* bytes, uint32_t fra
                 chunk[i] = static_cast<short>((bytes[i] - 128) * 256);
         }
         errno = 0;
-        if (sf_writef_short(file.File, chunk, n) != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
+        if (Sf().WriteShort(file.File, chunk, n) != static_cast<sf_count_t>(n)) return Failed(sink, file.File);
         file.Frames += n;
         bytes += items * (sink->Format.Bits / 8u);
         frameCount -= n;
@@ -126,7 +129,7 @@ static bool WriteWavKeepingCount(ZSS_AudioSink* sink, const uint8_t* bytes, uint
         const uint32_t n = room < frameCount ? static_cast<uint32_t>(room) : frameCount;
         if (!WriteWavBytes(sink, bytes, n)) return false;
         if (file.Frames - file.HeaderFrames >= file.HeaderEvery) {
-            sf_command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+            Sf().Command(file.File, SFC_UPDATE_HEADER_NOW, nullptr, 0);
             file.HeaderFrames = file.Frames;
         }
         bytes += size_t{n} * frameBytes;
@@ -151,7 +154,7 @@ static bool SoundFileWrite(ZSS_AudioSink* sink, const void* frames, uint32_t fra
 static void SoundFileClose(ZSS_AudioSink* sink) {
     SoundFile* file = FileOf(sink);
     if (file == nullptr) return;
-    sf_close(file->File);
+    Sf().Close(file->File);
     delete file;
     sink->Handle = nullptr;
 }
@@ -174,18 +177,26 @@ static int FormatWord(ZSS_AudioContainer container, uint16_t bits, bool rf64) {
 }
 
 bool ZSS_AudioContainerWritable(ZSS_AudioContainer container) {
+    const ZSS_Sndfile* library = ZSS_SndfileLibrary();
+    if (library == nullptr) return false;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.samplerate = 44100;
     info.channels = 2;
     info.format = FormatWord(container, 16, false);
-    return sf_format_check(&info) != 0;
+    return library->FormatCheck(&info) != 0;
 }
 
 ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& format, ZSS_AudioContainer container,
                                       uint64_t plannedFrames, std::string* refusal, bool keepExisting) {
     if (path == nullptr || !ZSS_AudioFormatValid(format)) {
         if (refusal != nullptr) *refusal = "unusable format";
+        return nullptr;
+    }
+    std::string why;
+    const ZSS_Sndfile* library = ZSS_SndfileLibrary(&why);
+    if (library == nullptr) {
+        if (refusal != nullptr) *refusal = why;
         return nullptr;
     }
     const bool wav = container == ZSS_AudioContainer::Wav;
@@ -195,16 +206,16 @@ ZSS_AudioSink* ZSS_AudioOpenSoundFile(const char* path, const ZSS_AudioFormat& f
     info.samplerate = static_cast<int>(format.Rate);
     info.channels = format.Channels;
     info.format = FormatWord(container, format.Bits, rf64);
-    if (!sf_format_check(&info)) {
+    if (!library->FormatCheck(&info)) {
         if (refusal != nullptr) *refusal = "this libsndfile cannot write that format";
         return nullptr;
     }
     int fd = ZSS_AudioOpenOutputFile(path, refusal, keepExisting);
     if (fd < 0) return nullptr;
     // libsndfile closes the descriptor with the file, or at once when it cannot open it.
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    SNDFILE* file = library->OpenFd(fd, SFM_WRITE, &info, SF_TRUE);
     if (file == nullptr) {
-        if (refusal != nullptr) *refusal = sf_strerror(nullptr);
+        if (refusal != nullptr) *refusal = library->Error(nullptr);
         return nullptr;
     }
     const ZSS_AudioSinkOps* ops = wav ? &WavOps : container == ZSS_AudioContainer::Flac ? &FlacOps : &OggOps;

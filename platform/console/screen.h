@@ -54,6 +54,12 @@ void ZSS_ScreenEndFrame();
 // For the display: copies the last whole frame into `frame` when its change count differs from
 // the one `frame` holds, or in any case with `always`. Returns whether it copied.
 bool ZSS_ScreenTakeFrame(ZSS_ScreenFrame& frame, bool always);
+// For the display: sleeps until the last whole frame's change count differs from `shownChanges`,
+// ZSS_ScreenWakeDisplay is called (the wake count differs from `wakes`, read before with
+// ZSS_ScreenDisplayWakes), or `longestMs` has passed.
+void ZSS_ScreenWaitForChange(uint32_t shownChanges, uint32_t wakes, uint32_t longestMs);
+uint32_t ZSS_ScreenDisplayWakes();
+void ZSS_ScreenWakeDisplay();
 
 // Sets the mode (ZSS_TEXT_C80, optionally + ZSS_TEXT_FONT8X8): whole-screen window, light grey on
 // black, cleared, cursor shown at the top left. 50 rows bring the terminal display up; 25 rows

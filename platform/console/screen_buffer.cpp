@@ -1,3 +1,5 @@
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +30,22 @@ using Guard = std::lock_guard<std::mutex>;
 static int FrameDepth = 0;
 static ZSS_ScreenFrame FrameStart;
 
+// The display sleeps until there is a new frame to take (ZSS_ScreenWaitForChange).
+static std::condition_variable& ChangeWake() {
+    static std::condition_variable wake;
+    return wake;
+}
+static uint32_t DisplayWakes = 0;
+
+// Lock held: the change count of the last whole frame.
+static uint32_t WholeFrameChanges() { return FrameDepth > 0 ? FrameStart.Changes : ZSS_Screen.Changes; }
+
+// Lock held: the screen has changed; outside a frame that is a whole frame for the display.
+static void MarkChanged() {
+    ++ZSS_Screen.Changes;
+    if (FrameDepth == 0) ChangeWake().notify_all();
+}
+
 static void CopyScreen(ZSS_ScreenFrame& frame) {
     std::memcpy(frame.Cells, ZSS_Screen.Cells, sizeof frame.Cells);
     frame.CursorColumn = ZSS_Screen.CursorColumn;
@@ -43,13 +61,30 @@ void ZSS_ScreenBeginFrame() {
 
 void ZSS_ScreenEndFrame() {
     Guard g(ScreenLock());
-    if (FrameDepth > 0) --FrameDepth;
+    if (FrameDepth > 0 && --FrameDepth == 0) ChangeWake().notify_all();
+}
+
+uint32_t ZSS_ScreenDisplayWakes() {
+    Guard g(ScreenLock());
+    return DisplayWakes;
+}
+
+void ZSS_ScreenWaitForChange(uint32_t shownChanges, uint32_t wakes, uint32_t longestMs) {
+    std::unique_lock<std::mutex> lock(ScreenLock());
+    ChangeWake().wait_for(lock, std::chrono::milliseconds(longestMs),
+                          [&] { return DisplayWakes != wakes || WholeFrameChanges() != shownChanges; });
+}
+
+void ZSS_ScreenWakeDisplay() {
+    Guard g(ScreenLock());
+    ++DisplayWakes;
+    ChangeWake().notify_all();
 }
 
 bool ZSS_ScreenTakeFrame(ZSS_ScreenFrame& frame, bool always) {
     Guard g(ScreenLock());
     const bool open = FrameDepth > 0;
-    if (!always && frame.Changes == (open ? FrameStart.Changes : ZSS_Screen.Changes)) return false;
+    if (!always && frame.Changes == WholeFrameChanges()) return false;
     if (open)
         frame = FrameStart;
     else
@@ -118,7 +153,7 @@ void ZSS_TextMode(uint16_t mode) {
         for (int r = 0; r < ZSS_SCREEN_ROWS; ++r) FillRow(r, 0, ZSS_SCREEN_COLUMNS - 1);
         s.CursorColumn = 0;
         s.CursorRow = 0;
-        ++s.Changes;
+        MarkChanged();
     }
     // The display takes the lock itself.
     if (fifty)
@@ -149,7 +184,7 @@ void ZSS_Window(int left, int top, int right, int bottom) {
     s.WindowBottom = static_cast<uint8_t>(bottom - 1);
     s.CursorColumn = s.WindowLeft;
     s.CursorRow = s.WindowTop;
-    ++s.Changes;
+    MarkChanged();
 }
 
 void ZSS_GotoXY(int column, int row) {
@@ -160,7 +195,7 @@ void ZSS_GotoXY(int column, int row) {
     if (column < 1 || row < 1 || c > s.WindowRight || r > s.WindowBottom) return;
     s.CursorColumn = static_cast<uint8_t>(c);
     s.CursorRow = static_cast<uint8_t>(r);
-    ++s.Changes;
+    MarkChanged();
 }
 
 int ZSS_WhereX() {
@@ -176,31 +211,31 @@ int ZSS_WhereY() {
 void ZSS_ClearScreen() {
     Guard g(ScreenLock());
     ClearWindow();
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_ClearToEndOfLine() {
     Guard g(ScreenLock());
     FillRow(ZSS_Screen.CursorRow, ZSS_Screen.CursorColumn, ZSS_Screen.WindowRight);
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_HideCursor() {
     Guard g(ScreenLock());
     ZSS_Screen.CursorHidden = true;
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_ScreenWrite(std::string_view text) {
     Guard g(ScreenLock());
     for (char c : text) PutChar(static_cast<uint8_t>(c));
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_ScreenWriteChar(uint8_t character) {
     Guard g(ScreenLock());
     PutChar(character);
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_ScreenWriteLine(std::string_view text) {
@@ -208,11 +243,11 @@ void ZSS_ScreenWriteLine(std::string_view text) {
     for (char c : text) PutChar(static_cast<uint8_t>(c));
     PutChar('\r');
     PutChar('\n');
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }
 
 void ZSS_ScreenWriteRaw(std::string_view bytes) {
     Guard g(ScreenLock());
     for (char c : bytes) PutGlyph(static_cast<uint8_t>(c));
-    ++ZSS_Screen.Changes;
+    MarkChanged();
 }

@@ -319,8 +319,10 @@ static void RefreshLoop() {
     // Only whole frames: a copy taken while the program draws would show a line half drawn.
     static ZSS_ScreenFrame frame;
     bool first = true;
+    auto shownAt = std::chrono::steady_clock::now();
     if (T.Requested.ws_row != 0) WaitForTheRequestedSize();
     while (!T.StopRequested.load(std::memory_order_acquire)) {
+        const uint32_t wakes = ZSS_ScreenDisplayWakes();
         if (ZSS_TerminalTakeStopRequest()) {
             StopAndComeBack();
             first = true;  // the next refresh brings the full screen back
@@ -340,8 +342,14 @@ static void RefreshLoop() {
             curs_set(frame.CursorHidden || !inside ? 0 : 1);
             if (inside) move(frame.CursorRow, frame.CursorColumn);
             refresh();
+            shownAt = std::chrono::steady_clock::now();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        // Then nothing until the program has drawn a new frame: a screen that stands still (the
+        // quiet mode) costs no wake-ups but those that follow the terminal's size and Ctrl-Z.
+        if (T.StopRequested.load(std::memory_order_acquire)) break;
+        ZSS_ScreenWaitForChange(frame.Changes, wakes, 100);
+        // At most about 60 refreshes a second: a frame that comes sooner waits for its turn.
+        std::this_thread::sleep_until(shownAt + std::chrono::milliseconds(16));
     }
 }
 
@@ -474,6 +482,7 @@ void ZSS_TerminalDisplayStart() {
 void ZSS_TerminalDisplayStop(bool clearAfter) {
     if (!T.Running) return;
     T.StopRequested.store(true, std::memory_order_release);
+    ZSS_ScreenWakeDisplay();
     if (T.Refresher.joinable()) T.Refresher.join();
     T.Showing = 0;
     curs_set(1);

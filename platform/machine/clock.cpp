@@ -24,6 +24,7 @@ struct Event {
     EventRoutine Routine;
     void* Context;
     bool Background;  // the program cannot see it: an idle program does not wake for it
+    bool Ahead;       // a timer interrupt that may run early at its own time (ScheduleTimerAt)
 };
 
 constexpr uint32_t MaxEvents = 64;
@@ -44,6 +45,19 @@ constexpr auto WatchPeriod = std::chrono::milliseconds(100);
 // Real time: a background event due this soon runs at once when the event thread is awake for
 // another event, so that it rarely needs a wake-up of its own.
 constexpr uint64_t BackgroundLeadNs = 5'000'000;
+// Real time: a background event waits this long past its time for the event thread to wake for
+// another event, rather than wake it for itself.
+constexpr uint64_t BackgroundLateNs = 10'000'000;
+// Real time: a timer interrupt due this soon runs at once, at its own machine time, when the
+// event thread is awake for another event (ScheduleTimerAt): the Gravis cards' 140 Hz timer then
+// wakes the thread for every other interrupt only.
+constexpr uint64_t TimerLeadNs = 10'000'000;
+// Real time: an idle poll gives up the rest of the program's time slice, as a DOS box's yield
+// does: the thread runs again at the first event it can see that falls due at least this long
+// after its last idle poll returned. Every interrupt still runs on time on the event thread; a
+// polling loop turns at most about 60 times a second, however fast the interrupts come, instead
+// of once per interrupt (140 times a second on the Gravis cards).
+constexpr uint64_t IdleSliceNs = 16'666'667;
 
 // An attached thread; one sleeping in WaitUntil stops time where it wakes.
 struct ProgramSlot {
@@ -57,12 +71,20 @@ struct ProgramSlot {
 struct WaitTarget {
     bool Used;
     uint64_t At;
+    // Real time, an idle poll: it ends once an event the program can see, due at or after
+    // SliceEnd, has run at ResumeAt or later (Seen). Forever for other waits.
+    uint64_t SliceEnd;
+    uint64_t ResumeAt;
+    bool Seen;
+    bool Untimed;  // real time: waits for the event thread to wake it
 };
 
 struct ClockState {
     std::mutex Lock;
     std::condition_variable Wake;      // the event thread
-    std::condition_variable Progress;  // threads in WaitUntil
+    std::condition_variable Progress;  // threads in WaitUntil beyond the table of targets
+    // Each known waiter's own, so that real time wakes only the waiters an event concerns.
+    std::condition_variable TargetWake[MaxKnownWaiters];
     Event Events[MaxEvents];
     uint32_t EventCount = 0;
     uint32_t NextId = 1;
@@ -72,6 +94,7 @@ struct ClockState {
     bool Stopping = false;
     bool Busy = false;  // an event routine is running
     uint64_t BusyAt = 0;  // the time it was due
+    bool BusyWaited = false;  // and whether waits wait for it (WaitedFor)
     uint32_t Waiters = 0;
     WaitTarget Targets[MaxKnownWaiters] = {};
     uint32_t UnknownWaiters = 0;  // waiters beyond the table
@@ -97,6 +120,7 @@ struct ClockState {
     std::thread* Thread = nullptr;
     std::thread* Watch = nullptr;
     std::thread::id ThreadId;
+    uint32_t Starts = 0;  // counts the starts, each of which restarts machine time at 0
 };
 }  // namespace
 
@@ -104,6 +128,12 @@ static ClockState Clock;
 static thread_local bool ProgramThread = false;
 static thread_local uint32_t OwnSlot = 0;
 static thread_local uint32_t WaitDepth = 0;
+// The event thread, real time: the due time of a timer interrupt it runs early, which is then its
+// machine time; 0 otherwise.
+static thread_local uint64_t RunningAheadTo = 0;
+// Real time: when this thread's last idle poll returned, and in which run of the machine.
+static thread_local uint64_t IdleReturnedAt = 0;
+static thread_local uint32_t IdleReturnedIn = 0;
 
 // The earliest time an attached thread wakes at.
 static uint64_t EarliestWake() {
@@ -157,7 +187,10 @@ static SteadyClock::time_point RealAt(uint64_t ns) { return WallAt(ns + Clock.St
 
 static uint64_t NowLocked() {
     ClockMode mode = CurrentMode();
-    if (mode == ClockMode::Real) return RealNowLocked();
+    if (mode == ClockMode::Real) {
+        const uint64_t now = RealNowLocked();
+        return now < RunningAheadTo ? RunningAheadTo : now;
+    }
     if (mode == ClockMode::Fast && Clock.Idle) return Clock.FastNow + (WallNs() - Clock.IdleSinceWall);
     return Clock.FastNow;
 }
@@ -173,35 +206,83 @@ static int EarliestEvent(bool withBackground = true) {
     return best;
 }
 
+// Caller holds the lock. Whether a wait waits for the event: in real time a background event,
+// which the program cannot see and which may run late, keeps no wait going.
+static bool WaitedFor(const Event& e) { return !e.Background || CurrentMode() != ClockMode::Real; }
+
 static bool EventDueBy(uint64_t atNs) {
     for (uint32_t i = 0; i < Clock.EventCount; ++i)
-        if (Clock.Events[i].At <= atNs) return true;
+        if (Clock.Events[i].At <= atNs && WaitedFor(Clock.Events[i])) return true;
     return false;
 }
 
-// The time of the earliest pending event, Forever with none.
+// The time of the earliest pending event that waits wait for, Forever with none.
 static uint64_t EarliestEventAt() {
-    const int next = EarliestEvent();
+    const int next = EarliestEvent(CurrentMode() != ClockMode::Real);
     return next < 0 ? Forever : Clock.Events[next].At;
 }
 
 // The earliest target of a thread in WaitUntil (0 when some are not known).
-static uint64_t EarliestWaitTarget() {
+static uint64_t EarliestWaitTarget(bool untimedOnly) {
     if (Clock.UnknownWaiters > 0) return 0;
     uint64_t earliest = Forever;
     for (const WaitTarget& t : Clock.Targets)
-        if (t.Used && t.At < earliest) earliest = t.At;
+        if (t.Used && (t.Untimed || !untimedOnly) && t.At < earliest) earliest = t.At;
     return earliest;
 }
 
+// Caller holds the lock: every thread in WaitUntil looks again.
+static void WakeWaiters() {
+    Clock.Progress.notify_all();
+    for (uint32_t i = 0; i < MaxKnownWaiters; ++i)
+        if (Clock.Targets[i].Used) Clock.TargetWake[i].notify_one();
+}
+
+static bool EventDueAt(uint64_t atNs) {
+    for (uint32_t i = 0; i < Clock.EventCount; ++i)
+        if (Clock.Events[i].At == atNs && WaitedFor(Clock.Events[i])) return true;
+    return false;
+}
+
+// Caller holds the lock; real time. An event the program can see, due at `atNs`, has run at
+// `nowNs`: true when that ends the idle slice of `t`, which may then go on.
+static bool EndsSlice(WaitTarget& t, uint64_t atNs, uint64_t nowNs) {
+    if (!t.Used || t.Seen || t.SliceEnd == Forever || t.SliceEnd > atNs || t.ResumeAt > nowNs) return false;
+    t.Seen = true;
+    return true;
+}
+
+// The same for every idle poll; true when one ended.
+static bool EndSlices(uint64_t atNs, uint64_t nowNs) {
+    bool ended = false;
+    for (WaitTarget& t : Clock.Targets) ended = EndsSlice(t, atNs, nowNs) || ended;
+    return ended;
+}
+
 // Caller holds the lock. True when a thread in WaitUntil may have something new to see: in real
-// time, only one whose target no pending event is due by any more (its time has come, or it now
-// waits for the wall clock alone) is woken, so that an event the waiters do not wait for, such
-// as a card's output flush, costs them no wake-up.
+// time, only one that waits for the event thread (its target has come, or an event is due at its
+// very target) and whose target no pending event is due by any more is woken, so that an event
+// the waiters do not wait for, such as a card's output flush, costs them no wake-up; the others
+// sleep until their target on the wall clock.
 static bool WaitersConcerned(ClockMode mode) {
     if (Clock.Waiters == 0) return false;
     if (mode != ClockMode::Real) return true;
-    return EarliestWaitTarget() < EarliestEventAt();
+    return EarliestWaitTarget(true) < EarliestEventAt();
+}
+
+// Caller holds the lock; real time. `event` has run: wakes the idle polls whose slice it ends and
+// the waiters that WaitersConcerned names, each on its own.
+static void WakeConcernedWaiters(const Event& event) {
+    if (Clock.Waiters == 0) return;
+    const uint64_t now = RealNowLocked();
+    const uint64_t nextAt = EarliestEventAt();
+    if (Clock.UnknownWaiters > 0) Clock.Progress.notify_all();
+    for (uint32_t i = 0; i < MaxKnownWaiters; ++i) {
+        WaitTarget& t = Clock.Targets[i];
+        if (!t.Used) continue;
+        const bool sliceEnded = !event.Background && EndsSlice(t, event.At, now);
+        if (sliceEnded || (t.Untimed && t.At < nextAt)) Clock.TargetWake[i].notify_one();
+    }
 }
 
 static void RemoveEvent(uint32_t index) {
@@ -283,6 +364,26 @@ static int BackgroundDueBy(uint64_t byNs) {
     return -1;
 }
 
+// Real time: when the event thread must wake for the pending events, Forever with none.
+static uint64_t RealWakeAt() {
+    uint64_t earliest = Forever;
+    for (uint32_t i = 0; i < Clock.EventCount; ++i) {
+        const Event& e = Clock.Events[i];
+        const uint64_t at = e.Background ? e.At + BackgroundLateNs : e.At;
+        if (at < earliest) earliest = at;
+    }
+    return earliest;
+}
+
+// Real time: the event thread is awake and the earliest event, `next`, is not due yet: one that
+// may run now instead (a background event due within BackgroundLeadNs, or `next` itself when it
+// is a timer interrupt due within TimerLeadNs), or -1.
+static int EarlyRunnable(int next, uint64_t now) {
+    const int background = BackgroundDueBy(now + BackgroundLeadNs);
+    if (background >= 0) return background;
+    return Clock.Events[next].Ahead && Clock.Events[next].At <= now + TimerLeadNs ? next : -1;
+}
+
 static void EventThread() {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     bool ran = false;  // real time: the thread has just run an event, so it is awake anyway
@@ -298,9 +399,9 @@ static void EventThread() {
             const uint64_t at = Clock.Events[next].At;
             const uint64_t now = RealNowLocked();
             if (at > now) {
-                next = ran ? BackgroundDueBy(now + BackgroundLeadNs) : -1;
+                next = ran ? EarlyRunnable(next, now) : -1;
                 if (next < 0) {
-                    Clock.Wake.wait_until(lock, RealAt(at));
+                    Clock.Wake.wait_until(lock, RealAt(RealWakeAt()));
                     ran = false;
                     continue;
                 }
@@ -309,7 +410,7 @@ static void EventThread() {
             uint64_t deadline = 0;
             if (HeldForProgram(deadline)) {
                 EndIdle();
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, deadline);
                 continue;
             }
@@ -318,7 +419,7 @@ static void EventThread() {
                 // A sleeping program wakes before anything else happens: time stops there.
                 EndIdle();
                 if (Clock.FastNow < wake) Clock.FastNow = wake;
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, Forever);
                 continue;
             }
@@ -329,7 +430,7 @@ static void EventThread() {
                 } else {
                     BeginIdle();
                 }
-                Clock.Progress.notify_all();
+                WakeWaiters();
                 WaitFast(lock, Forever);
                 continue;
             }
@@ -340,12 +441,18 @@ static void EventThread() {
         RemoveEvent(static_cast<uint32_t>(next));
         Clock.Busy = true;
         Clock.BusyAt = event.At;
+        Clock.BusyWaited = WaitedFor(event);
+        if (mode == ClockMode::Real && event.Ahead) RunningAheadTo = event.At;
         lock.unlock();
         event.Routine(event.Context);
         lock.lock();
+        RunningAheadTo = 0;
         ran = true;
         Clock.Busy = false;
-        if (WaitersConcerned(mode)) Clock.Progress.notify_all();
+        if (mode == ClockMode::Real)
+            WakeConcernedWaiters(event);
+        else if (WaitersConcerned(mode))
+            WakeWaiters();
     }
 }
 
@@ -366,13 +473,13 @@ void SelectMode(ClockMode mode) {
     Clock.ModeChosen = true;
 }
 
-static uint32_t Schedule(uint64_t atNs, EventRoutine routine, void* context, bool background) {
+static uint32_t Schedule(uint64_t atNs, EventRoutine routine, void* context, bool background, bool ahead = false) {
     if (routine == nullptr) return 0;
     std::lock_guard<std::mutex> lock(Clock.Lock);
     if (Clock.EventCount == MaxEvents) return 0;
     uint32_t id = Clock.NextId++;
     if (Clock.NextId == 0) Clock.NextId = 1;
-    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, background};
+    Clock.Events[Clock.EventCount++] = Event{atNs, id, routine, context, background, ahead};
     if (std::this_thread::get_id() != Clock.ThreadId) Clock.Wake.notify_one();
     return id;
 }
@@ -383,6 +490,10 @@ uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context) {
 
 uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context) {
     return Schedule(atNs, routine, context, true);
+}
+
+uint32_t ScheduleTimerAt(uint64_t atNs, EventRoutine routine, void* context) {
+    return Schedule(atNs, routine, context, false, true);
 }
 
 void AttachProgramThread() {
@@ -440,9 +551,14 @@ void WakeProgramThread(uint32_t id) {
 
 void HoldForInput() {
     std::lock_guard<std::mutex> lock(Clock.Lock);
-    if (Clock.ProgramThreads == 0 || CurrentMode() == ClockMode::Real) return;
+    if (CurrentMode() == ClockMode::Real) {
+        // A key wakes an idle program at once, its slice or not.
+        if (EndSlices(Forever, Forever)) WakeWaiters();
+        return;
+    }
+    if (Clock.ProgramThreads == 0) return;
     Clock.InputHeld = true;
-    Clock.Progress.notify_all();
+    WakeWaiters();
 }
 
 void InputSeen() {
@@ -463,7 +579,7 @@ void Cancel(uint32_t id) {
         if (Clock.Events[i].Id == id) {
             RemoveEvent(i);
             // A waiter may have waited for this event alone.
-            if (WaitersConcerned(CurrentMode())) Clock.Progress.notify_all();
+            if (WaitersConcerned(CurrentMode())) WakeWaiters();
             return;
         }
 }
@@ -502,6 +618,7 @@ void Start() {
     Clock.Stopping = false;
     Clock.StoppedNs = Clock.LastWallNs = Clock.SkippedNs = 0;
     Clock.Started = true;
+    ++Clock.Starts;
     Clock.Thread = new std::thread(EventThread);
     Clock.ThreadId = Clock.Thread->get_id();
     if (Clock.Mode == ClockMode::Real) Clock.Watch = new std::thread(WatchThread);
@@ -536,7 +653,7 @@ void Stop() {
     Clock.ThreadId = std::thread::id();
     Clock.Started = false;
     Clock.Stopping = false;
-    Clock.Progress.notify_all();
+    WakeWaiters();
 }
 
 bool Running() {
@@ -549,7 +666,9 @@ bool OnEventThread() {
     return Clock.Started && std::this_thread::get_id() == Clock.ThreadId;
 }
 
-void WaitUntil(uint64_t atNs) {
+// WaitUntil; with `sliceEnd` short of Forever (real time, an idle poll), the wait also ends once
+// an event the program can see, due at or after it, has run.
+static void WaitFor(uint64_t atNs, uint64_t sliceEnd, uint64_t resumeAt) {
     std::unique_lock<std::mutex> lock(Clock.Lock);
     ClockMode mode = CurrentMode();
     if (!Clock.Started) {
@@ -580,14 +699,16 @@ void WaitUntil(uint64_t atNs) {
     uint32_t target = 0;
     while (target < MaxKnownWaiters && Clock.Targets[target].Used) ++target;
     if (target < MaxKnownWaiters)
-        Clock.Targets[target] = WaitTarget{true, atNs};
+        Clock.Targets[target] = WaitTarget{true, atNs, sliceEnd, resumeAt, false, false};
     else
         ++Clock.UnknownWaiters;
+    std::condition_variable& wake = target < MaxKnownWaiters ? Clock.TargetWake[target] : Clock.Progress;
     while (Clock.Started && !Clock.Stopping) {
         // A key that fell due wakes a sleeping program: time holds until it has seen it.
         if (program && Clock.InputHeld) break;
+        if (target < MaxKnownWaiters && Clock.Targets[target].Seen) break;
         bool due = EventDueBy(atNs);
-        if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyAt <= atNs) && !due) break;
+        if (NowLocked() >= atNs && !(Clock.Busy && Clock.BusyWaited && Clock.BusyAt <= atNs) && !due) break;
         if (mode == ClockMode::Fast && Clock.Idle && !due && Clock.BusyThreads == 0) {
             // Nothing can happen before the target: jump there. An event thread following the
             // wall clock up to some input reckons from the new start.
@@ -596,12 +717,17 @@ void WaitUntil(uint64_t atNs) {
             Clock.Wake.notify_one();
             continue;
         }
-        // Events due by the target keep the wait going: the end of the last of them wakes it (in
-        // real time, too, the wall clock's target is looked at only once none is due).
-        if (mode == ClockMode::Real && NowLocked() < atNs && !due)
-            Clock.Progress.wait_until(lock, RealAt(atNs));
-        else
-            Clock.Progress.wait(lock);
+        // Events due by the target keep the wait going: the end of the last of them wakes it. In
+        // real time the thread sleeps to its target on the wall clock, by when the events before it
+        // have run, and waits for the event thread only past its target or for an event due at
+        // the target itself (rather than wake beside it and again once it has run).
+        if (mode == ClockMode::Real && NowLocked() < atNs && !EventDueAt(atNs)) {
+            wake.wait_until(lock, RealAt(atNs));
+            continue;
+        }
+        if (target < MaxKnownWaiters) Clock.Targets[target].Untimed = true;
+        wake.wait(lock);
+        if (target < MaxKnownWaiters) Clock.Targets[target].Untimed = false;
     }
     --Clock.Waiters;
     if (target < MaxKnownWaiters)
@@ -617,18 +743,35 @@ void WaitUntil(uint64_t atNs) {
     }
 }
 
+void WaitUntil(uint64_t atNs) { WaitFor(atNs, Forever, 0); }
+
 void IdleUntilNextEvent(uint64_t longestNs) {
     uint64_t at;
+    uint64_t sliceEnd = Forever;
+    uint64_t resume = 0;
+    bool real;
     {
         std::lock_guard<std::mutex> lock(Clock.Lock);
-        at = NowLocked() + longestNs;
+        const uint64_t now = NowLocked();
+        at = now + longestNs;
         // In fast time the events run at once anyway and a scripted key wakes the wait: stopping
         // at each one would only make the program turn for nothing.
-        const int next = CurrentMode() == ClockMode::Real ? EarliestEvent(false) : -1;
-        // An event already due is waited for until it has run.
-        if (next >= 0 && Clock.Events[next].At < at) at = Clock.Events[next].At;
+        real = CurrentMode() == ClockMode::Real;
+        if (real) {
+            // The next event the program can see, or the first to run once the slice is over;
+            // `longestNs` counts from the slice's end.
+            resume = IdleReturnedIn == Clock.Starts ? IdleReturnedAt + IdleSliceNs : 0;
+            if (resume > now) at = resume + longestNs;
+            const int next = EarliestEvent(false);
+            sliceEnd = next >= 0 && Clock.Events[next].At > now ? Clock.Events[next].At : now;
+            if (sliceEnd > at) sliceEnd = at;
+        }
     }
-    WaitUntil(at);
+    WaitFor(at, sliceEnd, resume);
+    if (!real) return;
+    std::lock_guard<std::mutex> lock(Clock.Lock);
+    IdleReturnedAt = RealNowLocked();
+    IdleReturnedIn = Clock.Starts;
 }
 
 uint64_t ClockUnitsToNs(uint64_t units) {

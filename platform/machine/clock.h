@@ -16,9 +16,15 @@ bool FastTime();
 using EventRoutine = void (*)(void* context);
 uint32_t ScheduleAt(uint64_t atNs, EventRoutine routine, void* context);
 // The same for an event the program cannot see (a card handing its output to the host): an idle
-// program does not wake for it (IdleUntilNextEvent), and in real time it may run up to 5 ms early,
-// along with another event, rather than wake the event thread for itself.
+// program does not wake for it (IdleUntilNextEvent), and in real time it may run up to 5 ms early
+// or 10 ms late, along with another event, rather than wake the event thread for itself.
 uint32_t ScheduleBackgroundAt(uint64_t atNs, EventRoutine routine, void* context);
+// The same for a timer interrupt whose whole handler runs on the event thread (the PIT): in real
+// time it may run up to 10 ms early, along with another event, at its own machine time (TimeNs()
+// on the event thread gives its due time while it runs), so that what it does to the emulated
+// chips lands where it would have on time, and a fast timer wakes the event thread for every
+// other interrupt only.
+uint32_t ScheduleTimerAt(uint64_t atNs, EventRoutine routine, void* context);
 void Cancel(uint32_t id);
 
 // The emulated program's threads. In fast and stepped time machine time moves only while every
@@ -69,14 +75,17 @@ bool OnEventThread();
 // Tests: makes `ns` of wall time pass at once for every thread, as a stop of the process does.
 void SkipWallClock(uint64_t ns);
 
-// Blocks until machine time has reached `atNs` and every event due by then has run.
+// Blocks until machine time has reached `atNs` and every event due by then has run (in real time
+// every such event the program can see: a background event may run late).
 void WaitUntil(uint64_t atNs);
 
 // An attached thread's poll that found nothing to do: it waits until the machine's next event (an
-// interrupt, a scripted key; not a background event) has run, or `longestNs` has passed, as an idle processor halts
-// until its next interrupt. The program's loop then turns once per event, and the host thread
-// sleeps in between. In fast time it waits `longestNs` of machine time, or until a scripted key
-// falls due.
+// interrupt, a scripted key; not a background event) has run, or `longestNs` has passed, as an
+// idle processor halts until its next interrupt, and the host thread sleeps in between. In real
+// time the poll also gives up the rest of the thread's time slice, as a DOS box's yield does: the
+// event that ends it is the first due at least 1/60 s after the thread's last idle poll returned
+// (a key ends it at once), so that a polling loop turns at most about 60 times a second. In fast
+// time it waits `longestNs` of machine time, or until a scripted key falls due.
 void IdleUntilNextEvent(uint64_t longestNs);
 
 // Nanoseconds of machine time that `units` periods of the 1193180 Hz timer clock last.

@@ -43,7 +43,7 @@ static uint64_t CycleTime() {
 static void PitEvent(void* context);
 
 static void ScheduleNext() {
-    Pit.EventId = ScheduleAt(CycleTime(), PitEvent,
+    Pit.EventId = ScheduleTimerAt(CycleTime(), PitEvent,
                                         reinterpret_cast<void*>(static_cast<uintptr_t>(Pit.Generation)));
 }
 

@@ -381,6 +381,7 @@ Ultra1State Ultra1Snapshot() {
     s.TimerRunning = Ultra.TimerRunning;
     s.TimerCount = Ultra.TimerCount;
     s.MemoryUsed = Ultra.NextFree;
+    ultra1::CountTicks();
     s.Ticks = Ultra.Ticks;
     return s;
 }

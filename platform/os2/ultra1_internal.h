@@ -45,6 +45,8 @@ void StartTimer(uint8_t count);
 void StopTimer();
 // Lock held through `lock`; blocks until the next tick (false when no timer runs).
 bool WaitTimer(std::unique_lock<std::mutex>& lock);
+// Real time, lock held: brings the tick count up to machine time.
+void CountTicks();
 
 }  // namespace ultra1
 

@@ -1,6 +1,9 @@
-// Timer 2 of the card on the machine clock. In fast time each tick waits (boundedly) until the
-// thread that waits for the timer has run its tick and is back waiting: the clock would otherwise
-// race ahead of the player thread, and the card would play ticks that never happened.
+// Timer 2 of the card on the machine clock. In fast time each tick is an event that waits
+// (boundedly) until the thread that waits for the timer has run its tick and is back waiting: the
+// clock would otherwise race ahead of the player thread, and the card would play ticks that never
+// happened. In real time the ticks keep to the wall clock whatever the waiter does, as the card's
+// timer does: they are counted from machine time, and the waiting thread sleeps to the next one
+// itself, so that a tick costs one wake-up of that thread and none of the event thread.
 #include <chrono>
 
 #include "platform/machine/clock.h"
@@ -18,6 +21,17 @@ static bool WaiterActive = false;  // someone has waited since the timer started
 
 static uint64_t PeriodNs() { return uint64_t{Ultra.TimerCount} * ULTRA1_TIMER2_STEP_NS; }
 
+// Real time, lock held: counts the ticks due by now. A tick the waiter is late for merges with
+// the next.
+static void CountTicksDue() {
+    if (!Ultra.TimerRunning || machine::FastTime()) return;
+    const uint64_t now = machine::TimeNs();
+    if (now < Ultra.NextTickNs) return;
+    const uint64_t due = (now - Ultra.NextTickNs) / PeriodNs() + 1;
+    Ultra.Ticks += due;
+    Ultra.NextTickNs += due * PeriodNs();
+}
+
 static void TimerEvent(void* context) {
     std::unique_lock<std::mutex> lock(Ultra.Lock);
     if (!Ultra.TimerRunning || reinterpret_cast<uintptr_t>(context) != Generation) return;
@@ -25,10 +39,6 @@ static void TimerEvent(void* context) {
     Ultra.NextTickNs += PeriodNs();
     Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, context);
     Ultra.TickArrived.notify_all();
-    // In real time the clock keeps to the wall clock whatever the waiter does, as the card's
-    // timer does: a tick the waiter is late for merges with the next, and waiting for it here
-    // would only cost a wake-up of this thread per tick.
-    if (!machine::FastTime()) return;
     const uint64_t tick = Ultra.Ticks;
     Ultra.TickTaken.wait_for(lock, LockstepLimit, [tick] {
         return !Ultra.TimerRunning || !WaiterActive || Ultra.Ticks != tick ||
@@ -45,7 +55,8 @@ void StartTimer(uint8_t count) {
     WaiterActive = true;
     ++Generation;
     Ultra.NextTickNs = machine::TimeNs() + PeriodNs();
-    Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
+    if (machine::FastTime())
+        Ultra.TimerEvent = machine::ScheduleAt(Ultra.NextTickNs, TimerEvent, reinterpret_cast<void*>(Generation));
 }
 
 void StopTimer() {
@@ -65,6 +76,19 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     machine::ProgramWait wait;
     lock.lock();
     if (!Ultra.TimerRunning) return false;
+    if (!machine::FastTime()) {
+        // A stop is seen at the next tick at the latest.
+        for (;;) {
+            CountTicksDue();
+            if (!Ultra.TimerRunning || !Ultra.Installed || Ultra.Ticks > Ultra.WaiterSeen) break;
+            const uint64_t next = Ultra.NextTickNs;
+            lock.unlock();
+            machine::WaitUntil(next);
+            lock.lock();
+        }
+        Ultra.WaiterSeen = Ultra.Ticks;
+        return Ultra.TimerRunning;
+    }
     WaiterActive = true;
     Ultra.Waiting = true;
     Ultra.TickTaken.notify_all();
@@ -73,6 +97,8 @@ bool WaitTimer(std::unique_lock<std::mutex>& lock) {
     Ultra.Waiting = false;
     return Ultra.TimerRunning;
 }
+
+void CountTicks() { CountTicksDue(); }
 
 }  // namespace ultra1
 

@@ -310,6 +310,16 @@ static std::vector<RuleCase> Cases() {
                          [](PlayerTest& t) { return VoiceVolume(t) * 1000 + VoicePanning(t); }, {16032, 48100, 64200, 64200},
                          {16032, 32, 32, 32}});
     }
+    cases.push_back({"INSTRUMENT_RESETS_TREMOR", "an instrument number alone starts the tremor's count again",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                               {1, 0, {note::None, 1, vol::Empty, fx::Tremor, 0x01}}},
+                              3),
+                     VoiceVolume, {48, 48, 0, 48, 0, 48}, {48, 48, 0, 48, 48, 0}});
+    cases.push_back({"INSTRUMENT_RESETS_TREMOR", "a note without instrument number leaves the count under both",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                               {1, 0, {note::C4, 0, vol::Empty, fx::Tremor, 0x01}}},
+                              3),
+                     VoiceVolume, {48, 48, 0, 0, 0, 48}, {48, 48, 0, 0, 0, 48}});
     cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
                      SongWith({{0, 0, {note::C4, 1}},
                                {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},

@@ -580,6 +580,14 @@ std::vector<RuleCase> RuleCases() {
         song.Instruments[1].Samples[0].RelativeNote = 70;
         cases.push_back({"missing-instrument-defaults", song});
     }
+    // T01 at speed 3, then beside an instrument number alone, a note alone and a delayed note with
+    // an instrument number: the count starts again with the instrument's restarts only.
+    cases.push_back({"instrument-resets-tremor", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                                                           {1, 0, {note::None, 1, vol::Empty, fx::Tremor, 0x01}},
+                                                           {2, 0, {note::C4, 0, vol::Empty, fx::Tremor, 0x01}},
+                                                           {3, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
+                                                           {4, 0, EffectCell(fx::Tremor, 0x01)}},
+                                                          3)});
     return cases;
 }
 }  // namespace
