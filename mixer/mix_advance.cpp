@@ -155,15 +155,13 @@ uint64_t RoomOf(ZSS_MixerStateRecord& state, uint32_t i) {
     const uint64_t room = readable && voice.Position < bounds.End ? (uint64_t{bounds.End} << 16) - FixedOf(voice) : 0;
     state.PassRoom[i] = room;
     state.PassRoomKnown |= bit;
-    state.PassEnds = readable && !bounds.Loops ? state.PassEnds | bit : state.PassEnds & ~bit;
     return room;
 }
 
-void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
+void MoveOwed(ZSS_MixerStateRecord& state, uint32_t i) {
     ZSS_MixVoice& voice = state.MixVoices[i];
     const uint64_t owed = state.PassOwed[i];
     const uint32_t pending = state.PassPending[i];
-    if ((owed | pending) == 0) return;
     state.PassRoomKnown &= ~(1u << i);
     if (owed != 0) {
         // Short of the end: the sum of the steps, as the block routine adds them.
@@ -177,16 +175,23 @@ void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
     if (!ZSS_MixAdvanceVoice(voice, pending)) ZSS_ClearVoiceFlags(ZSS_Voices().Table[i], ZSS_VF_ACTIVE);
 }
 
+// Moves the voice by what it owes; most voices of most blocks owe nothing.
+inline void Settle(ZSS_MixerStateRecord& state, uint32_t i) {
+    if ((state.PassOwed[i] | state.PassPending[i]) != 0) MoveOwed(state, i);
+}
+
 // Before the voice's step changes: the frames it owes at its old step join the distance it owes,
 // when all of them stay short of its end; else it moves on now.
 void Fold(ZSS_MixerStateRecord& state, uint32_t i) {
     const uint32_t pending = state.PassPending[i];
     if (pending == 0) return;
-    const uint64_t step = StepOf(state.MixVoices[i]);
-    if (step < LargestQuickStep) {
-        // pending < 2^20 and step < 2^40: no overflow.
+    const ZSS_MixVoice& voice = state.MixVoices[i];
+    const uint64_t step = StepOf(voice);
+    if (step < LargestQuickStep && voice.PlaySample != nullptr) {
+        // pending < 2^20 and step < 2^40: no overflow. No room exceeds the sample's bytes, which
+        // a short loop's turn does at once.
         const uint64_t owed = state.PassOwed[i] + pending * step;
-        if (owed < RoomOf(state, i)) {
+        if (owed < (uint64_t{voice.PlaySample->Length} << 16) && owed < RoomOf(state, i)) {
             state.PassOwed[i] = owed;
             state.PassPending[i] = 0;
             return;
@@ -205,7 +210,7 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
     state.PassVoices = std::max(state.PassVoices, count);
     for (uint32_t i = 0; i < count; ++i) {
         ZSS_Voice& voice = table[i];
-        const uint32_t flags = voice.Flags;
+        uint32_t flags = voice.Flags;
         if ((flags & ZSS_VF_ACTIVE) == 0) {
             Settle(state, i);
             continue;
@@ -217,10 +222,15 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
             if (flags & (ZSS_VF_STOP | ZSS_VF_START)) {
                 Settle(state, i);
                 state.PassRoomKnown &= ~(1u << i);  // a start moves it, perhaps to another sample
-            } else if ((flags & ZSS_VF_FREQUENCY) && voice.Frequency != state.MixVoices[i].PlayFrequency) {
+            } else if (voice.Frequency != state.MixVoices[i].PlayFrequency) {
                 Fold(state, i);
+            } else if (ZSS_Voices().LevelsDeferred || (flags & (ZSS_VF_VOLUME | ZSS_VF_PANNING)) == 0) {
+                // The rate asked again: its step is the one the voice has, and nothing else is
+                // taken over now.
+                ZSS_ClearVoiceFlags(voice, ZSS_VF_FREQUENCY);
+                flags = 0;
             }
-            ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
+            if (flags != 0) ZSS_MixApplyRequests(voice, state.MixVoices[i], state.MixRate);
             if ((voice.Flags & ZSS_VF_ACTIVE) == 0) continue;
         }
         const uint32_t pending = state.PassPending[i] + frames;
@@ -232,8 +242,10 @@ void ZSS_MixAdvanceVoices(uint32_t frames) {
         }
         // A sample without a loop moves when its frames reach its end, where it stops: in the
         // block that takes it there, as mixing would.
-        const uint64_t room = RoomOf(state, i);
-        if ((state.PassEnds & (1u << i)) && state.PassOwed[i] + pending * step >= room) Settle(state, i);
+        const ZSS_Sample* sample = state.MixVoices[i].PlaySample;
+        if (sample != nullptr && (sample->Flags & ZSS_SMP_LOOP) == 0 &&
+            state.PassOwed[i] + pending * step >= RoomOf(state, i))
+            Settle(state, i);
     }
 }
 

@@ -39,10 +39,9 @@ struct ZSS_MixerStateRecord {
     uint64_t PassOwed[ZSS_MAX_VOICES];
     // Where the voice stands (PassPending and PassOwed not yet moved): the distance to its end
     // (0 at or past it, or without data), valid for the voices whose bit is set in
-    // PassRoomKnown, and in PassEnds those whose sample runs out there (no loop).
+    // PassRoomKnown.
     uint64_t PassRoom[ZSS_MAX_VOICES];
     uint32_t PassRoomKnown;
-    uint32_t PassEnds;
     // The voices a pass has walked since the last settling: only they can owe frames.
     uint32_t PassVoices;
 };
