@@ -130,6 +130,7 @@ bool ZSS_RewindModulePlay() {
     if (p.Running || p.State == nullptr || !ZSS_IsModule(p.Module)) return false;
     // The state at the preparation's start, all zero: the player works only on the module's
     // channels, so the records after them are zero still.
+    static_assert(ZSS_ROWBUFFER_CHANNELS <= sizeof(ZSS_PlayerState::Channels) / sizeof(ZSS_PlayerChannel));
     ZSS_PlayerState& s = *p.State;
     const std::size_t channels = ZSS_PlayedChannels();
     std::memset(&s, 0, offsetof(ZSS_PlayerState, Channels) + channels * sizeof(ZSS_PlayerChannel));
@@ -137,8 +138,8 @@ bool ZSS_RewindModulePlay() {
     std::memset(reinterpret_cast<uint8_t*>(&s) + tail, 0, sizeof s - tail);
     SetSongStart(s, *p.Module);
     // The voices start empty, as after a preparation; only a channel's muting stays. The player
-    // plays only the module's channels' voices (ZSS_SetActiveVoices), and the others stay as the
-    // preparation cleared them.
+    // plays only the module's channels' voices (ZSS_SetActiveVoices): the others are never
+    // written and stay empty.
     ZSS_Voice* voices = ZSS_Voices().Table;
     if (voices != nullptr) {
         const uint32_t played = ZSS_Voices().Active < ZSS_MAX_VOICES ? ZSS_Voices().Active : ZSS_MAX_VOICES;
