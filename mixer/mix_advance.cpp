@@ -188,8 +188,9 @@ void Fold(ZSS_MixerStateRecord& state, uint32_t i) {
     const ZSS_MixVoice& voice = state.MixVoices[i];
     const uint64_t step = StepOf(voice);
     if (step < LargestQuickStep && voice.PlaySample != nullptr) {
-        // pending < 2^20 and step < 2^40: no overflow. No room exceeds the sample's bytes, which
-        // a short loop's turn does at once.
+        // pending < 2^20 and step < 2^40: no overflow. A distance past the sample's bytes (a
+        // short loop's turns) settles at once, without the room worked out: settling is always
+        // exact, folding only spares the work.
         const uint64_t owed = state.PassOwed[i] + pending * step;
         if (owed < (uint64_t{voice.PlaySample->Length} << 16) && owed < RoomOf(state, i)) {
             state.PassOwed[i] = owed;
