@@ -60,6 +60,8 @@ uint16_t ZSS_AmigaPeriod(uint32_t index);
 uint16_t ZSS_AmigaSemitonePeriod(uint32_t period, uint32_t semitones, int32_t finetune);
 uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note);
 uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period);
+// The rate a period plays at, under the rules in force.
+uint32_t ZSS_PeriodRate(uint32_t period);
 uint32_t ZSS_GetGlobalVolume();
 bool ZSS_SetGlobalVolume(uint32_t volume);
 bool ZSS_SetVoiceVolume(uint32_t voice, uint8_t volume);
