@@ -67,6 +67,7 @@ def render_all(zss, rules, path, seconds, tmp):
         g.write(f.read())
     subprocess.run(["openmpt123", "--quiet", "--render", "--force", "--samplerate", str(RATE), "--channels", "2",
                     "--no-float", "--ramping", "0", "--filter", "1", "--stereo", "100", "--dither", "0",
+                    "--ctl", "play.at_end=stop",
                     "--end-time", str(seconds), copy], capture_output=True, check=True)
     xmp = os.path.join(tmp, "xmp.wav")
     subprocess.run(["xmp", "--quiet", "--norc", "--nocmd", "-i", "nearest", "-P", "100", "-f", str(RATE),

@@ -211,8 +211,9 @@ static void AutoVibrato(ZSS_Voice& v, const ZSS_Instrument& ins) {
 
 void ZSS_UpdateEnvelopes() {
     const bool deferred = ZSS_Voices().LevelsDeferred;
+    ZSS_Voice* const table = ZSS_Voices().Table;
     for (uint32_t i = 0, n = ZSS_WalkedVoiceCount(); i < n; ++i) {
-        ZSS_Voice& v = ZSS_Voices().Table[i];
+        ZSS_Voice& v = table[i];
         if (v.Instrument == nullptr || !(v.Flags & ZSS_VF_ACTIVE)) continue;
         const ZSS_Instrument& ins = *v.Instrument;
         FadeOut(v, ins);

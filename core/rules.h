@@ -92,8 +92,13 @@ enum ZSS_Ft2Rule : uint64_t {
     // ticks 2, 5, 26, 34, 42 and 45, libopenmpt alike).
     ZSS_FT2_RETRIG_COUNT = 1ull << 20,
     // Notes 1..96 play, B-7 too; a note whose note - 1 + its sample's relative note falls outside
-    // 0..118 is ignored, leaving the cell its instrument number. openmpt-test_NoteLimit (FT2's
-    // recording leaves out F-7, F#7, G-7 with relative note +30 and C#0 with -2; libxmp alike).
+    // 0..118 is ignored, leaving the cell its instrument number, but for -1 (FT2's note byte plus
+    // relative note is 0: below 120, and no note of its period table), which starts the sample at
+    // the period the channel had and is no portamento's target. openmpt-test_NoteLimit (FT2's
+    // recording leaves out F-7, F#7, G-7 with relative note +30 and C-0 with -2, libxmp alike;
+    // its C#0 with -2 on row 38 plays row 36's D-0 again, point for point, as libopenmpt's
+    // kFT2Transpose), libxmp-test_ft2_note_range_instrument_fade (row 9's reference channel
+    // writes C#0 with -2 as a note started at the sounding pitch).
     ZSS_FT2_NOTE_RANGE = 1ull << 21,
     // 1xx, 2xx, E1x, E2x, X1x and X2x keep the period within 1..31999, linear and Amiga alike.
     // libxm-test_period-clamp (1FF from C-4 to the top, then 22D and E16, ends on C-3 X21's period).
@@ -207,6 +212,13 @@ enum ZSS_Ft2Rule : uint64_t {
     // only when that envelope is off, a slip libopenmpt keeps as kFT2PanSustainRelease,
     // PanSustainRelease.xm). Both peers pass the point after an early release; the system holds.
     ZSS_FT2_PANNING_SUSTAIN_RELEASE = 1ull << 43,
+    // The tremor's count starts again wherever the envelopes restart with the instrument (a note
+    // or an instrument number alone, a delayed note, E9x), not beside a key off: the next tremor
+    // tick begins a sounding phase. The system's count carries over notes.
+    // libxmp-test_ft2_tremor_reset ("Tremor count resets at the same time the env/release/fadeout
+    // resets, including on EDx rows"; its left channel, `... 01 T01` after `C-4 01 50 T01` at
+    // speed 3, plays as the right's `... 30 EC2`, `off 30 ED2`: on, on, off, off, off, on).
+    ZSS_FT2_INSTRUMENT_RESETS_TREMOR = 1ull << 48,
 };
 
 // Every rule at once: FT2's rules.

@@ -60,6 +60,8 @@ uint16_t ZSS_AmigaPeriod(uint32_t index);
 uint16_t ZSS_AmigaSemitonePeriod(uint32_t period, uint32_t semitones, int32_t finetune);
 uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note);
 uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period);
+// The rate a period plays at, under the rules in force.
+uint32_t ZSS_PeriodRate(uint32_t period);
 uint32_t ZSS_GetGlobalVolume();
 bool ZSS_SetGlobalVolume(uint32_t volume);
 bool ZSS_SetVoiceVolume(uint32_t voice, uint8_t volume);
@@ -76,6 +78,9 @@ bool ZSS_InstrumentMissing(uint16_t instrument);
 void ZSS_SetVoiceInstrument(uint32_t voice, uint16_t instrument);
 // Whether a note on FT2's tables, note - 1 + the sample's relative note, lies in their ten octaves.
 inline bool ZSS_InFt2NoteRange(int32_t realNote) { return realNote >= 0 && realNote <= 118; }
+// Whether FT2 starts such a note at the period the channel had: its note byte plus relative note
+// is 0, which passes FT2's range check but names no note of its period table.
+inline bool ZSS_Ft2NoteKeepsPeriod(int32_t realNote) { return realNote == -1; }
 void ZSS_KeyOffVoice(uint32_t voice);
 void ZSS_SetVoiceSampleOffset(uint32_t voice, uint32_t offset);
 // Starts the voice's sample again from its start, also after the sample has run out.

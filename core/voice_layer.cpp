@@ -52,21 +52,22 @@ uint32_t ZSS_VoiceNoteToPeriod(uint32_t voice, uint32_t note) {
     return ZSS_NoteToPeriod(v->Sample, note);
 }
 
-uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
-    ZSS_Voice* v = ZSS_VoiceAt(voice);
-    if (v == nullptr) return 0;
+uint32_t ZSS_PeriodRate(uint32_t period) {
     if (ZSS_Follows(ZSS_FT2_AMIGA_PERIODS)) {
         // FT2's Amiga rate: 8363 Hz at C-4's period 1712 (ft2_rules_test AMIGA_PERIODS).
-        uint32_t rate = period == 0 ? 0 : 8363u * 1712u / period;
-        v->Frequency = rate;
-        return rate;
+        return period == 0 ? 0 : 8363u * 1712u / period;
     }
     uint32_t octave = period / 768;
     // Every entry is below 2^20, so twenty octaves down nothing is left; this also keeps the
     // shift count in range for periods that wrapped below 0.
-    uint32_t rate = octave >= 20 ? 0 : ZSS_FrequencyTable[period % 768] >> octave;
-    v->Frequency = rate;
-    return rate;
+    return octave >= 20 ? 0 : ZSS_FrequencyTable[period % 768] >> octave;
+}
+
+uint32_t ZSS_PeriodToFrequency(uint32_t voice, uint32_t period) {
+    ZSS_Voice* v = ZSS_VoiceAt(voice);
+    if (v == nullptr) return 0;
+    v->Frequency = ZSS_PeriodRate(period);
+    return v->Frequency;
 }
 
 uint32_t ZSS_GetGlobalVolume() {
@@ -169,6 +170,10 @@ bool ZSS_StartVoiceNote(uint32_t voice, uint16_t instrument, uint16_t note) {
     ZSS_StoreShared(v->Instrument, ins);
     v->StartOffset = 0;
     uint32_t period = ZSS_NoteToPeriod(s, note);
+    // FT2 sets no period for a note one below its table: the voice plays on at its own
+    // (ft2_rules_test NOTE_RANGE).
+    if (ZSS_Follows(ZSS_FT2_NOTE_RANGE) && ZSS_Ft2NoteKeepsPeriod(static_cast<int32_t>(note) - 1 + s->RelativeNote))
+        period = v->Period;
     if (period == 0) return false;
     ZSS_SetVoicePeriod(voice, static_cast<uint16_t>(period));
     ZSS_SetVoiceFlags(*v, ZSS_VF_ACTIVE | ZSS_VF_START | ZSS_VF_VOLUME | ZSS_VF_FREQUENCY | ZSS_VF_PANNING);

@@ -53,13 +53,12 @@ void ZSS_SettleVoiceLevels() {
 void ZSS_UpdateVoices() {
     if (ZSS_Voices().Table == nullptr) return;
     const bool levels = !ZSS_Voices().LevelsDeferred;
+    ZSS_Voice* table = ZSS_Voices().Table;
     for (uint32_t i = 0, n = ZSS_Player().CourseOnly ? 0 : ZSS_WalkedVoiceCount(); i < n; ++i) {
-        ZSS_Voice& v = ZSS_Voices().Table[i];
-        if (v.Flags & ZSS_VF_FREQUENCY) {
-            // A vibrato dip below period 0 wraps to a huge period, which plays at rate 0.
-            int32_t period = static_cast<int32_t>(v.Period) + v.AutoVibratoOffset;
-            ZSS_PeriodToFrequency(i, static_cast<uint32_t>(period));
-        }
+        ZSS_Voice& v = table[i];
+        // A vibrato dip below period 0 wraps to a huge period, which plays at rate 0.
+        if (v.Flags & ZSS_VF_FREQUENCY)
+            v.Frequency = ZSS_PeriodRate(static_cast<uint32_t>(static_cast<int32_t>(v.Period) + v.AutoVibratoOffset));
         if (levels) UpdateLevels(v);
     }
     if (ZSS_Devices().CurrentOps != nullptr && ZSS_Devices().CurrentOps->UpdateVoices != nullptr) ZSS_Devices().CurrentOps->UpdateVoices();

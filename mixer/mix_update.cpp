@@ -100,6 +100,8 @@ uint32_t ZSS_MixApplyAllRequests() {
 void ZSS_MixUpdateVoices() {
     if (!ZSS_Mixer().Ready) return;
     ZSS_MixerStateRecord& state = *ZSS_Mixer().State;
+    // Mixing moves the voices: what a pass knew of where they stand is gone.
+    state.PassRoomKnown = 0;
     // Any other quality than the system's own mixes through its own routine.
     if (state.Quality != nullptr) return ZSS_MixQualityUpdateVoices(state);
     const uint32_t count = ZSS_MixApplyAllRequests();

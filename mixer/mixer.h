@@ -33,10 +33,17 @@ struct ZSS_MixerStateRecord {
     // system's own mix follows it, the quality path writes in the buffer's order.
     bool LeftFirst;
     // A seek's pass (ZSS_MixAdvanceVoices): per voice, the frames it has still to move on by its
-    // current step, and how many more it can take before its sample runs out (0: moved every
-    // block).
+    // current step; before them, the distance (16.16 points) its earlier steps owe, which stays
+    // short of the sample's or loop's end, so that it is a plain sum whatever the steps were.
     uint32_t PassPending[ZSS_MAX_VOICES];
-    uint32_t PassLeft[ZSS_MAX_VOICES];
+    uint64_t PassOwed[ZSS_MAX_VOICES];
+    // Where the voice stands (PassPending and PassOwed not yet moved): the distance to its end
+    // (0 at or past it, or without data), valid for the voices whose bit is set in
+    // PassRoomKnown.
+    uint64_t PassRoom[ZSS_MAX_VOICES];
+    uint32_t PassRoomKnown;
+    // The voices a pass has walked since the last settling: only they can owe frames.
+    uint32_t PassVoices;
 };
 
 bool ZSS_MixerInit(uint32_t rate, uint32_t blockFrames, uint16_t selector, uintptr_t address,

@@ -1,4 +1,5 @@
 // Preparing a module for playing, starting and stopping output, and the order position.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,16 +128,27 @@ bool ZSS_DoneModulePlay() {
 bool ZSS_RewindModulePlay() {
     ZSS_PlayerRecord& p = ZSS_Player();
     if (p.Running || p.State == nullptr || !ZSS_IsModule(p.Module)) return false;
-    std::memset(p.State, 0, sizeof *p.State);
-    SetSongStart(*p.State, *p.Module);
-    // The voices start empty, as after a preparation; only a channel's muting stays.
-    uint8_t muted[ZSS_MAX_VOICES] = {};
+    // The state at the preparation's start, all zero: the player works only on the module's
+    // channels, so the records after them are zero still.
+    static_assert(ZSS_ROWBUFFER_CHANNELS <= sizeof(ZSS_PlayerState::Channels) / sizeof(ZSS_PlayerChannel));
+    ZSS_PlayerState& s = *p.State;
+    const std::size_t channels = ZSS_PlayedChannels();
+    std::memset(&s, 0, offsetof(ZSS_PlayerState, Channels) + channels * sizeof(ZSS_PlayerChannel));
+    const std::size_t tail = offsetof(ZSS_PlayerState, Channels) + sizeof s.Channels;
+    std::memset(reinterpret_cast<uint8_t*>(&s) + tail, 0, sizeof s - tail);
+    SetSongStart(s, *p.Module);
+    // The voices start empty, as after a preparation; only a channel's muting stays. The player
+    // plays only the module's channels' voices (ZSS_SetActiveVoices): the others are never
+    // written and stay empty.
     ZSS_Voice* voices = ZSS_Voices().Table;
-    if (voices != nullptr)
-        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) muted[i] = voices[i].Mute;
-    ZSS_ClearVoices();
-    if (voices != nullptr)
-        for (uint32_t i = 0; i < ZSS_MAX_VOICES; ++i) voices[i].Mute = muted[i];
+    if (voices != nullptr) {
+        const uint32_t played = ZSS_Voices().Active < ZSS_MAX_VOICES ? ZSS_Voices().Active : ZSS_MAX_VOICES;
+        for (uint32_t i = 0; i < played; ++i) {
+            const uint8_t muted = voices[i].Mute;
+            voices[i] = ZSS_Voice{};
+            voices[i].Mute = muted;
+        }
+    }
     return true;
 }
 

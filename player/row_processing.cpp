@@ -17,10 +17,12 @@ static void InstrumentAlone() {
     ZSS_RestartWaves();
 }
 
-// FT2: the vibrato's wave restarts with the envelopes, unless E4x keeps it (ft2_rules_test VIBRATO).
+// FT2: the vibrato's wave restarts with the envelopes, unless E4x keeps it (ft2_rules_test VIBRATO),
+// and the tremor's count starts again (ft2_rules_test INSTRUMENT_RESETS_TREMOR).
 void ZSS_RestartWaves() {
-    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     ZSS_PlayerChannel& ch = ZSS_CurrentChannelRecord();
+    if (ZSS_Follows(ZSS_FT2_INSTRUMENT_RESETS_TREMOR)) ch.TremorPosition = 0;
+    if (!ZSS_Follows(ZSS_FT2_VIBRATO)) return;
     if (!(ch.VibratoControl & fx::kWaveKeepsPosition)) ch.VibratoPosition = 0;
 }
 
@@ -99,13 +101,10 @@ static void ProcessChannel(uint16_t c, const ZSS_Cell& cell) {
     // (libxmp-test_ft2_delay_volume_column, xmplayer-test_vol_EDx; ft2_rules_test NOTE_DELAY_ROW).
     bool delayedRow = s->CellEffect == fx::NoteDelay && s->CellEffectParam != 0 && ZSS_Follows(ZSS_FT2_NOTE_DELAY_ROW);
     const ZSS_Sample* sample = ZSS_DefaultsSample(c);
-    // FT2 takes the instrument of an ignored note, its fade-out and the volume and panning of the
-    // sample the note would have played, while the voice plays on (libxmp-test_ft2_note_range_instrument_fade).
-    if (ignoredNoteSample != nullptr && !delayedRow) {
-        ZSS_SetVoiceInstrument(c, s->CellInstrument);
-        // After a missing instrument the stand-in's defaults stay (libxm-test_trigger-types-invalid).
-        if (ch.EmptyNoteSample != &ZSS_MissingInstrumentSample) sample = ignoredNoteSample;
-    }
+    // FT2 takes the instrument of an ignored note and its fade-out, while the voice plays on and
+    // the volume and panning stay the last started sample's, or a missing instrument's stand-in's
+    // (libxmp-test_ft2_note_range_instrument_fade, libxm-test_trigger-types-invalid).
+    if (ignoredNoteSample != nullptr && !delayedRow) ZSS_SetVoiceInstrument(c, s->CellInstrument);
     if (!delayedRow) {
         if (s->CellVolume != 0)
             ch.Volume = static_cast<int16_t>(s->CellVolume - vol::SetVolumeFirst);
@@ -205,16 +204,24 @@ void ZSS_ProcessEffectTicks() {
     }
 }
 
+// Whether the cell's note is a tone portamento's target, 5xy's and the volume column's too.
+static bool CellSlides(const ZSS_PlayerState* s) {
+    return s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide || s->CellVolumeCommand == vol::TonePorta;
+}
+
 // FT2 ignores a note out of its range, before anything reads it: the cell keeps only its
-// instrument number (openmpt-test_NoteLimit; ft2_rules_test NOTE_RANGE). Returns the sample
-// the note would have played when the cell's instrument number goes on alone, else null.
+// instrument number (openmpt-test_NoteLimit; ft2_rules_test NOTE_RANGE). A note one below the
+// range starts, at the channel's period, but is no portamento's target. Returns the sample the
+// note would have played when the cell's instrument number goes on alone, else null.
 const ZSS_Sample* ZSS_DropNoteOutOfFt2Range() {
     ZSS_PlayerState* s = ZSS_Player().State;
     if (!ZSS_Follows(ZSS_FT2_NOTE_RANGE) || s->CellNote == note::None || s->CellNote > note::B7) return nullptr;
     uint16_t instrument = s->CellInstrument != 0 ? s->CellInstrument : ZSS_CurrentChannelRecord().Instrument;
     // Without a sample to ask, nothing is out of range.
     const ZSS_Sample* sample = ZSS_NoteSample(instrument, s->CellNote);
-    if (sample == nullptr || ZSS_InFt2NoteRange(static_cast<int32_t>(s->CellNote) - 1 + sample->RelativeNote)) return nullptr;
+    if (sample == nullptr) return nullptr;
+    int32_t real = static_cast<int32_t>(s->CellNote) - 1 + sample->RelativeNote;
+    if (ZSS_InFt2NoteRange(real) || (ZSS_Ft2NoteKeepsPeriod(real) && !CellSlides(s))) return nullptr;
     s->CellNote = note::None;
     return s->CellInstrument != 0 ? sample : nullptr;
 }
@@ -225,8 +232,7 @@ void ZSS_TriggerNote() {
     if (s->CellInstrument != 0) ch.Instrument = static_cast<uint8_t>(s->CellInstrument);
     // Every tone portamento, 5xy too as in FT2, slides to the note instead of starting it (the
     // player test TonePortamentoWithVolumeSlideSlidesToItsNote).
-    const bool slides = s->CellNote <= note::B7 && (s->CellEffect == fx::TonePorta || s->CellEffect == fx::TonePortaVolumeSlide ||
-                                                    s->CellVolumeCommand == vol::TonePorta);
+    const bool slides = s->CellNote <= note::B7 && CellSlides(s);
     // FT2 keeps the last note started for the restarts (ft2_rules_test PORTA_KEEPS_NOTE).
     if (!slides || !ZSS_Follows(ZSS_FT2_PORTA_KEEPS_NOTE)) ZSS_StoreShared(ch.Note, s->CellNote);
     if (s->CellNote <= note::B7) {
@@ -265,8 +271,11 @@ void ZSS_StartChannelNote() {
         const ZSS_Sample* noteSample = ZSS_NoteSample(ch.Instrument, ch.Note);
         if (noteSample != nullptr && noteSample->Length == 0) ch.EmptyNoteSample = noteSample;
     }
-    ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     const ZSS_Sample* sample = ZSS_ChannelSample(c);
+    // A note one below FT2's table leaves the channel's period as it was (ZSS_FT2_NOTE_RANGE).
+    bool keepsPeriod = started && sample != nullptr && ZSS_Follows(ZSS_FT2_NOTE_RANGE) &&
+                       ZSS_Ft2NoteKeepsPeriod(static_cast<int32_t>(ch.Note) - 1 + sample->RelativeNote);
+    if (!keepsPeriod) ch.Period = static_cast<uint16_t>(ZSS_GetVoicePeriod(c));
     ch.Finetune = sample != nullptr ? sample->Finetune : 0;
     ZSS_TremoloNoteStarted();
 }

@@ -310,6 +310,16 @@ static std::vector<RuleCase> Cases() {
                          [](PlayerTest& t) { return VoiceVolume(t) * 1000 + VoicePanning(t); }, {16032, 48100, 64200, 64200},
                          {16032, 32, 32, 32}});
     }
+    cases.push_back({"INSTRUMENT_RESETS_TREMOR", "an instrument number alone starts the tremor's count again",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                               {1, 0, {note::None, 1, vol::Empty, fx::Tremor, 0x01}}},
+                              3),
+                     VoiceVolume, {48, 48, 0, 48, 0, 48}, {48, 48, 0, 48, 48, 0}});
+    cases.push_back({"INSTRUMENT_RESETS_TREMOR", "a note without instrument number leaves the count under both",
+                     SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                               {1, 0, {note::C4, 0, vol::Empty, fx::Tremor, 0x01}}},
+                              3),
+                     VoiceVolume, {48, 48, 0, 0, 0, 48}, {48, 48, 0, 0, 0, 48}});
     cases.push_back({"PORTA_KEEPS_NOTE", "ED1 without a note after a tone portamento plays the last note started",
                      SongWith({{0, 0, {note::C4, 1}},
                                {1, 0, {note::G5, 0, vol::Empty, fx::TonePorta, 0xFF}},
@@ -456,16 +466,37 @@ static std::vector<RuleCase> Cases() {
                          transposed(30, {note::E7}), VoicePeriod, {2688, 2688, 128, 128}, {2688, 2688, 128, 128}});
         cases.push_back({"NOTE_RANGE", "F-7 with relative note +30 is ignored",
                          transposed(30, {note::F7}), VoicePeriod, {2688, 2688, 64, 64}, {2688, 2688, 2688, 2688}});
-        cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 is ignored",
-                         transposed(-2, {note::Cs0}), VoicePeriod, {4736, 4736, 7744, 7744}, {4736, 4736, 4736, 4736}});
+        {
+            // Row 0 slides C-4 up by 64 (110) before `cell` on row 1. Read as period x 10 + 1 on
+            // a tick where the sample starts.
+            auto slid = [&](XmCell cell, bool amiga = false) {
+                XmSong song = transposed(-2, cell, amiga);
+                song.Patterns[0].At(0, 0) = {note::C4, 1, vol::Empty, fx::PortaUp, 0x10};
+                return song;
+            };
+            auto startsAt = [](PlayerTest& t) { return VoicePeriod(t) * 10 + Starts(t); };
+            cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0}), startsAt, {47361, 46720, 77441, 77440}, {47361, 46720, 46721, 46720}});
+            cases.push_back({"NOTE_RANGE", "C-0 with relative note -2 is ignored", slid({note::C0}), startsAt,
+                             {47361, 46720, 78081, 78080}, {47361, 46720, 46720, 46720}});
+            cases.push_back({"NOTE_RANGE", "a delayed C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0, 0, vol::Empty, fx::NoteDelay, 0x01}), startsAt,
+                             {47361, 46720, 46720, 77441}, {47361, 46720, 46720, 46721}});
+            cases.push_back({"NOTE_RANGE", "an Amiga C#0 with relative note -2 starts at the channel's period",
+                             slid({note::Cs0}, true), startsAt, {47361, 46720, 77441, 77440},
+                             {19201, 18560, 18561, 18560}});
+        }
+        cases.push_back({"NOTE_RANGE", "C#0 with relative note -2 is no tone portamento's target",
+                         transposed(-2, {note::Cs0, 0, vol::Empty, fx::TonePorta, 0x10}), VoicePeriod,
+                         {4736, 4736, 4736, 4800}, {4736, 4736, 4736, 4736}});
         {
             // Instrument 2's sample: volume 16, relative note +30. Read as period x 100 + volume.
             XmSong song = SongWith({{0, 0, {note::C4, 1}}, {1, 0, {note::F7, 2}}}, 2);
             song.Instruments.push_back(PlainInstrument(16));
             song.Instruments[1].Samples[0].RelativeNote = 30;
-            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number gives its sample's volume",
+            cases.push_back({"NOTE_RANGE", "an ignored note's instrument number keeps the sounding sample's volume",
                              song, [](PlayerTest& t) { return VoicePeriod(t) * 100 + VoiceVolume(t); },
-                             {460848, 460848, 6416, 6416}, {460848, 460848, 460816, 460816}});
+                             {460848, 460848, 6416, 6416}, {460848, 460848, 460848, 460848}});
         }
         {
             // Both instruments hold a volume envelope; instrument 2 fades out by 0x400 a tick.

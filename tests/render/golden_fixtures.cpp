@@ -425,6 +425,14 @@ std::vector<RuleCase> RuleCases() {
         song.Instruments[1].Samples[0].RelativeNote = 30;
         cases.push_back({"note-range", song});
     }
+    {
+        // Relative note -2: C-4 slid up by 110, then C#0 (one below FT2's table) and C-0.
+        XmSong song = SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0x10}}, {1, 0, {note::Cs0, 1}},
+                                {2, 0, {note::C0, 1}}},
+                               3);
+        song.Instruments[0].Samples[0].RelativeNote = -2;
+        cases.push_back({"note-below-table", song});
+    }
     cases.push_back({"period-limits", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::PortaUp, 0xFF}},
                                                 {1, 0, EffectCell(fx::FinePortaDown, 0x0F)}},
                                                6)});
@@ -580,6 +588,14 @@ std::vector<RuleCase> RuleCases() {
         song.Instruments[1].Samples[0].RelativeNote = 70;
         cases.push_back({"missing-instrument-defaults", song});
     }
+    // T01 at speed 3, then beside an instrument number alone, a note alone and a delayed note with
+    // an instrument number: the count starts again with the instrument's restarts only.
+    cases.push_back({"instrument-resets-tremor", SongWith({{0, 0, {note::C4, 1, vol::Empty, fx::Tremor, 0x01}},
+                                                           {1, 0, {note::None, 1, vol::Empty, fx::Tremor, 0x01}},
+                                                           {2, 0, {note::C4, 0, vol::Empty, fx::Tremor, 0x01}},
+                                                           {3, 0, {note::C4, 1, vol::Empty, fx::NoteDelay, 1}},
+                                                           {4, 0, EffectCell(fx::Tremor, 0x01)}},
+                                                          3)});
     return cases;
 }
 }  // namespace
