@@ -95,34 +95,18 @@ bool ZSS_MixAdvanceVoice(ZSS_MixVoice& voice, uint32_t frames) {
     const bool carries = ZSS_Follows(ZSS_FT2_LOOP_OVERSHOOT);
     const uint64_t step = (uint64_t{voice.StepWhole} << 16) + voice.StepFraction;
 
-    uint32_t pos = voice.Position;
-    uint32_t frac = voice.PositionFraction & 0xFFFF;
-    if (pos >= bounds.Readable) {
-        if (!bounds.Loops) {
-            voice.Position = bounds.LengthPoints;
-            return false;
-        }
-        pos = loopStart;
-    }
-    uint64_t fixed = (uint64_t{pos} << 16) | frac;
+    uint64_t fixed;
+    bool looped;
+    if (!ZSS_MixWalkStart(voice, bounds, fixed, looped)) return false;
     uint32_t done = 0;
     while (done < frames) {
         bool reaches;
-        const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
+        const uint32_t count =
+            ZSS_MixRunFrames(static_cast<uint32_t>(fixed >> 16), fixed, step, end, frames - done, reaches);
         fixed += count * step;
         done += count;
         if (!reaches) break;
-        pos = static_cast<uint32_t>(fixed >> 16);
-        frac = static_cast<uint32_t>(fixed & 0xFFFF);
-        if (pos >= end) {
-            if (!bounds.Loops) {
-                voice.Position = bounds.LengthPoints;
-                voice.PositionFraction = frac;
-                return false;
-            }
-            pos = ZSS_MixLoopedPosition(bounds, pos, carries);
-        }
-        fixed = (uint64_t{pos} << 16) | frac;
+        if (!ZSS_MixRunEnd(voice, bounds, carries, fixed, looped)) return false;
         if (bounds.Loops && done < frames && step != 0 && step < LargestQuickStep) {
             fixed = RestOfLoop(fixed, step, loopStart, end, frames - done, carries);
             break;

@@ -41,21 +41,16 @@ uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, c
     const uint8_t* firstPass = run.Points;
     const uint8_t* loopedPass = copy != nullptr ? copy->Points + (size_t{copy->LoopedOffset} << shift) : run.Points;
 
-    uint32_t pos = voice.Position;
-    uint32_t frac = voice.PositionFraction & 0xFFFF;
-    if (pos >= bounds.Readable) {
-        if (!bounds.Loops) {
-            voice.Position = bounds.LengthPoints;
-            ended = true;
-            return 0;
-        }
-        pos = bounds.LoopStart;
-        reader.Looped = true;
+    uint64_t fixed;
+    bool looped;
+    if (!ZSS_MixWalkStart(voice, bounds, fixed, looped)) {
+        ended = true;
+        return 0;
     }
-
-    uint64_t fixed = (uint64_t{pos} << 16) | frac;
+    if (looped) reader.Looped = true;
     uint32_t done = 0;
     while (done < frames) {
+        const uint32_t pos = static_cast<uint32_t>(fixed >> 16);
         bool reaches;
         const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
         run.Points = reader.Looped ? loopedPass : firstPass;
@@ -70,20 +65,11 @@ uint32_t ZSS_QualityVoiceBlock(ZSS_MixVoice& voice, ZSS_QualityReader& reader, c
         }
         done += count;
         if (!reaches) break;
-
-        pos = static_cast<uint32_t>(fixed >> 16);
-        frac = static_cast<uint32_t>(fixed & 0xFFFF);
-        if (pos >= end) {
-            if (!bounds.Loops) {
-                voice.Position = bounds.LengthPoints;
-                voice.PositionFraction = frac;
-                ended = true;
-                return done;
-            }
-            pos = ZSS_MixLoopedPosition(bounds, pos, carriesOvershoot);
-            reader.Looped = true;
+        if (!ZSS_MixRunEnd(voice, bounds, carriesOvershoot, fixed, looped)) {
+            ended = true;
+            return done;
         }
-        fixed = (uint64_t{pos} << 16) | frac;
+        if (looped) reader.Looped = true;
     }
     voice.Position = static_cast<uint32_t>(fixed >> 16);
     voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);

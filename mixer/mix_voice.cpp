@@ -133,21 +133,13 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
     const uint32_t readable = bounds.Readable;
     const uint32_t end = bounds.End;
 
-    uint32_t pos = voice.Position;
-    uint32_t frac = voice.PositionFraction & 0xFFFF;
-    // A start offset past the points behind DeviceData counts as having reached the end.
-    if (pos >= readable) {
-        if (!bounds.Loops) {
-            voice.Position = bounds.LengthPoints;
-            return false;
-        }
-        pos = bounds.LoopStart;
-    }
-
-    uint64_t fixed = (uint64_t{pos} << 16) | frac;
+    uint64_t fixed;
+    bool looped;
+    if (!ZSS_MixWalkStart(voice, bounds, fixed, looped)) return false;
     while (done < frames) {
         bool reaches;
-        const uint32_t count = ZSS_MixRunFrames(pos, fixed, step, end, frames - done, reaches);
+        const uint32_t count =
+            ZSS_MixRunFrames(static_cast<uint32_t>(fixed >> 16), fixed, step, end, frames - done, reaches);
         if (silent) {
             fixed += count * step;
             if (fill) std::memset(buffer + size_t{done} * channels, 0, sizeof(int32_t) * count * channels);
@@ -158,22 +150,9 @@ static bool MixRuns(ZSS_MixVoice& voice, int32_t* buffer, uint32_t frames, bool 
         }
         done += count;
         if (!reaches) break;
-
-        // The position is 32 bits wide: a huge step wraps it as the per-frame arithmetic would.
-        pos = static_cast<uint32_t>(fixed >> 16);
-        frac = static_cast<uint32_t>(fixed & 0xFFFF);
-        if (pos >= end) {
-            if (!bounds.Loops) {
-                // The rest of the block gets nothing from this voice.
-                voice.Position = bounds.LengthPoints;
-                voice.PositionFraction = frac;
-                return false;
-            }
-            // The overshoot is dropped, not carried into the loop; FT2 carries it, which keeps a
-            // loop shorter than a few steps in tune.
-            pos = ZSS_MixLoopedPosition(bounds, pos, carriesOvershoot);
-        }
-        fixed = (uint64_t{pos} << 16) | frac;
+        // Without a loop the rest of the block gets nothing from this voice. A loop drops the
+        // overshoot, or carries it as FT2 does, which keeps a loop shorter than a few steps in tune.
+        if (!ZSS_MixRunEnd(voice, bounds, carriesOvershoot, fixed, looped)) return false;
     }
     voice.Position = static_cast<uint32_t>(fixed >> 16);
     voice.PositionFraction = static_cast<uint32_t>(fixed & 0xFFFF);

@@ -55,3 +55,40 @@ inline uint32_t ZSS_MixRunFrames(uint32_t pos, uint64_t fixed, uint64_t step, ui
 inline uint32_t ZSS_MixLoopedPosition(const ZSS_MixSpan& span, uint32_t pos, bool carriesOvershoot) {
     return carriesOvershoot ? span.LoopStart + (pos - span.End) % (span.End - span.LoopStart) : span.LoopStart;
 }
+
+// A walk's start in 16.16: a start offset past the points behind DeviceData counts as having
+// reached the end, which a loop answers at its start (`looped` then set). False for a sample
+// without a loop, the voice then at the sample's end.
+inline bool ZSS_MixWalkStart(ZSS_MixVoice& voice, const ZSS_MixSpan& span, uint64_t& fixed, bool& looped) {
+    uint32_t pos = voice.Position;
+    looped = pos >= span.Readable;
+    if (looped) {
+        if (!span.Loops) {
+            voice.Position = span.LengthPoints;
+            return false;
+        }
+        pos = span.LoopStart;
+    }
+    fixed = (uint64_t{pos} << 16) | (voice.PositionFraction & 0xFFFF);
+    return true;
+}
+
+// After a run that reached End: `fixed` on within the loop (`looped` set when it wrapped), or
+// false for a sample without one, the voice then left at its end with the run's fraction. The
+// position is 32 bits wide: a huge step wraps it as the per-frame arithmetic would.
+inline bool ZSS_MixRunEnd(ZSS_MixVoice& voice, const ZSS_MixSpan& span, bool carriesOvershoot, uint64_t& fixed,
+                          bool& looped) {
+    uint32_t pos = static_cast<uint32_t>(fixed >> 16);
+    const uint32_t frac = static_cast<uint32_t>(fixed & 0xFFFF);
+    looped = pos >= span.End;
+    if (looped) {
+        if (!span.Loops) {
+            voice.Position = span.LengthPoints;
+            voice.PositionFraction = frac;
+            return false;
+        }
+        pos = ZSS_MixLoopedPosition(span, pos, carriesOvershoot);
+    }
+    fixed = (uint64_t{pos} << 16) | frac;
+    return true;
+}
